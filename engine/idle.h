@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+
+// Long operations on the GUI thread (waits, transfers, long loops) call runIdle() between steps so that the
+// program can keep its window responsive. The program installs a callback that dispatches pending events;
+// tests install their own or none. The engine itself never touches the event loop.
+using IdleCallback = std::function<void()>;
+
+void setIdleCallback(IdleCallback callback);
+void runIdle();

@@ -1,0 +1,88 @@
+#include "engine/worklog.h"
+
+QString PlanLogInfo;
+QString PlanLogPost;
+QString PlanLogResult;
+bool PlanLogHasWarning = false;
+bool PlanLogHasError = false;
+
+namespace {
+WorkLogSink *g_sink = nullptr;
+}
+
+QString workViewName(WorkView view)
+{
+    switch (view) {
+    case WorkView::Info:
+        return QStringLiteral("Info");
+    case WorkView::codeview:
+        return QStringLiteral("codeview");
+    case WorkView::codeview_fx:
+        return QStringLiteral("codeview_fx");
+    case WorkView::codeview_post:
+        return QStringLiteral("codeview_post");
+    case WorkView::codeview_result:
+        return QStringLiteral("codeview_result");
+    }
+    return QString();
+}
+
+void setWorkLogSink(WorkLogSink *sink)
+{
+    g_sink = sink;
+}
+
+WorkLogSink *workLogSink()
+{
+    return g_sink;
+}
+
+int workViewLineLimit(WorkView view)
+{
+    switch (view) {
+    case WorkView::Info:
+    case WorkView::codeview_post:
+        return 1000;
+    case WorkView::codeview_result:
+        return 1200;
+    default:
+        return 3000;
+    }
+}
+
+void AddWorkLog(WorkView view, const QString &text, quint32 colour)
+{
+    if (!g_sink)
+        return;
+    const QString gathered = text + QStringLiteral("\r\n");
+    switch (view) {
+    case WorkView::Info:
+        PlanLogInfo += gathered;
+        if (colour == LogColour::Purple)
+            PlanLogHasWarning = true;
+        else if (colour == LogColour::Red)
+            PlanLogHasError = true;
+        break;
+    case WorkView::codeview_post:
+        PlanLogPost += gathered;
+        break;
+    case WorkView::codeview_result:
+        PlanLogResult += gathered;
+        break;
+    default:
+        break;
+    }
+    g_sink->appendLine(view, text, colour);
+}
+
+void AddBlankLine(WorkView view)
+{
+    if (g_sink)
+        g_sink->addBlankLine(view);
+}
+
+void ClearWorkViews(const QString &which)
+{
+    if (g_sink)
+        g_sink->clearViews(which);
+}

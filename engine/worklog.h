@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The five log views of the work console. Engine code reports through AddWorkLog; the console window shows
+// the lines, tests record them.
+enum class WorkView
+{
+    Info,
+    codeview,
+    codeview_fx,
+    codeview_post,
+    codeview_result
+};
+
+QString workViewName(WorkView view);
+
+// Colour values in the stored form (blue in the high byte).
+namespace LogColour {
+constexpr quint32 Black = 0;
+constexpr quint32 Blue = 16711680;
+constexpr quint32 Green = 32768;
+constexpr quint32 Purple = 8388736;
+constexpr quint32 Red = 255;
+} // namespace LogColour
+
+// Where log lines are shown. The work console implements it; without one installed, lines go nowhere.
+class WorkLogSink
+{
+public:
+    virtual ~WorkLogSink() = default;
+    virtual void appendLine(WorkView view, const QString &text, quint32 colour) = 0;
+    virtual void addBlankLine(WorkView view) = 0;
+    // Clears views by the names ClearWorkViews accepts.
+    virtual void clearViews(const QString &which) = 0;
+};
+
+void setWorkLogSink(WorkLogSink *sink);
+WorkLogSink *workLogSink();
+
+// Texts gathered for the plan log file while a job runs, and whether a warning or error was among them.
+extern QString PlanLogInfo;
+extern QString PlanLogPost;
+extern QString PlanLogResult;
+extern bool PlanLogHasWarning;
+extern bool PlanLogHasError;
+
+// Appends one coloured line to a view and gathers it for the plan log. Does nothing without a sink.
+void AddWorkLog(WorkView view, const QString &text, quint32 colour);
+void AddBlankLine(WorkView view);
+void ClearWorkViews(const QString &which);
+
+// The line limit of a view.
+int workViewLineLimit(WorkView view);

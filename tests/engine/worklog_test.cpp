@@ -1,0 +1,49 @@
+#include "engine/worklog.h"
+#include "support/recording.h"
+
+#include <gtest/gtest.h>
+
+class WorkLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlanLogInfo.clear();
+        PlanLogPost.clear();
+        PlanLogResult.clear();
+        PlanLogHasWarning = PlanLogHasError = false;
+    }
+    RecordingLogSink sink;
+};
+
+TEST_F(WorkLogTest, GathersOnlyTheViewsThatFeedThePlanLog)
+{
+    AddWorkLog(WorkView::Info, QStringLiteral("执行：a"), LogColour::Black);
+    AddWorkLog(WorkView::codeview, QStringLiteral("source"), LogColour::Black);
+    AddWorkLog(WorkView::codeview_post, QStringLiteral("p=1"), LogColour::Black);
+    AddWorkLog(WorkView::codeview_result, QStringLiteral("[ok]"), LogColour::Red);
+
+    EXPECT_EQ(PlanLogInfo, QStringLiteral("执行：a\r\n"));
+    EXPECT_EQ(PlanLogPost, QStringLiteral("p=1\r\n"));
+    EXPECT_EQ(PlanLogResult, QStringLiteral("[ok]\r\n"));
+    EXPECT_FALSE(PlanLogHasError) << "only Info lines set the flags";
+    EXPECT_EQ(sink.lines.size(), 4);
+}
+
+TEST_F(WorkLogTest, InfoColoursSetTheWarningAndErrorFlags)
+{
+    AddWorkLog(WorkView::Info, QString(), LogColour::Purple);
+    EXPECT_TRUE(PlanLogHasWarning);
+    EXPECT_FALSE(PlanLogHasError);
+    AddWorkLog(WorkView::Info, QStringLiteral("错误：x"), LogColour::Red);
+    EXPECT_TRUE(PlanLogHasError);
+}
+
+TEST(WorkLogLimits, EachViewHasItsLineLimit)
+{
+    EXPECT_EQ(workViewLineLimit(WorkView::Info), 1000);
+    EXPECT_EQ(workViewLineLimit(WorkView::codeview), 3000);
+    EXPECT_EQ(workViewLineLimit(WorkView::codeview_fx), 3000);
+    EXPECT_EQ(workViewLineLimit(WorkView::codeview_post), 1000);
+    EXPECT_EQ(workViewLineLimit(WorkView::codeview_result), 1200);
+}

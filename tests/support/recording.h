@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/prompts.h"
+#include "engine/worklog.h"
+
+#include <QList>
+#include <QString>
+
+// Records every box instead of showing it and answers with a queued answer, or the box's default.
+class RecordingPrompts : public Prompts
+{
+public:
+    struct Box
+    {
+        Icon icon;
+        QString caption;
+        QString text;
+        int buttons;
+    };
+
+    RecordingPrompts() { setPrompts(this); }
+    ~RecordingPrompts() override { setPrompts(nullptr); }
+
+    int show(Icon icon, const QString &caption, const QString &text, int buttons, int defaultButton) override;
+
+    QList<Box> boxes;
+    QList<int> answers; // taken front first; empty means the default button
+};
+
+// Records every log line, and installs itself as the log sink for its lifetime.
+class RecordingLogSink : public WorkLogSink
+{
+public:
+    struct Line
+    {
+        WorkView view;
+        QString text;
+        quint32 colour;
+    };
+
+    RecordingLogSink() { setWorkLogSink(this); }
+    ~RecordingLogSink() override { setWorkLogSink(nullptr); }
+
+    void appendLine(WorkView view, const QString &text, quint32 colour) override;
+    void addBlankLine(WorkView view) override;
+    void clearViews(const QString &which) override;
+
+    // The lines of one view, joined by "\n".
+    QString text(WorkView view) const;
+    bool contains(const QString &needle) const;
+
+    QList<Line> lines;
+    QStringList cleared;
+};
