@@ -24,12 +24,6 @@ QMutex keyMutex;
 QString keyFolderOverride;
 QByteArray cachedKey;
 
-QString defaultKeyFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Orvinta");
-}
-
 bool readAll(int fd, char *data, int size)
 {
     int done = 0;
@@ -164,6 +158,12 @@ void setOk(bool *ok, bool value)
 
 } // namespace
 
+QString UserConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Orvinta");
+}
+
 QString SecretStore::protect(const QString &plain, bool *ok)
 {
     setOk(ok, true);
@@ -208,7 +208,7 @@ void SecretStore::setKeyFolder(const QString &folder)
 
 QString SecretStore::keyFolder()
 {
-    return keyFolderOverride.isEmpty() ? defaultKeyFolder() : keyFolderOverride;
+    return keyFolderOverride.isEmpty() ? UserConfigFolder() : keyFolderOverride;
 }
 
 QString SecretStore::keyFilePath()

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// The user's own configuration folder of the program (~/.config/Orvinta): per-user files that must not
+// travel with the program folder, such as the password key and the browser's cookies.
+QString UserConfigFolder();
+
 // Protects stored passwords (FTP and proxy passwords, site accounts) with AES-256-GCM under a random
 // per-user key. The key lives in the user's configuration folder, readable by the user only, and is made
 // on first use. A protected value is "ovsec1:" followed by Base64 of nonce, cipher text and tag; a value
