@@ -4,6 +4,7 @@
 #include "engine/idle.h"
 #include "engine/programfolder.h"
 #include "engine/runstate.h"
+#include "engine/secretstore.h"
 #include "engine/tdm.h"
 
 #include <QSqlQuery>
@@ -75,8 +76,7 @@ void readBaseRow(const RowReader &row, TRDATABASE &s)
     s.proxyURL = row.text("proxyURL");
     s.proxyport = row.integer("proxyport");
     s.proxyuser = row.text("proxyuser");
-    // TODO(records): read through SecretStore once it is on main, so protected values are unprotected.
-    s.proxypwd = row.text("proxypwd");
+    s.proxypwd = SecretStore::unprotect(row.text("proxypwd"));
     s.proxyget = row.boolean("proxyget");
     s.recplansel = row.text("recplansel");
     s.autoplan = QStringLiteral(",");

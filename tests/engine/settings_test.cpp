@@ -2,10 +2,12 @@
 #include "engine/idle.h"
 #include "engine/programfolder.h"
 #include "engine/runstate.h"
+#include "engine/secretstore.h"
 #include "engine/settings.h"
 #include "engine/tdm.h"
 #include "support/programfolder.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,6 +95,25 @@ TEST(Settings, DefaultsOfNullAndUnreadableColumns)
     EXPECT_EQ(BaseSettings.wsuserdict, folder.path() + QStringLiteral("Data/user.txt"));
     EXPECT_EQ(BaseSettings.wsbaddict, folder.path() + QStringLiteral("Data/bad.txt"));
     EXPECT_EQ(BaseSettings.apppath, folder.path().toUtf8());
+}
+
+TEST(Settings, ProxyPasswordIsReadThroughTheStore)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    SecretStore::setKeyFolder(folder.file(QStringLiteral("key")));
+    bool ok = false;
+    const QString stored = SecretStore::protect(QStringLiteral("pa'ss"), &ok);
+    ASSERT_TRUE(ok);
+    QSqlQuery update(DM->FConnbase());
+    update.prepare(QStringLiteral("update base set proxypwd=:pwd"));
+    for (const QString &value : {stored, QStringLiteral("pa'ss")}) { // protected, and the older plain form
+        update.bindValue(QStringLiteral(":pwd"), value);
+        ASSERT_TRUE(update.exec());
+        LoadBaseSettings();
+        EXPECT_EQ(BaseSettings.proxypwd, QStringLiteral("pa'ss"));
+    }
+    SecretStore::setKeyFolder(QString());
 }
 
 TEST(Settings, TimedPlansAndMissingRow)
