@@ -1,5 +1,6 @@
 #include "engine/mimetypes.h"
 
+#include "engine/charset.h"
 #include "engine/pending_text.h"
 
 #include <QList>

@@ -41,10 +41,4 @@ QString Base64DecodeUtf8(const QString &t)
 {
     return QString::fromUtf8(QByteArray::fromBase64(t.toLatin1()));
 }
-int CodePageOfCharset(const QString &name)
-{
-    if (name == QLatin1String("gbk") || name == QLatin1String("gb2312"))
-        return 936;
-    return name == QLatin1String("utf-8") ? 65001 : 0;
-}
 } // namespace pending

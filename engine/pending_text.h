@@ -6,6 +6,5 @@ QString EscapeFileName(const QString &t);
 QString DecodeHtmlEntities(const QString &t);
 QString UrlDecodeCodePage(const QString &t, int cp);
 QString Base64DecodeUtf8(const QString &t);
-int CodePageOfCharset(const QString &name);
 } // namespace pending
 using namespace pending;
