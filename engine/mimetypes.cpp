@@ -1,7 +1,8 @@
 #include "engine/mimetypes.h"
 
 #include "engine/charset.h"
-#include "engine/pending_text.h"
+#include "engine/encoding.h"
+#include "engine/text.h"
 
 #include <QList>
 #include <QStringView>

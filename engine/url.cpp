@@ -1,8 +1,9 @@
 #include "engine/url.h"
 
 #include "engine/codepage.h"
+#include "engine/encoding.h"
 #include "engine/idle.h"
-#include "engine/pending_text.h"
+#include "engine/text.h"
 
 #include <QByteArray>
 #include <QStringList>

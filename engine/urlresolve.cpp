@@ -1,7 +1,8 @@
 #include "engine/urlresolve.h"
 
+#include "engine/encoding.h"
 #include "engine/idle.h"
-#include "engine/pending_text.h"
+#include "engine/text.h"
 #include "engine/url.h"
 
 #include <QStringList>
