@@ -9,7 +9,8 @@
 namespace CodePage {
 namespace {
 
-// Code pages whose ICU name is not simply "windows-N", "cpN" or "ibm-N".
+// Code pages whose ICU name is not simply "windows-N", "cpN" or "ibm-N". Johab (1361) has no converter
+// here and is deliberately absent: the IBM Korean tables are not Johab.
 const QHash<int, const char *> &explicitNames()
 {
     static const QHash<int, const char *> names = {
@@ -17,22 +18,22 @@ const QHash<int, const char *> &explicitNames()
         {1201, "UTF-16BE"},         {12000, "UTF-32LE"},
         {12001, "UTF-32BE"},        {65000, "UTF-7"},
         {936, "windows-936-2000"},  {54936, "GB18030"},
-        {20936, "ibm-5478"},        {52936, "HZ"},
+        {20936, "GB2312"},          {52936, "HZ"},
         {50227, "ISO-2022-CN"},     {950, "windows-950-2000"},
         {932, "ibm-943_P15A-2003"}, {50220, "ISO-2022-JP"},
         {50221, "ISO-2022-JP"},     {50222, "ISO-2022-JP"},
         {20932, "EUC-JP"},          {51932, "EUC-JP"},
         {949, "windows-949-2000"},  {51949, "EUC-KR"},
-        {50225, "ISO-2022-KR"},     {1361, "ibm-1363"},
-        {20866, "KOI8-R"},          {21866, "KOI8-U"},
-        {28591, "ISO-8859-1"},      {28592, "ISO-8859-2"},
-        {28593, "ISO-8859-3"},      {28594, "ISO-8859-4"},
-        {28595, "ISO-8859-5"},      {28596, "ISO-8859-6"},
-        {28597, "ISO-8859-7"},      {28598, "ISO-8859-8"},
-        {38598, "ISO-8859-8"},      {28599, "ISO-8859-9"},
-        {28603, "ISO-8859-13"},     {28605, "ISO-8859-15"},
-        {20127, "US-ASCII"},        {10000, "macintosh"},
-        {10007, "x-mac-cyrillic"},  {10006, "x-mac-greek"},
+        {50225, "ISO-2022-KR"},     {20866, "KOI8-R"},
+        {21866, "KOI8-U"},          {28591, "ISO-8859-1"},
+        {28592, "ISO-8859-2"},      {28593, "ISO-8859-3"},
+        {28594, "ISO-8859-4"},      {28595, "ISO-8859-5"},
+        {28596, "ISO-8859-6"},      {28597, "ISO-8859-7"},
+        {28598, "ISO-8859-8"},      {38598, "ISO-8859-8"},
+        {28599, "ISO-8859-9"},      {28603, "ISO-8859-13"},
+        {28605, "ISO-8859-15"},     {20127, "US-ASCII"},
+        {10000, "macintosh"},       {10007, "x-mac-cyrillic"},
+        {10006, "x-mac-greek"},     {10017, "x-MacUkraine"},
         {708, "ISO-8859-6"},
     };
     return names;

@@ -86,3 +86,28 @@ void ClearWorkViews(const QString &which)
     if (g_sink)
         g_sink->clearViews(which);
 }
+
+void ShowHistoryPage()
+{
+    static bool shown = false;
+    if (shown || !g_sink)
+        return;
+    shown = true;
+    g_sink->showHistoryPage();
+}
+
+QList<WorkView> workViewsNamed(const QString &which)
+{
+    if (which.isEmpty())
+        return {WorkView::codeview, WorkView::codeview_fx, WorkView::codeview_post};
+    if (which == QStringLiteral("all"))
+        return {WorkView::Info, WorkView::codeview, WorkView::codeview_fx, WorkView::codeview_post,
+                WorkView::codeview_result};
+    if (which == QStringLiteral("info"))
+        return {WorkView::Info};
+    for (WorkView view :
+         {WorkView::codeview, WorkView::codeview_fx, WorkView::codeview_post, WorkView::codeview_result})
+        if (which == workViewName(view))
+            return {view};
+    return {};
+}

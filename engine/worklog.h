@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -32,8 +33,10 @@ public:
     virtual ~WorkLogSink() = default;
     virtual void appendLine(WorkView view, const QString &text, quint32 colour) = 0;
     virtual void addBlankLine(WorkView view) = 0;
-    // Clears views by the names ClearWorkViews accepts.
+    // Clears views by the names ClearWorkViews accepts (see workViewsNamed).
     virtual void clearViews(const QString &which) = 0;
+    // Brings the work-record page to the front when the welcome page is showing.
+    virtual void showHistoryPage() {}
 };
 
 void setWorkLogSink(WorkLogSink *sink);
@@ -50,6 +53,12 @@ extern bool PlanLogHasError;
 void AddWorkLog(WorkView view, const QString &text, quint32 colour);
 void AddBlankLine(WorkView view);
 void ClearWorkViews(const QString &which);
+// Only the first call in a process does anything: it leaves the welcome page for the work record.
+void ShowHistoryPage();
+
+// The views a ClearWorkViews name stands for: empty gives the three code views, "all" every view, "info"
+// the work record, a view's own name that view; anything else none.
+QList<WorkView> workViewsNamed(const QString &which);
 
 // The line limit of a view.
 int workViewLineLimit(WorkView view);

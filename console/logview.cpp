@@ -1,0 +1,191 @@
+#include "console/logview.h"
+
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+const QList<WorkView> kAllViews = {WorkView::Info, WorkView::codeview, WorkView::codeview_fx,
+                                   WorkView::codeview_post, WorkView::codeview_result};
+
+QString tabCaption(WorkView view)
+{
+    switch (view) {
+    case WorkView::Info:
+        return QStringLiteral("工作记录");
+    case WorkView::codeview:
+        return QStringLiteral("采集源码");
+    case WorkView::codeview_fx:
+        return QStringLiteral("分析数据");
+    case WorkView::codeview_post:
+        return QStringLiteral("发送代码");
+    case WorkView::codeview_result:
+        return QStringLiteral("返回信息");
+    }
+    return QString();
+}
+
+// Laying out one line costs time in proportion to its length; a page of several megabytes on one line
+// would freeze the window, so a line is shown up to this length (the plan log keeps all of it).
+constexpr qsizetype kMaxShownLineLength = 500000;
+
+QString shortenedLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        if (line.size() > kMaxShownLineLength)
+            line = line.left(kMaxShownLineLength) + QStringLiteral("……");
+    return lines.join(u'\n');
+}
+
+// Lines reach the view with any of the three line-break conventions; the view's own separator is "\n".
+QString viewText(const QString &text)
+{
+    QString out = text;
+    out.remove(QChar(0));
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out.size() > kMaxShownLineLength ? shortenedLines(out) : out;
+}
+
+} // namespace
+
+QColor logColour(quint32 value)
+{
+    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+}
+
+WorkLogView::WorkLogView(WorkView view, QWidget *parent)
+    : QPlainTextEdit(parent), m_view(view), m_lineLimit(workViewLineLimit(view))
+{
+    setObjectName(workViewName(view));
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setReadOnly(view != WorkView::codeview);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(12);
+    setFont(font);
+    if (view == WorkView::Info) {
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+int WorkLogView::lineCount() const
+{
+    return m_empty ? 0 : document()->blockCount();
+}
+
+void WorkLogView::appendLine(const QString &text, quint32 colour)
+{
+    QTextCharFormat format;
+    format.setForeground(logColour(colour));
+    insertLine(viewText(text), format);
+    trimToLimit();
+    scrollToBottom();
+}
+
+void WorkLogView::addBlankLine()
+{
+    insertLine(QString(), QTextCharFormat());
+    scrollToBottom();
+}
+
+void WorkLogView::clearLines()
+{
+    clear();
+    m_empty = true;
+}
+
+void WorkLogView::insertLine(const QString &text, const QTextCharFormat &format)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!m_empty)
+        cursor.insertBlock(QTextBlockFormat(), format);
+    // insertText never interprets markup; the format only colours the characters.
+    cursor.insertText(text, format);
+    m_empty = false;
+}
+
+void WorkLogView::trimToLimit()
+{
+    QTextDocument *doc = document();
+    const int excess = doc->blockCount() - m_lineLimit;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    // A blank line left at the top after the cut starts nothing: drop those too.
+    while (cursor.block().text().trimmed().isEmpty() && cursor.block().next().isValid())
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void WorkLogView::scrollToBottom()
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+WorkLogViews::WorkLogViews(QTabWidget *pages, QWidget *welcomePage)
+    : m_pages(pages), m_welcomePage(welcomePage)
+{
+    for (WorkView which : kAllViews) {
+        auto *view = new WorkLogView(which);
+        m_views.insert(which, view);
+        if (m_pages)
+            m_pages->addTab(view, tabCaption(which));
+    }
+}
+
+WorkLogViews::~WorkLogViews()
+{
+    if (workLogSink() == this)
+        setWorkLogSink(nullptr);
+    if (!m_pages)
+        qDeleteAll(m_views);
+}
+
+void WorkLogViews::appendLine(WorkView which, const QString &text, quint32 colour)
+{
+    if (WorkLogView *v = view(which))
+        v->appendLine(text, colour);
+}
+
+void WorkLogViews::addBlankLine(WorkView which)
+{
+    if (WorkLogView *v = view(which))
+        v->addBlankLine();
+}
+
+void WorkLogViews::clearViews(const QString &which)
+{
+    for (WorkView name : workViewsNamed(which))
+        if (WorkLogView *v = view(name))
+            v->clearLines();
+}
+
+void WorkLogViews::showHistoryPage()
+{
+    if (m_pages && m_welcomePage && m_pages->currentWidget() == m_welcomePage)
+        m_pages->setCurrentWidget(view(WorkView::Info));
+}
+
+void WorkLogViews::clearFocusedView()
+{
+    for (WorkView which : kAllViews) {
+        WorkLogView *v = view(which);
+        if (v && v->hasFocus()) {
+            v->clearLines();
+            return;
+        }
+    }
+}

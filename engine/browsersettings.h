@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+
+// What the program's own browser knows: the cookies its login window keeps and the proxy of the user's
+// environment.
+//
+// The browser window stores its cookies in a Netscape cookie file (the format curl and wget read), by
+// default "browser-cookies.txt" in the user's configuration folder (~/.config/Orvinta), readable by the
+// user only: they are live logins and do not belong in a program folder that may be copied around.
+
+QString BrowserCookieFile();
+void SetBrowserCookieFile(const QString &path); // empty restores the default; tests use a temporary file
+// Replaces the file with these cookies (written to a temporary file first, mode 0600). False on failure.
+bool SaveBrowserCookies(const QList<QNetworkCookie> &cookies);
+QList<QNetworkCookie> LoadBrowserCookies();
+
+// The cookies the browser would send to the url, as "name=value; name2=value2"; empty when there are none
+// or the file cannot be read. GetIeCookieEx includes the HTTP-only cookies, GetIeCookie leaves them out.
+QString GetIeCookieEx(const QString &url);
+QString GetIeCookie(const QString &url);
+
+// The proxy list of the environment in the form "http=host:port;https=host:port" (one entry per scheme
+// that has a proxy), a single "host:port" when only all_proxy names an HTTP proxy, "socks=host:port" for a
+// SOCKS all_proxy; empty without a proxy. Credentials in the variables are never part of it.
+QString GetIeProxyText();
+// The proxy for a scheme ("http"): true with host and port when one with a port above 0 is set. A list
+// that names proxies per scheme but none for this scheme gives false.
+bool GetIeProxy(const QString &scheme, QString &host, int &port);
+// True when no_proxy says the host is reached directly ("*", a host, or a domain suffix).
+bool ProxyBypassed(const QString &host);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// The data of one node of a group tree: its group's g_id and its row's id ("0" for a group node).
+struct TNData
+{
+    QString Gid;
+    QString id;
+};
+
+// One node of a two-level group tree: groups at the top, the rows of the kind's table below them.
+struct GroupTreeNode
+{
+    QString caption;
+    TNData data;
+    QList<GroupTreeNode> children;
+
+    bool isGroup() const { return data.id == QStringLiteral("0"); }
+};
+
+struct GroupTree
+{
+    QList<GroupTreeNode> groups;
+    QString selectedId; // the item to select, empty when the tree holds no item
+};
+
+// Rows as the tree queries read them.
+struct GroupRow
+{
+    QString gid;
+    QString name;
+};
+struct ItemRow
+{
+    QString gid;
+    QString id;
+    QString name;
+};
+
+// Kinds are "plan", "cj", "key" and "post" (compared in lower case); the table of each, or empty.
+QString groupKindTable(const QString &kind);
+// The configs text a new row of the kind starts with.
+QString defaultConfigs(const QString &kind);
+
+// Builds the tree from rows: groups in the given order, each with the items whose gid is the group's;
+// sorted by caption at both levels. keepEmptyGroups false drops groups without items (the plan check tree).
+// The selected item is the one with rememberedId, else the last item in row order.
+GroupTree treeFromRows(const QList<GroupRow> &groups, const QList<ItemRow> &items, bool keepEmptyGroups,
+                       const QString &rememberedId = QString());
+
+// The kind's tree from the database: every group of the kind with its rows; rows whose group is gone are
+// first moved into the kind's newest group. Empty on a database error or an unknown kind.
+std::optional<GroupTree> buildRuleTree(QSqlDatabase db, const QString &kind, const QString &rememberedId);
+// The work console's check tree: only groups that hold at least one row.
+std::optional<GroupTree> buildPlanCheckTree(QSqlDatabase db, const QString &kind);
+
+struct NewTreeItem
+{
+    QString id;
+    QString name;
+};
+
+// A new row named "新建项" (or the next free "新建项(n)") with the kind's default configs in the group.
+std::optional<NewTreeItem> AddRuleItem(QSqlDatabase db, const QString &kind, const QString &groupGid);
+// A new group "新建分组" (or the next free name) of the kind; the item's id is the new g_id.
+std::optional<NewTreeItem> AddRuleGroup(QSqlDatabase db, const QString &kind);
+// A copy of the row with every column but id, named after sourceCaption with the next free "(n)".
+std::optional<NewTreeItem> CopyRuleItem(QSqlDatabase db, const QString &kind, const QString &sourceId,
+                                        const QString &sourceCaption);
+
+enum class DeleteNodeResult
+{
+    Deleted,
+    GroupNotEmpty,
+    Failed
+};
+// Deletes the node's own row, or its group when the group holds no row of the kind.
+DeleteNodeResult DeleteRuleNode(QSqlDatabase db, const QString &kind, const GroupTreeNode &node);
+
+// The first node in tree order whose id is the given text (group nodes have id "0").
+const GroupTreeNode *FindTreeNodeById(const QString &id, const GroupTree &tree);
+
+// A value of the column not yet used in the table: base, then base(1) ... base(1000).
+QString UniqueItemName(QSqlDatabase db, const QString &table, const QString &base, const QString &column);
+// A group name not yet used within the kind, by the same rule.
+QString UniqueGroupName(QSqlDatabase db, const QString &kind, const QString &base);
+
+class QSqlQuery;
+// Reopens the query on every row of the kind's table ordered by group and name, on its first row.
+bool OpenRuleList(QSqlQuery &query, const QString &kind);

@@ -1,0 +1,223 @@
+#include "engine/pagedecode.h"
+
+#include "engine/charset.h"
+#include "engine/codepage.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <zlib.h>
+
+namespace {
+
+constexpr qint64 DefaultInflateLimit = 64ll * 1024 * 1024;
+std::atomic<qint64> inflateLimit{DefaultInflateLimit};
+
+int bomLength(int codePage)
+{
+    return codePage == CodePage::Utf8 ? 3 : 2;
+}
+
+// The charset names are ASCII, so the search runs over the bytes widened one to one: far cheaper than
+// decoding a whole page just to look for its meta tag, and the same matches.
+QString charsetOfMarkup(const QByteArray &bytes)
+{
+    static const QRegularExpression meta(
+        QStringLiteral(R"(<meta [^>]*?charset *?=(?:"|'| )*?([\w-]+?)(?:"|'| |/>|>))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression xml(
+        QStringLiteral(R"(<\?xml [^>]*?encoding *?=(?:"|'| )*?([\w-]+?)(?:"|'| |/>|>))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(bytes);
+    QRegularExpressionMatch match = meta.match(text);
+    if (!match.hasMatch())
+        match = xml.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The header value may be quoted or followed by further parameters ("text/html; charset="utf-8"; x=y").
+QString charsetOfHeaders(const QString &headers)
+{
+    static const QRegularExpression contentType(
+        QStringLiteral(R"(Content-Type:[^\r\n]*?charset\s*=\s*["']?([\w-]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = contentType.match(headers);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// A UTF-8 page with a few broken bytes (a cut multi-byte character, a stray Latin-1 sign) is still a UTF-8
+// page; a page in another code page that claims UTF-8 has nearly all of its non-ASCII characters broken.
+bool mostlyValidUtf8(const QString &lenient)
+{
+    qsizetype nonAscii = 0;
+    qsizetype broken = 0;
+    for (const QChar c : lenient) {
+        if (c.unicode() < 0x80)
+            continue;
+        ++nonAscii;
+        if (c.unicode() == 0xFFFD)
+            ++broken;
+    }
+    return broken * 10 <= nonAscii;
+}
+
+int lookUp(const QString &charset)
+{
+    return CodePageOfCharset(charset.trimmed().toLower());
+}
+
+int detectCodePage(const QByteArray &bytes, const QString &headers)
+{
+    if (const int bom = DetectBom(bytes))
+        return bom;
+    if (!headers.isEmpty())
+        if (const int fromHeader = lookUp(charsetOfHeaders(headers)))
+            return fromHeader;
+    return lookUp(charsetOfMarkup(bytes));
+}
+
+} // namespace
+
+QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int codePage)
+{
+    if (bytes.isEmpty())
+        return QString();
+    if (codePage == 0)
+        codePage = detectCodePage(bytes, headers);
+    if (codePage == 0)
+        codePage = CodePage::Ansi;
+
+    // A byte-order mark of the code page in use is not part of the text.
+    QByteArray body = bytes;
+    if (DetectBom(bytes) == codePage)
+        body.remove(0, bomLength(codePage));
+
+    bool ok = false;
+    QString text = CodePage::decode(body, codePage, true, &ok);
+    if (ok && !text.isEmpty())
+        return text;
+    if (codePage == CodePage::Utf8) {
+        text = CodePage::decode(body, codePage, false, &ok);
+        if (ok && !text.isEmpty() && mostlyValidUtf8(text))
+            return text;
+    }
+    return AnsiToText(bytes, CodePage::Ansi);
+}
+
+int DetectBom(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return CodePage::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        return 1200;
+    if (bytes.startsWith("\xFE\xFF"))
+        return 1201;
+    return 0;
+}
+
+QString AnsiToText(const QByteArray &bytes, int codePage)
+{
+    return CodePage::decode(bytes, codePage == 0 ? CodePage::Ansi : codePage, false);
+}
+
+QString AnsiToTextRaw(const QByteArray &ansi, int codePage)
+{
+    return AnsiToText(ansi, codePage);
+}
+
+QByteArray BytesToAnsi(const QByteArray &bytes)
+{
+    return bytes;
+}
+
+bool BytesEqualAt(const QByteArray &bytes, const QByteArray &signature, int n)
+{
+    if (n < 0 || bytes.size() < n || signature.size() < n)
+        return false;
+    return QByteArrayView(bytes).first(n) == QByteArrayView(signature).first(n);
+}
+
+bool BytesStartWith(const QByteArray &bytes, const QByteArray &prefix)
+{
+    return bytes.startsWith(prefix);
+}
+
+namespace {
+
+enum class InflateResult
+{
+    Done,
+    Failed,
+    TooBig
+};
+
+// windowBits as zlib takes them: 15 zlib, 31 gzip, -15 raw deflate. A raw stream must use up the whole
+// body, or plain text that happens to start like a deflate block would pass for one.
+InflateResult inflateAs(const QByteArray &body, int windowBits, QByteArray *out)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, windowBits) != Z_OK)
+        return InflateResult::Failed;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    const qint64 limit = InflateBodyLimit();
+    QByteArray result;
+    char chunk[64 * 1024];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        const qint64 produced = qint64(sizeof chunk) - stream.avail_out;
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        if (result.size() + produced > limit) {
+            inflateEnd(&stream);
+            return InflateResult::TooBig;
+        }
+        result.append(chunk, produced);
+        if (status == Z_OK && produced == 0 && stream.avail_in == 0)
+            break; // truncated: no more input, no end of stream
+    }
+    const bool complete = status == Z_STREAM_END && (windowBits > 0 || stream.avail_in == 0);
+    inflateEnd(&stream);
+    if (!complete)
+        return InflateResult::Failed;
+    *out = std::move(result);
+    return InflateResult::Done;
+}
+
+} // namespace
+
+QByteArray InflateBody(const QByteArray &body, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (body.isEmpty())
+        return QByteArray();
+    const bool gzip = body.startsWith("\x1F\x8B");
+    for (int windowBits : {gzip ? 31 : 15, -15}) {
+        QByteArray out;
+        switch (inflateAs(body, windowBits, &out)) {
+        case InflateResult::Done:
+            return out;
+        case InflateResult::TooBig:
+            if (ok)
+                *ok = false;
+            return QByteArray();
+        case InflateResult::Failed:
+            break;
+        }
+    }
+    return body;
+}
+
+qint64 InflateBodyLimit()
+{
+    return inflateLimit.load();
+}
+
+void SetInflateBodyLimit(qint64 bytes)
+{
+    inflateLimit.store(bytes > 0 ? bytes : DefaultInflateLimit);
+}

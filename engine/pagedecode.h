@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Turning received bytes into text: the code-page detection of a page, the byte helpers shared with the
+// file-type and file-name helpers, and the inflating of compressed bodies. None of these routines fails
+// loudly: a page that cannot be decoded as declared falls back to the ANSI code page, a body that does not
+// inflate is returned as received.
+//
+// "8-bit text" is a QByteArray: the bytes of a text in some code page, not yet converted.
+
+// The text of a page. codePage, when not 0, is the rule's own choice and wins over everything the page
+// says; otherwise the byte-order mark, the charset of the Content-Type header, the page's meta tag or XML
+// declaration decide, and the ANSI code page (936) when none of them does. A page that is not valid in its
+// code page is read again in the ANSI code page, except UTF-8, which keeps its good characters and gets
+// U+FFFD for the broken bytes.
+QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int codePage);
+
+// 65001, 1200 or 1201 for the UTF-8, UTF-16LE and UTF-16BE byte-order marks; 0 without one.
+int DetectBom(const QByteArray &bytes);
+
+// Lenient conversion from a code page (0 = the ANSI code page); empty when no converter serves it.
+QString AnsiToText(const QByteArray &bytes, int codePage);
+QString AnsiToTextRaw(const QByteArray &ansi, int codePage);
+QByteArray BytesToAnsi(const QByteArray &bytes);
+// True when both hold at least n bytes and their first n bytes are equal.
+bool BytesEqualAt(const QByteArray &bytes, const QByteArray &signature, int n);
+bool BytesStartWith(const QByteArray &bytes, const QByteArray &prefix);
+
+// Inflates a zlib, gzip or raw deflate body. A body that is none of these is returned as received.
+// Output beyond InflateBodyLimit() stops the inflating: the result is empty and ok false, so that a
+// small body cannot fill the memory.
+QByteArray InflateBody(const QByteArray &body, bool *ok = nullptr);
+qint64 InflateBodyLimit();
+void SetInflateBodyLimit(qint64 bytes); // default 64 MiB

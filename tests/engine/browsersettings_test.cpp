@@ -1,0 +1,144 @@
+#include "engine/browsersettings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class BrowserCookiesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetBrowserCookieFile(m_dir.path() + QStringLiteral("/cfg/browser-cookies.txt")); }
+    void TearDown() override { SetBrowserCookieFile(QString()); }
+    void writeFile(const QByteArray &text)
+    {
+        QFile file(BrowserCookieFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(BrowserCookiesTest, NoFileGivesNoCookies)
+{
+    EXPECT_TRUE(GetIeCookieEx(QStringLiteral("http://example.test/")).isEmpty());
+}
+
+TEST_F(BrowserCookiesTest, PicksTheCookiesOfTheUrl)
+{
+    QDir().mkpath(QFileInfo(BrowserCookieFile()).path());
+    const QByteArray future = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3600);
+    writeFile("# Netscape HTTP Cookie File\r\n"
+              ".site.test\tTRUE\t/\tFALSE\t0\tsid\tabc\r\n"
+              "#HttpOnly_site.test\tFALSE\t/\tFALSE\t" +
+              future +
+              "\tauth\tsecret\r\n"
+              "www.site.test\tFALSE\t/admin\tFALSE\t0\tadm\t1\n"
+              "site.test\tFALSE\t/\tTRUE\t0\tsecure\tyes\n"
+              "site.test\tFALSE\t/\tFALSE\t1000\told\tgone\n"
+              "other.test\tFALSE\t/\tFALSE\t0\tforeign\tno\n"
+              "broken line\n");
+    struct Case
+    {
+        const char *url;
+        const char *withHttpOnly;
+        const char *without;
+    };
+    const Case cases[] = {
+        {"http://site.test/page", "sid=abc; auth=secret", "sid=abc"},
+        {"https://site.test/", "sid=abc; auth=secret; secure=yes", "sid=abc; secure=yes"},
+        {"http://www.site.test/admin/x", "sid=abc; adm=1", "sid=abc; adm=1"},
+        {"http://www.site.test/administrator", "sid=abc", "sid=abc"},
+        {"http://evilsite.test/", "", ""},
+        {"not a url", "", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GetIeCookieEx(QString::fromLatin1(c.url)), QString::fromLatin1(c.withHttpOnly)) << c.url;
+        EXPECT_EQ(GetIeCookie(QString::fromLatin1(c.url)), QString::fromLatin1(c.without)) << c.url;
+    }
+}
+
+TEST_F(BrowserCookiesTest, SavedCookiesReadBackPrivately)
+{
+    QNetworkCookie session("sid", "abc");
+    session.setDomain(QStringLiteral(".site.test"));
+    session.setPath(QStringLiteral("/"));
+    QNetworkCookie login("auth", "s=1");
+    login.setDomain(QStringLiteral("site.test"));
+    login.setHttpOnly(true);
+    login.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+    ASSERT_TRUE(SaveBrowserCookies({session, login}));
+    EXPECT_EQ(QFileInfo(BrowserCookieFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
+    EXPECT_EQ(GetIeCookieEx(QStringLiteral("http://a.site.test/")), QStringLiteral("sid=abc"));
+    EXPECT_EQ(GetIeCookieEx(QStringLiteral("http://site.test/")), QStringLiteral("sid=abc; auth=s=1"));
+}
+
+class ProxyEnvironmentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : m_names)
+            qunsetenv(name);
+    }
+    void TearDown() override { SetUp(); }
+    const char *m_names[7] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                              "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+};
+
+TEST_F(ProxyEnvironmentTest, ProxyOfAScheme)
+{
+    struct Case
+    {
+        const char *http;
+        const char *https;
+        const char *all;
+        const char *text;
+        const char *scheme;
+        bool found;
+        const char *host;
+        int port;
+    };
+    const Case cases[] = {
+        {"", "", "", "", "http", false, "", 0},
+        {"http://user:pw@proxy.test:3128/", "https://sp.test:8443", "",
+         "http=proxy.test:3128;https=sp.test:8443", "http", true, "proxy.test", 3128},
+        {"proxy.test:3128", "sp.test:8443", "", "http=proxy.test:3128;https=sp.test:8443", "https", true,
+         "sp.test", 8443},
+        {"", "", "http://one.test:8080", "one.test:8080", "http", true, "one.test", 8080},
+        {"", "", "http://one.test:8080", "one.test:8080", "ftp", true, "one.test", 8080},
+        {"", "", "http://noport.test", "noport.test", "http", false, "", 0},
+        {"", "https://sp.test:8443", "", "https=sp.test:8443", "http", false, "", 0},
+        {"", "", "socks5://s.test:1080", "socks=s.test:1080", "http", false, "", 0},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        if (*c.http)
+            qputenv("http_proxy", c.http);
+        if (*c.https)
+            qputenv("https_proxy", c.https);
+        if (*c.all)
+            qputenv("all_proxy", c.all);
+        EXPECT_EQ(GetIeProxyText(), QString::fromLatin1(c.text));
+        QString host;
+        int port = -1;
+        EXPECT_EQ(GetIeProxy(QString::fromLatin1(c.scheme), host, port), c.found) << c.text;
+        if (c.found) {
+            EXPECT_EQ(host, QString::fromLatin1(c.host));
+            EXPECT_EQ(port, c.port);
+        }
+    }
+}
+
+TEST_F(ProxyEnvironmentTest, NoProxyList)
+{
+    qputenv("no_proxy", "localhost, .inner.test,exact.test");
+    for (const char *host : {"localhost", "a.inner.test", "inner.test", "exact.test"})
+        EXPECT_TRUE(ProxyBypassed(QString::fromLatin1(host))) << host;
+    for (const char *host : {"notinner.test", "www.example.test", "sub.exact.test.evil"})
+        EXPECT_FALSE(ProxyBypassed(QString::fromLatin1(host))) << host;
+    qputenv("no_proxy", "*");
+    EXPECT_TRUE(ProxyBypassed(QStringLiteral("anything.test")));
+}

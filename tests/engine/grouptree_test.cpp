@@ -1,0 +1,169 @@
+#include "engine/grouptree.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A settings database with the group and rule tables as the program keeps them.
+class GroupTreeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grouptree"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("ov.sdb")));
+        ASSERT_TRUE(db.open());
+        run("create table glist(g_id integer primary key autoincrement, g_name text, g_type text)");
+        for (const char *table : {"plan", "rule_c", "rule_key"})
+            run(QStringLiteral(
+                    "create table %1(id integer primary key autoincrement, name text, g_id integer, "
+                    "configs text, extra text)")
+                    .arg(QLatin1String(table)));
+        run("create table rule_post(id integer primary key autoincrement, name text, g_id integer, configs "
+            "text,"
+            " isreply boolean, iscut boolean, FTP boolean, isloginpost boolean, isubb boolean, iscrlf "
+            "boolean,"
+            " accountmod boolean)");
+    }
+    void TearDown() override
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("grouptree"));
+    }
+    void run(const QString &sql)
+    {
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+    void run(const char *sql) { run(QString::fromUtf8(sql)); }
+    QString value(const QString &sql)
+    {
+        QSqlQuery query(db);
+        return query.exec(sql) && query.next() ? query.value(0).toString() : QStringLiteral("<none>");
+    }
+
+    QTemporaryDir dir;
+    QSqlDatabase db;
+};
+
+QStringList captions(const GroupTree &tree)
+{
+    QStringList out;
+    for (const GroupTreeNode &group : tree.groups) {
+        out.append(group.caption);
+        for (const GroupTreeNode &item : group.children)
+            out.append(QStringLiteral("  ") + item.caption);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(GroupTreeRows, TreeIsSortedAndSelectsTheRememberedOrLastItem)
+{
+    const QList<GroupRow> groups = {{QStringLiteral("1"), QStringLiteral("b组")},
+                                    {QStringLiteral("2"), QStringLiteral("a组")},
+                                    {QStringLiteral("3"), QStringLiteral("空")}};
+    const QList<ItemRow> items = {{QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("y")},
+                                  {QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("x")},
+                                  {QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("z")}};
+    GroupTree tree = treeFromRows(groups, items, true, QStringLiteral("11"));
+    EXPECT_EQ(captions(tree),
+              QStringList({QStringLiteral("a组"), QStringLiteral("  z"), QStringLiteral("b组"),
+                           QStringLiteral("  x"), QStringLiteral("  y"), QStringLiteral("空")}));
+    EXPECT_EQ(tree.selectedId, QStringLiteral("11"));
+    EXPECT_TRUE(tree.groups[0].isGroup());
+    EXPECT_EQ(tree.groups[0].data.Gid, QStringLiteral("2"));
+    EXPECT_EQ(tree.groups[0].children[0].data.Gid, QStringLiteral("2"));
+
+    tree = treeFromRows(groups, items, false, QStringLiteral("99"));
+    EXPECT_EQ(tree.groups.size(), 2) << "the check tree shows no group without items";
+    EXPECT_EQ(tree.selectedId, QStringLiteral("12")) << "the last item in row order";
+    EXPECT_EQ(FindTreeNodeById(QStringLiteral("10"), tree)->caption, QStringLiteral("y"));
+    EXPECT_EQ(FindTreeNodeById(QStringLiteral("404"), tree), nullptr);
+}
+
+TEST_F(GroupTreeTest, OrphansMoveIntoTheNewestGroupOfTheKind)
+{
+    run("insert into glist(g_name,g_type) values('旧','cj'),('新','cj'),('方案组','plan')");
+    run("insert into rule_c(name,g_id) values('孤儿',99),('有家',1),('无组',null),('别类',3)");
+    const std::optional<GroupTree> tree = buildRuleTree(db, QStringLiteral("CJ"), QString());
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(captions(*tree),
+              QStringList({QStringLiteral("新"), QStringLiteral("  别类"), QStringLiteral("  孤儿"),
+                           QStringLiteral("  无组"), QStringLiteral("旧"), QStringLiteral("  有家")}));
+
+    const std::optional<GroupTree> plans = buildPlanCheckTree(db, QStringLiteral("plan"));
+    ASSERT_TRUE(plans);
+    EXPECT_TRUE(plans->groups.isEmpty()) << "a group without plans is not shown";
+    EXPECT_FALSE(buildRuleTree(db, QStringLiteral("bogus"), QString()));
+}
+
+TEST_F(GroupTreeTest, NewItemsAndGroupsGetFreeNamesAndDefaults)
+{
+    run("insert into glist(g_name,g_type) values('组','post'),('新建分组','key')");
+    for (const QString &expected :
+         {QStringLiteral("新建项"), QStringLiteral("新建项(1)"), QStringLiteral("新建项(2)")}) {
+        const std::optional<NewTreeItem> item = AddRuleItem(db, QStringLiteral("post"), QStringLiteral("1"));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->name, expected);
+    }
+    EXPECT_EQ(value("select configs from rule_post where id=1"), defaultConfigs(QStringLiteral("post")));
+    EXPECT_EQ(value("select count(*) from rule_post where g_id=1 and isreply=0 and FTP=0 and accountmod=0"),
+              QStringLiteral("3"));
+
+    // Group names are unique within their kind only.
+    EXPECT_EQ(AddRuleGroup(db, QStringLiteral("key"))->name, QStringLiteral("新建分组(1)"));
+    EXPECT_EQ(AddRuleGroup(db, QStringLiteral("plan"))->name, QStringLiteral("新建分组"));
+    // Names are bound values: an apostrophe is just a character.
+    run("insert into glist(g_name,g_type) values('it''s','cj')");
+    EXPECT_EQ(UniqueGroupName(db, QStringLiteral("cj"), QStringLiteral("it's")), QStringLiteral("it's(1)"));
+    EXPECT_EQ(UniqueItemName(db, QStringLiteral("rule_post"), QStringLiteral("x' or '1'='1"),
+                             QStringLiteral("name")),
+              QStringLiteral("x' or '1'='1"));
+}
+
+TEST_F(GroupTreeTest, CopyTakesEveryColumnButIdAndItsOwnNewId)
+{
+    run("insert into glist(g_name,g_type) values('组','cj')");
+    run("insert into rule_c(name,g_id,configs,extra) values('源',1,'{\"a\":1}','more'),('源(1)',1,'','')");
+    run("insert into rule_c(id,name,g_id) values(50,'高号',1)");
+    run("delete from rule_c where id=50"); // max(id) is no longer the newest row's id
+    const std::optional<NewTreeItem> copy =
+        CopyRuleItem(db, QStringLiteral("cj"), QStringLiteral("1"), QStringLiteral("源"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name, QStringLiteral("源(2)"));
+    EXPECT_EQ(copy->id, QStringLiteral("51"));
+    EXPECT_EQ(value("select name||'|'||g_id||'|'||configs||'|'||extra from rule_c where id=51"),
+              QStringLiteral("源(2)|1|{\"a\":1}|more"));
+    EXPECT_FALSE(CopyRuleItem(db, QStringLiteral("cj"), QStringLiteral("999"), QStringLiteral("x")));
+}
+
+TEST_F(GroupTreeTest, DeleteActsOnTheNodesOwnRowAndKeepsNonEmptyGroups)
+{
+    run("insert into glist(g_name,g_type) values('满','plan'),('空','plan')");
+    run("insert into plan(name,g_id) values('甲',1),('乙',1)");
+    const GroupTree tree = *buildRuleTree(db, QStringLiteral("plan"), QString());
+    auto group = [&](const QString &caption) {
+        return *std::find_if(tree.groups.begin(), tree.groups.end(),
+                             [&](const GroupTreeNode &node) { return node.caption == caption; });
+    };
+    const GroupTreeNode full = group(QStringLiteral("满"));
+    EXPECT_EQ(DeleteRuleNode(db, QStringLiteral("plan"), full), DeleteNodeResult::GroupNotEmpty);
+    EXPECT_EQ(
+        DeleteRuleNode(db, QStringLiteral("plan"),
+                       GroupTreeNode{QStringLiteral("满"), {QStringLiteral("1"), QStringLiteral("0")}, {}}),
+        DeleteNodeResult::GroupNotEmpty)
+        << "rows in the database keep the group even when the node shows none";
+    EXPECT_EQ(DeleteRuleNode(db, QStringLiteral("plan"), full.children[0]),
+              DeleteNodeResult::Deleted); // 乙 sorts first
+    EXPECT_EQ(value("select group_concat(name) from plan"), QStringLiteral("甲"));
+    EXPECT_EQ(DeleteRuleNode(db, QStringLiteral("plan"), group(QStringLiteral("空"))),
+              DeleteNodeResult::Deleted);
+    EXPECT_EQ(value("select group_concat(g_name) from glist"), QStringLiteral("满"));
+}

@@ -1,0 +1,140 @@
+#include "engine/codepage.h"
+#include "engine/pagedecode.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+QByteArray gbk(const QString &text)
+{
+    return CodePage::encode(text, 936, true);
+}
+
+QByteArray compress(const QByteArray &data, int windowBits)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(deflateBound(&stream, data.size()) + 32, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = data.size();
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = out.size();
+    deflate(&stream, Z_FINISH);
+    out.truncate(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace
+
+TEST(DecodePageBytes, FollowsTheDetectionOrder)
+{
+    const QString chinese = QStringLiteral("中文页面");
+    const QByteArray utf8 = chinese.toUtf8();
+    const QByteArray gbkMeta = "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">" +
+                               gbk(chinese) + "</html>";
+    const QString gbkMetaText = QStringLiteral(
+        "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">中文页面</html>");
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QString headers;
+        int codePage;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), QString(), 0, QString()},
+        {"bom wins over meta", "\xEF\xBB\xBF<meta charset=gbk>" + utf8, QString(), 0,
+         QStringLiteral("<meta charset=gbk>") + chinese},
+        {"rule code page wins over bom",
+         "\xEF\xBB\xBF"
+         "abc",
+         QString(), 1252,
+         QString::fromLatin1("\xEF\xBB\xBF"
+                             "abc")},
+        {"utf-16le bom",
+         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(chinese.utf16()), 8), QString(),
+         0, chinese},
+        {"header with CR", utf8,
+         QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n"), 0, chinese},
+        {"header quoted with parameters", utf8,
+         QStringLiteral("Content-Type: text/html; charset=\"utf-8\"; format=x\r\n"), 0, chinese},
+        {"header gb2312", gbk(QStringLiteral("简体")),
+         QStringLiteral("content-type: text/html;charset=GB2312\r\n"), 0, QStringLiteral("简体")},
+        {"header beats meta", "<meta charset=\"gbk\">" + utf8,
+         QStringLiteral("Content-Type: text/html; charset=utf-8\r\n"), 0,
+         QStringLiteral("<meta charset=\"gbk\">") + chinese},
+        {"meta tag", gbkMeta, QString(), 0, gbkMetaText},
+        {"xml declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?><a>" + utf8 + "</a>", QString(), 0,
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>") + chinese + QStringLiteral("</a>")},
+        {"unknown charset falls back to ansi", "<meta charset=x-nothing>" + gbk(chinese), QString(), 0,
+         QStringLiteral("<meta charset=x-nothing>") + chinese},
+        {"nothing declared is ansi", gbk(chinese), QString(), 0, chinese},
+        {"gbk declared as gb2312", "<meta charset=gb2312>" + gbk(QStringLiteral("镕")), QString(), 0,
+         QStringLiteral("<meta charset=gb2312>镕")},
+        {"gbk page declared as utf-8 is read as gbk", "<meta charset=utf-8>" + gbk(chinese), QString(), 0,
+         QStringLiteral("<meta charset=utf-8>") + chinese},
+        {"utf-8 with one broken byte stays utf-8", "<meta charset=utf-8>" + utf8.repeated(4) + "\xFF",
+         QString(), 0, QStringLiteral("<meta charset=utf-8>") + chinese.repeated(4) + QChar(0xFFFD)},
+        {"code page without converter falls back", gbk(chinese), QString(), 20269, chinese},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodePageBytes(c.bytes, c.headers, c.codePage), c.expected) << c.what;
+}
+
+TEST(PageBytes, BomAndByteHelpers)
+{
+    EXPECT_EQ(DetectBom("\xEF\xBB\xBFx"), 65001);
+    EXPECT_EQ(DetectBom("\xFF\xFEx"), 1200);
+    EXPECT_EQ(DetectBom("\xFE\xFFx"), 1201);
+    EXPECT_EQ(DetectBom("\xEF\xBB"), 0);
+    EXPECT_TRUE(BytesEqualAt("GIF89a...", "GIF89a", 6));
+    EXPECT_FALSE(BytesEqualAt("GIF", "GIF89a", 6));
+    EXPECT_FALSE(BytesEqualAt("GIF89a", "GIF", 6));
+    EXPECT_TRUE(BytesStartWith("\x89PNG\r\n", "\x89PNG"));
+    EXPECT_EQ(AnsiToTextRaw(BytesToAnsi(gbk(QStringLiteral("文件名"))), 0), QStringLiteral("文件名"));
+    EXPECT_TRUE(AnsiToText("abc", 20269).isEmpty()) << "no converter, no text";
+}
+
+TEST(InflateBody, ZlibGzipRawAndPlainBodies)
+{
+    const QByteArray page = QByteArray("<html>").repeated(500);
+    struct Case
+    {
+        const char *what;
+        QByteArray body;
+        QByteArray expected;
+    };
+    const QByteArray gzip = compress(page, 31);
+    const Case cases[] = {
+        {"zlib", compress(page, 15), page},
+        {"gzip", gzip, page},
+        {"raw deflate", compress(page, -15), page},
+        {"plain text is kept", page, page},
+        {"truncated gzip is kept as received", gzip.left(gzip.size() / 2), gzip.left(gzip.size() / 2)},
+        {"empty", QByteArray(), QByteArray()},
+    };
+    for (const Case &c : cases) {
+        bool ok = false;
+        EXPECT_EQ(InflateBody(c.body, &ok), c.expected) << c.what;
+        EXPECT_TRUE(ok) << c.what;
+    }
+}
+
+TEST(InflateBody, StopsPastTheSizeLimit)
+{
+    SetInflateBodyLimit(1024 * 1024);
+    const QByteArray zeros(8 * 1024 * 1024, '\0');
+    for (int windowBits : {15, 31, -15}) {
+        bool ok = true;
+        EXPECT_TRUE(InflateBody(compress(zeros, windowBits), &ok).isEmpty()) << windowBits;
+        EXPECT_FALSE(ok) << windowBits;
+    }
+    bool ok = false;
+    EXPECT_EQ(InflateBody(compress(zeros.left(1000), 31), &ok).size(), 1000);
+    EXPECT_TRUE(ok);
+    SetInflateBodyLimit(0);
+    EXPECT_EQ(InflateBodyLimit(), 64ll * 1024 * 1024);
+}
