@@ -5,44 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
-#include <zlib.h>
-
-QString DecodePageBytes(const QByteArray &bytes, const QString &, int)
-{
-    return QString::fromUtf8(bytes);
-}
-
-QByteArray InflateBody(const QByteArray &body)
-{
-    if (body.isEmpty())
-        return {};
-    for (int windowBits : {15 + 32, -15}) {
-        z_stream stream{};
-        if (inflateInit2(&stream, windowBits) != Z_OK)
-            continue;
-        QByteArray out;
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
-        stream.avail_in = uInt(body.size());
-        int rc = Z_OK;
-        char buffer[16384];
-        while (rc == Z_OK) {
-            stream.next_out = reinterpret_cast<Bytef *>(buffer);
-            stream.avail_out = sizeof buffer;
-            rc = inflate(&stream, Z_NO_FLUSH);
-            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        }
-        inflateEnd(&stream);
-        if (rc == Z_STREAM_END)
-            return out;
-    }
-    return body;
-}
-
-bool GetIeProxy(const QString &, QString &, int &port)
-{
-    port = 0;
-    return false;
-}
 
 QString NormalizeUrl(const QString &url)
 {
@@ -51,14 +13,6 @@ QString NormalizeUrl(const QString &url)
 QString AbsoluteReferer(const QString &referer, const QString &url)
 {
     return QUrl(url).resolved(QUrl(referer)).toString();
-}
-QString EncodeUrlForCodePage(const QString &url, int)
-{
-    return url;
-}
-QString EncodeQueryForCodePage(const QString &text, int)
-{
-    return text;
 }
 QString ContentDispositionName(const QString &headers)
 {
@@ -109,19 +63,10 @@ QString DecodeDownloadLink(const QString &url)
 {
     return url;
 }
-QString EscapeFileName(const QString &name)
-{
-    return name;
-}
 bool CopyFileStream(const QString &from, const QString &to)
 {
     QFile::remove(to);
     return QFile::copy(from, to);
-}
-qint64 GetFileSize64(const QString &path)
-{
-    QFileInfo info(path);
-    return info.exists() ? info.size() : -1;
 }
 FtpUrlParts ParseFtpUrl(const QString &url)
 {

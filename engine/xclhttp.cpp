@@ -169,6 +169,7 @@ TXclhttp::~TXclhttp() = default;
 void TXclhttp::ApplyProxy(bool use)
 {
     m_proxy.clear();
+    m_proxyFromSystem = false;
     m_proxyUser.clear();
     m_proxyPassword.clear();
     if (!use)
@@ -184,8 +185,10 @@ void TXclhttp::ApplyProxy(bool use)
     } else if (kind == 0) {
         QString host;
         int port = 0;
-        if (GetIeProxy(QStringLiteral("http"), host, port) && !host.isEmpty())
+        if (GetIeProxy(QStringLiteral("http"), host, port) && !host.isEmpty()) {
             m_proxy = QStringLiteral("http://%1:%2").arg(host).arg(port);
+            m_proxyFromSystem = true;
+        }
     }
 }
 
@@ -249,7 +252,9 @@ void TXclhttp::configureHop(const QString &url, const QByteArray &method, const 
     // libcurl decodes what it was offered; without compression nothing is offered or decoded.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllowCompression ? "" : nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, AllowCompression ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, m_proxy.toUtf8().constData());
+    // The system's proxy is passed by for the hosts its no_proxy list names.
+    const bool bypass = m_proxyFromSystem && ProxyBypassed(hostOf(url));
+    curl_easy_setopt(easy, CURLOPT_PROXY, bypass ? "" : m_proxy.toUtf8().constData());
     curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME,
                      m_proxyUser.isEmpty() ? nullptr : m_proxyUser.toUtf8().constData());
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD,

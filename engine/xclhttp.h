@@ -105,6 +105,7 @@ private:
 
     CurlTransfer m_transfer;
     QString m_proxy;
+    bool m_proxyFromSystem = false;
     QString m_proxyUser;
     QString m_proxyPassword;
     QByteArray m_block;        // header lines of the answer being received
