@@ -78,7 +78,7 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
     QString url = preparedUrl(request.url, request.urlEncode, request.codepage);
     QString referer = request.referer;
     if (!referer.isEmpty()) {
-        referer = NormalizeUrl(request.isPost ? referer : AbsoluteReferer(referer, url));
+        referer = NormalizeUrl(request.isPost ? referer : AbsoluteReferer(url, referer));
         if (request.urlEncode)
             referer = EncodeUrlForCodePage(referer, request.codepage);
     }

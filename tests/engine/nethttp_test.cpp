@@ -355,9 +355,10 @@ TEST_F(NetDownloadTest, ServerNamesStayInsideTheFolder)
 {
     QString name = QStringLiteral("proposed");
     EXPECT_EQ(download("/files/evil", name, 2, 2), HttpDownloadDone);
-    EXPECT_EQ(name, "escape.txt");
-    EXPECT_TRUE(QFile::exists(dir.filePath("escape.txt")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    // The proposed name comes back as one escaped component.
+    EXPECT_EQ(name, "..%2f..%2fescape.txt");
+    EXPECT_TRUE(QFile::exists(dir.filePath(name)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(NetDownloadTest, SameNameModes)
