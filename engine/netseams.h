@@ -9,7 +9,7 @@
 #include "engine/text.h"
 #include "engine/url.h"
 
-#include <QByteArray>
 #include <QString>
 
+// Copies a file through streams (the file helpers' routine, until it is shared).
 bool CopyFileStream(const QString &from, const QString &to);

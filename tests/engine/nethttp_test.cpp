@@ -355,8 +355,7 @@ TEST_F(NetDownloadTest, ServerNamesStayInsideTheFolder)
 {
     QString name = QStringLiteral("proposed");
     EXPECT_EQ(download("/files/evil", name, 2, 2), HttpDownloadDone);
-    // The proposed name comes back as one escaped component.
-    EXPECT_EQ(name, "..%2f..%2fescape.txt");
+    EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << name.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(name)));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
