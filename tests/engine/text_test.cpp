@@ -1,0 +1,145 @@
+#include "engine/hash.h"
+#include "engine/random.h"
+#include "engine/text.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(Text, SearchAndCountWithAndWithoutCase)
+{
+    EXPECT_EQ(FindText(QStringLiteral("ABC"), QStringLiteral("xabc"), false), 2);
+    EXPECT_EQ(FindText(QStringLiteral("ABC"), QStringLiteral("xabc"), true), 0);
+    EXPECT_EQ(FindText(QString(), QStringLiteral("xabc"), false), 0);
+    EXPECT_EQ(CountText(QStringLiteral("aa"), QStringLiteral("aaaa"), true), 2);
+    EXPECT_EQ(CountText(QStringLiteral("AA"), QStringLiteral("aaaaa"), false), 2);
+    EXPECT_EQ(CountText(QString(), QStringLiteral("aaaa"), false), 0);
+    // Folding keeps every position: "İ" lower-cases to two units in full case mapping, here to one.
+    EXPECT_EQ(FindText(QStringLiteral("x"), QString::fromUtf16(u"İİx"), false), 3);
+    EXPECT_EQ(foldCase(QString::fromUtf16(u"ÀB𐐀")), QString::fromUtf16(u"àb𐐨"));
+}
+
+TEST(Text, ReplaceAndTrim)
+{
+    EXPECT_EQ(ReplaceAllText(QStringLiteral("a.b.c"), QStringLiteral("."), QStringLiteral("..")),
+              QStringLiteral("a..b..c"));
+    EXPECT_EQ(ReplaceAllText(QStringLiteral("abc"), QString(), QStringLiteral("x")), QStringLiteral("abc"));
+    EXPECT_EQ(ReplaceAllText(QStringLiteral("aAa"), QStringLiteral("A"), QStringLiteral("b")),
+              QStringLiteral("aba"));
+    // Pieces between matches come from the text itself, in its own case.
+    EXPECT_EQ(ReplaceAllNoCase(QString::fromUtf16(u"İxÄbİXäB"), QStringLiteral("XäB"), QStringLiteral("-")),
+              QString::fromUtf16(u"İ-İ-"));
+    EXPECT_EQ(TrimAll(QString::fromUtf16(u"\u3000\t a b\r\n\u3000")), QStringLiteral("a b"));
+    EXPECT_EQ(RemoveNulChars(QString::fromUtf16(u"a\0b", 3)), QStringLiteral("ab"));
+    EXPECT_EQ(RemoveSuffix(QStringLiteral("a/b/"), QStringLiteral("/")), QStringLiteral("a/b"));
+    EXPECT_EQ(EnsurePrefix(QString(), QStringLiteral("/")), QString());
+    EXPECT_EQ(EnsurePrefix(QStringLiteral("a"), QStringLiteral("/")), QStringLiteral("/a"));
+    EXPECT_EQ(EnsureSuffix(QStringLiteral("a/"), QStringLiteral("/")), QStringLiteral("a/"));
+    EXPECT_EQ(SqlQuote(QStringLiteral("it's")), QStringLiteral("it''s"));
+}
+
+TEST(Text, SplitKeywordsAndFileLines)
+{
+    QStringList list{QStringLiteral("old")};
+    SplitText(QStringLiteral("a,,b,"), QStringLiteral(","), list, false);
+    EXPECT_EQ(list, (QStringList{"a", "", "b", ""}));
+    SplitText(QStringLiteral("a,,b,"), QStringLiteral(","), list, true);
+    EXPECT_EQ(list, (QStringList{"a", "b"}));
+
+    EXPECT_TRUE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("foo hello")));
+    EXPECT_TRUE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("o<%SPACE%>W")));
+    EXPECT_FALSE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("  foo  ")));
+
+    const QStringList lines{QStringLiteral("x"), QStringLiteral("\"file\":1"),
+                            QStringLiteral("ab\"file\":2")};
+    EXPECT_LT(CompareFileLines(lines, 1, 0), 0);
+    EXPECT_GT(CompareFileLines(lines, 0, 2), 0);
+    EXPECT_LT(CompareFileLines(lines, 2, 1), 0);
+    EXPECT_EQ(CompareFileLines(lines, 0, 0), 0);
+}
+
+TEST(Text, EnsureDirCreatesParentsAndReportsFailure)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(EnsureDir(dir.filePath(QStringLiteral("a/b/c"))));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("a/b/c"))).exists());
+    EXPECT_TRUE(EnsureDir(dir.path()));
+    QFile file(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(EnsureDir(dir.filePath(QStringLiteral("plain/sub"))));
+}
+
+TEST(Text, FileNamesAreEscapedAndChecked)
+{
+    EXPECT_EQ(EscapeFileName(QStringLiteral("a?b:c")), QStringLiteral("a%3fb%3ac"));
+    EXPECT_EQ(EscapeFileName(QStringLiteral("\"*/<>\\|")), QStringLiteral("%22%2a%2f%3c%3e%5c%7c"));
+    EXPECT_EQ(EscapeFileName(QStringLiteral("a\tb\x7f")), QStringLiteral("a%09b%7f"));
+    EXPECT_EQ(EscapeFileName(QString()), QStringLiteral("_"));
+    EXPECT_EQ(EscapeFileName(QStringLiteral("..")), QStringLiteral("%2e%2e"));
+    EXPECT_EQ(EscapeFileName(QStringLiteral("a..b")), QStringLiteral("a..b"));
+    const QString longName = QString(200, QChar(0x4E2D)) + QStringLiteral(".jpg");
+    const QString shortened = EscapeFileName(longName);
+    EXPECT_LE(shortened.toUtf8().size(), 255);
+    EXPECT_TRUE(shortened.endsWith(QStringLiteral(".jpg")));
+    EXPECT_TRUE(longName.startsWith(shortened.chopped(4)));
+
+    struct Case
+    {
+        QString name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {QStringLiteral("dir/a.jpg"), true},
+        {QStringLiteral("dir\\sub\\a.jpg"), true},
+        {QStringLiteral("a..b/c.jpg"), true},
+        {QString(250, u'a'), true},
+        {QString(251, u'a'), false},
+        {QStringLiteral("a?.jpg"), false},
+        {QStringLiteral(" \t "), false},
+        {QStringLiteral("../etc/passwd"), false},
+        {QStringLiteral("a/../../b"), false},
+        {QStringLiteral("a\\..\\b"), false},
+        {QStringLiteral("/etc/passwd"), false},
+        {QStringLiteral("\\x"), false},
+        {QStringLiteral("C:x"), false},
+        {QStringLiteral("a\nb"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsValidFileName(c.name), c.valid) << c.name.toStdString();
+}
+
+TEST(Text, HashValuesAreTheStoredOnes)
+{
+    EXPECT_EQ(TextHash(QString()), 0);
+    EXPECT_EQ(TextHash(QStringLiteral("a")), 12707);
+    EXPECT_EQ(TextHash(QStringLiteral("abc")), BkdrHash(QByteArray("a\0b\0c\0", 6)));
+    // Wraps modulo 2^32 and reads the result as signed.
+    const QByteArray bytes("\xff\xff\xff\xff\xff\xff", 6);
+    quint32 h = 0;
+    for (char b : bytes)
+        h = h * 131 + quint8(b);
+    EXPECT_EQ(BkdrHash(bytes), qint32(h));
+}
+
+TEST(Text, RandomDrawsStayInRangeAndRepeatWithTheSeed)
+{
+    EXPECT_EQ(RandomBelow(0), 0);
+    EXPECT_TRUE(RandomAlnum(0).isEmpty());
+    seedRandomGenerator(7);
+    const QString first = RandomAlnum(32);
+    seedRandomGenerator(7);
+    EXPECT_EQ(RandomAlnum(32), first);
+    EXPECT_NE(RandomAlnum(32), first); // one generator: later draws go on, they do not repeat
+    for (const QChar c : first)
+        EXPECT_TRUE((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'));
+    bool seen[3] = {};
+    for (int i = 0; i < 200; ++i) {
+        const int n = RandomBelow(3);
+        ASSERT_TRUE(n >= 0 && n < 3);
+        seen[n] = true;
+        const qint64 between = randomBetween(5, -5);
+        ASSERT_TRUE(between >= -5 && between <= 5);
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
