@@ -2,15 +2,21 @@
 
 #include "console/configwindows.h"
 #include "engine/inifile.h"
+#include "engine/programfolder.h"
 #include "engine/prompts.h"
 #include "engine/runstate.h"
 #include "engine/settings.h"
 #include "engine/tdm.h"
+#include "engine/text.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+const QString WordSegLibraryFile = QStringLiteral("dll/wsnlpir.so");
 const QString WorkingMessage = QStringLiteral("正在工作，请停止后使用本项操作！");
 
 QString planSelectionText(const QStringList &checkedIds)
@@ -149,4 +155,62 @@ QString writeResultPage(const QString &html)
         return QString();
     file.write(html.toUtf8());
     return file.fileName();
+}
+
+namespace {
+UrlOpener &urlOpener()
+{
+    static UrlOpener opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+WelcomePageFetcher &welcomeFetcher()
+{
+    static WelcomePageFetcher fetcher;
+    return fetcher;
+}
+} // namespace
+
+void setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = opener ? std::move(opener) : [](const QUrl &url) { QDesktopServices::openUrl(url); };
+}
+
+void openExternalUrl(const QUrl &url)
+{
+    urlOpener()(url);
+}
+
+bool isWebLink(const QString &link)
+{
+    const QUrl url(link.trimmed());
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+void registerWelcomePageFetcher(WelcomePageFetcher fetcher)
+{
+    welcomeFetcher() = std::move(fetcher);
+}
+
+QString welcomePageHtml(const QString &remoteUrl)
+{
+    if (welcomeFetcher()) {
+        const std::optional<QString> remote = welcomeFetcher()(remoteUrl);
+        if (remote && FindText(QStringLiteral("Welcome to Orvinta"), *remote, false) > 0)
+            return *remote;
+    }
+    QFile local(ProgramFolder() + QStringLiteral("welcome.html"));
+    if (!local.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(local.readAll());
+}
+
+QString productSiteAddress()
+{
+    return QStringLiteral("https://www.orvinta.com");
+}
+
+QString updateBaseAddress()
+{
+    return QStringLiteral("https://update.orvinta.com");
 }

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+
+class QUrl;
 
 class IniFile;
 
@@ -67,3 +70,24 @@ QString resultPageHtml(const QString &resultText);
 QString writeResultPage(const QString &html);
 
 extern const QString WorkingMessage; // "正在工作，请停止后使用本项操作！"
+
+// Opening addresses in the user's browser or default program; tests install a recorder.
+using UrlOpener = std::function<void(const QUrl &url)>;
+void setUrlOpener(UrlOpener opener);
+void openExternalUrl(const QUrl &url);
+// Collected links are outside input: only web addresses are handed to the browser.
+bool isWebLink(const QString &link);
+
+// Fetches the welcome page's HTML through the program's HTTP client; empty when it could not.
+using WelcomePageFetcher = std::function<std::optional<QString>(const QString &url)>;
+void registerWelcomePageFetcher(WelcomePageFetcher fetcher);
+// The HTML of the welcome page: the remote page when it carries "Welcome to Orvinta", else the local
+// "welcome.html" of the program folder (empty when neither is there).
+QString welcomePageHtml(const QString &remoteUrl);
+
+// The product web site (help items) and the base address of the update server (welcome page).
+QString productSiteAddress();
+QString updateBaseAddress();
+
+// The word-segmentation library, relative to the program folder.
+extern const QString WordSegLibraryFile;
