@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Dotted versions ("3.0.13"): four parts split at "."; missing parts are "0", empty parts stay empty.
+QStringList SplitVersion(const QString &version);
+
+// 1 when a is newer than b, 0 when equal, -1 when older. When a part of either is not a number, the sign of a
+// plain character comparison of the two whole texts.
+int CompareVersion(const QString &a, const QString &b);
+
+// Reads the settings database's version (and base.productver into ProductVersion) and upgrades the database
+// when it is older than this program's schema. Called once at start-up.
+bool CheckDbVersion();
+
+// Moves the six settings tables aside, creates the current schema from ovmain.sql of the program folder and
+// copies the kept columns back, all in one transaction: on any failure the database is exactly as before and
+// error holds the reason.
+bool UpgradeDatabase(QSqlDatabase &db, QString *error = nullptr);
+
+// The INSERT that copies the columns the old table (moved aside as "_" + table + "_old") shares with the new
+// table back into it.
+QString BuildCopyBackSql(const QString &table, const QSqlDatabase &db);
+
+// The tables the upgrade moves, in order.
+QStringList SettingsTables();

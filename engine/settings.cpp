@@ -1,0 +1,174 @@
+#include "engine/settings.h"
+
+#include "engine/codepage.h"
+#include "engine/idle.h"
+#include "engine/programfolder.h"
+#include "engine/runstate.h"
+#include "engine/secretstore.h"
+#include "engine/tdm.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <nlohmann/json.hpp>
+
+TRDATABASE BaseSettings;
+TRdataconfig DataConfig;
+
+const QString DefaultTransRule =
+    QStringLiteral("<span id=result_box class=<%var%>><%content%></span></div></div><div id=gt-res-tools");
+const QString DefaultTransRule2 = QStringLiteral("<span title=<%var%>><%content%></span>");
+const QString DefaultTransRuleYd = QStringLiteral("errorCode=<%var%>result=<%content%>");
+
+namespace {
+// Reads the columns of one row by name. A NULL, a missing column or a text that is not a number in a number
+// column gives the column's default.
+class RowReader
+{
+public:
+    explicit RowReader(const QSqlRecord &record) : m_record(record) {}
+
+    QString text(const char *name) const
+    {
+        const QVariant v = value(name);
+        return v.isNull() ? QString() : v.toString();
+    }
+    int integer(const char *name, int nullValue = 0) const
+    {
+        const QVariant v = value(name);
+        bool ok = false;
+        const int n = v.isNull() ? 0 : v.toString().trimmed().toInt(&ok);
+        return ok ? n : nullValue;
+    }
+    bool boolean(const char *name) const
+    {
+        const QVariant v = value(name);
+        if (v.isNull())
+            return false;
+        const QString s = v.toString().trimmed();
+        bool ok = false;
+        const double n = s.toDouble(&ok);
+        return ok ? n != 0 : s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    QVariant value(const char *name) const
+    {
+        const int index = m_record.indexOf(QLatin1String(name));
+        return index < 0 ? QVariant() : m_record.value(index);
+    }
+    const QSqlRecord &m_record;
+};
+
+QString nonEmptyOr(const QString &value, const QString &fallback)
+{
+    return value.isEmpty() ? fallback : value;
+}
+
+void readBaseRow(const RowReader &row, TRDATABASE &s)
+{
+    s.lockpwd = row.text("lockpwd");
+    s.Trojancode = row.text("Trojancode");
+    s.userAgent = row.text("userAgent");
+    s.delaytime = row.integer("delaytime", 30);
+    s.trymax = row.integer("trymax", 1) + 1;
+    s.isproxy = row.integer("isproxy");
+    s.proxyURL = row.text("proxyURL");
+    s.proxyport = row.integer("proxyport");
+    s.proxyuser = row.text("proxyuser");
+    s.proxypwd = SecretStore::unprotect(row.text("proxypwd"));
+    s.proxyget = row.boolean("proxyget");
+    s.recplansel = row.text("recplansel");
+    s.autoplan = QStringLiteral(",");
+    s.isloginrun = row.boolean("isloginrun");
+    s.ismini = row.boolean("ismini");
+    s.isauto = row.boolean("isauto");
+    s.autoupdate = row.boolean("autoupdate");
+    s.reccj = row.integer("reccj");
+    s.recmg = row.integer("recmg");
+    s.recpost = row.integer("recpost");
+    s.recplan = row.integer("recplan");
+    s.readtimeout = row.integer("readtimeout", 60);
+    s.transrule = nonEmptyOr(row.text("transrule"), DefaultTransRule);
+    s.transrule2 = nonEmptyOr(row.text("transrule2"), DefaultTransRule2);
+    s.transruleyd = nonEmptyOr(row.text("transruleyd"), DefaultTransRuleYd);
+    s.istrimrule = row.boolean("istrimrule");
+    s.acceptlan = row.text("acceptlan");
+    s.configs = row.text("configs");
+}
+
+template <typename T> T jsonMember(const nlohmann::json &object, const char *key, T fallback)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return fallback;
+    if constexpr (std::is_same_v<T, bool>)
+        return it->is_boolean() ? it->template get<bool>() : fallback;
+    else
+        return it->is_string() ? it->template get<std::string>() : fallback;
+}
+
+void readWordSegmentation(TRDATABASE &s)
+{
+    nlohmann::json configs = nlohmann::json::parse(s.configs.toStdString(), nullptr, false);
+    if (configs.is_discarded() || !configs.is_object())
+        configs = nlohmann::json::object();
+    nlohmann::json wordseg = configs.value("wordseg", nlohmann::json::object());
+    if (!wordseg.is_object())
+        wordseg = nlohmann::json::object();
+    s.wsuseuser = jsonMember(wordseg, "useuserdict", true);
+    s.wsuselatin = jsonMember(wordseg, "uselatin", false);
+    s.wsusenumer = jsonMember(wordseg, "usenumer", false);
+    const QString topattr = QString::fromStdString(jsonMember(wordseg, "topattr", std::string("x,w")));
+    s.wstopattr = QString(topattr + u',').trimmed().replace(u' ', u',');
+}
+
+QString timedPlanIds()
+{
+    QString ids = QStringLiteral(",");
+    if (!DM)
+        return ids;
+    QSqlQuery query(DM->FConnbase());
+    query.prepare(QStringLiteral("select id from plan where istime=:istime"));
+    query.bindValue(QStringLiteral(":istime"), true);
+    if (!query.exec())
+        return ids;
+    while (query.next()) {
+        ids += query.value(0).toString() + u',';
+        runIdle();
+    }
+    return ids;
+}
+} // namespace
+
+void LoadBaseSettings()
+{
+    TRDATABASE &s = BaseSettings;
+    if (DM) {
+        QSqlQuery query(DM->FConnbase());
+        if (query.exec(QStringLiteral("select * from base limit 1")) && query.next()) {
+            s.have = true;
+            s.errmsg.clear();
+            s.apppath = CodePage::encode(ProgramFolder(), CodePage::Ansi, false);
+            const QSqlRecord record = query.record();
+            readBaseRow(RowReader(record), s);
+            NetAttempts = s.trymax;
+            ReadTimeoutSeconds = s.readtimeout;
+            readWordSegmentation(s);
+            s.wsuserdict = ProgramFolder() + QStringLiteral("Data/user.txt");
+            s.wsbaddict = ProgramFolder() + QStringLiteral("Data/bad.txt");
+        } else {
+            s.have = false;
+        }
+    } else {
+        s.have = false;
+    }
+    s.allautoplan = timedPlanIds();
+}
+
+void InitIniPath()
+{
+    DataConfig.islock = !BaseSettings.lockpwd.trimmed().isEmpty();
+    DataConfig.inipathname = ProgramFolder() + QStringLiteral("Orvinta.ini");
+    DataConfig.postsucceed = 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QString>
+#include <QVariantMap>
+
+// A query that can be closed and opened again with the same SQL text and bound values, shown through a model.
+// The main window's pending-row query is one: other windows close it while they change table `list` and open
+// it again afterwards.
+class WorkQuery
+{
+public:
+    explicit WorkQuery(QString connectionName);
+
+    // Sets the SQL text and its bound values (":name" keys); closes the query.
+    void setSql(const QString &sql, const QVariantMap &bindings = {});
+    QString sql() const { return m_sql; }
+    QVariantMap bindings() const { return m_bindings; }
+
+    bool open(); // false on an empty SQL text or a failing query
+    void close();
+    bool isOpen() const { return m_open; }
+
+    QSqlQueryModel *model() { return &m_model; }
+
+private:
+    QString m_connectionName;
+    QString m_sql;
+    QVariantMap m_bindings;
+    QSqlQueryModel m_model;
+    bool m_open = false;
+};
+
+// The data module: the settings database ov.sdb and the article database data.sdb of the program folder, each
+// on its own connection. One instance lives for the whole run and is reached through DM.
+class TDM
+{
+    // Declared first: FQwork is made on the article connection's name.
+    QString m_baseName;
+    QString m_dataName;
+
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    // The connections, opened on first use after they were closed.
+    QSqlDatabase FConnbase() const;
+    QSqlDatabase FconnData() const;
+
+    QString baseConnectionName() const { return m_baseName; }
+    QString dataConnectionName() const { return m_dataName; }
+
+    // Points a connection at its file in the program folder and opens it; true when the database answers a
+    // query and can be written.
+    bool ConnectBaseDb();
+    bool ConnectDataDb();
+
+    void closeBase();
+    void closeData();
+
+    // The main window's pending-row query on the article database.
+    WorkQuery FQwork;
+};
+
+extern TDM *DM;
+
+// The same on the one data module.
+bool ConnectBaseDb();
+bool ConnectDataDb();

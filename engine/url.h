@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+// URLs, local paths and file names taken apart and put together. Pure functions: unusable input gives an
+// empty result or the input unchanged, never an error.
+//
+// Local addresses: a page or file on this machine is named by a "file://" URL, or (in rules written on
+// Windows) by a drive letter followed by ":" and a slash or backslash. A link such as "/x.jpg" cut from a web
+// page is root-relative, never a file here. A local address found on a page is used only when that page was
+// itself local.
+
+// The parts of an FTP URL. Defaults: scheme "ftp", user "anonymous", password FtpAnonymousPassword, port
+// "21", directory "/".
+struct FtpUrlParts
+{
+    QString scheme;
+    QString host;
+    QString port;
+    QString user;
+    QString password;
+    QString dir;
+    QString fileName;
+};
+
+// The password sent for an anonymous FTP login (a placeholder address, never a real one).
+extern QString FtpAnonymousPassword;
+
+FtpUrlParts ParseFtpUrl(const QString &url);
+
+// File names and extensions of download URLs and paths. Every name that comes out is one safe file-name
+// component (see EscapeFileName).
+QString UrlFileExt(const QString &url);
+QString UrlFileName(const QString &url);
+QString UrlFileNameRaw(const QString &url);
+QString StripFileExt(const QString &name);
+QString PathFileExt(const QString &path);
+QString PathFileName(const QString &path);
+QString StripFragment(const QString &url);
+QString StripUrlSuffix(const QString &fileName);
+
+// Scheme, root and folder of a page URL.
+QString UrlScheme(const QString &url);
+QString UrlSchemeColon(const QString &url);
+QString UrlRoot(const QString &url);
+QString UrlDir(const QString &url);
+
+// The plain URL inside a "thunder://", "flashget://" or "qqdl://" link; other links come back unchanged.
+QString DecodeDownloadLink(const QString &link);
+
+// A URL tidied as copied from HTML (blanks, character references, "\/", line breaks, backslashes).
+QString NormalizeUrl(const QString &url);
+// The URL with its "./" and "../" segments resolved.
+QString NormalizeUrlPath(const QString &url);
+
+// The referer of a page request made absolute against the page URL.
+QString AbsoluteReferer(const QString &pageUrl, const QString &referer);
+
+// Starts with letters or digits followed by "://".
+bool IsAbsoluteUrl(const QString &url);
+// A drive letter, ":" and a slash or backslash (a path written on Windows).
+bool IsDriveLetterPath(const QString &path);
+// A "file://" URL or a drive-letter path.
+bool IsLocalAddress(const QString &address);
+// A page read from this machine: a local address or an absolute path from the rule's own configuration.
+bool IsLocalPage(const QString &pageUrl);
+// Whether an address found on the page may be fetched: a local one only from a local page.
+bool LocalAddressAllowed(const QString &pageUrl, const QString &address);

@@ -1,0 +1,96 @@
+#include "engine/urlresolve.h"
+
+#include "engine/encoding.h"
+#include "engine/idle.h"
+#include "engine/text.h"
+#include "engine/url.h"
+
+#include <QStringList>
+
+namespace {
+
+// The page address the links are resolved against: an absolute path from the rule's own configuration is
+// read as the file URL it names.
+QString resolutionBase(const QString &pageUrl)
+{
+    const QString url = TrimAll(pageUrl);
+    if (url.startsWith(QLatin1Char('/')) && !url.startsWith(QLatin1String("//")))
+        return QStringLiteral("file://") + url;
+    return url;
+}
+
+QStringList exceptionLines(const QString &exceptions)
+{
+    QStringList lines;
+    for (const QString &line : exceptions.split(QLatin1Char('\n'))) {
+        const QString trimmed = TrimAll(line);
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
+bool holdsException(const QString &link, const QStringList &exceptions)
+{
+    for (const QString &exception : exceptions) {
+        if (link.contains(exception, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The link made absolute: "//host/x" takes the page's scheme, "/x" its root, anything else its folder.
+QString absoluteLink(const QString &base, const QString &link)
+{
+    if (link.startsWith(QLatin1String("//")))
+        return NormalizeUrlPath(UrlSchemeColon(base) + link);
+    if (link.startsWith(QLatin1Char('/')))
+        return NormalizeUrlPath(UrlRoot(base) + link);
+    return NormalizeUrlPath(UrlDir(base) + link);
+}
+
+enum class LinkKind
+{
+    Resolve,
+    Keep,
+    Refuse
+};
+
+LinkKind classifyLink(const QString &base, bool localPage, const QString &link, const QStringList &exceptions)
+{
+    if (link.isEmpty())
+        return LinkKind::Keep;
+    if (IsLocalAddress(link))
+        return localPage ? LinkKind::Keep : LinkKind::Refuse;
+    if (IsAbsoluteUrl(link) || holdsException(link, exceptions))
+        return LinkKind::Keep;
+    return LinkKind::Resolve;
+}
+
+} // namespace
+
+bool ResolveUrl(const QString &pageUrl, const QString &exceptions, QString &links)
+{
+    const QString base = resolutionBase(pageUrl);
+    if (base.isEmpty() || TrimAll(links).isEmpty() || UrlRoot(base).isEmpty())
+        return false;
+    const bool localPage = IsLocalPage(pageUrl);
+    const QStringList exceptionList = exceptionLines(exceptions);
+    QStringList result;
+    for (const QString &rawLine : links.split(QLatin1Char('\n'))) {
+        const QString line = TrimAll(rawLine);
+        switch (classifyLink(base, localPage, line, exceptionList)) {
+        case LinkKind::Keep:
+            result.append(line);
+            break;
+        case LinkKind::Resolve:
+            result.append(absoluteLink(base, line));
+            break;
+        case LinkKind::Refuse:
+            break;
+        }
+    }
+    links =
+        TrimAll(result.join(QLatin1String("\r\n"))).replace(QLatin1String("\r\n"), QLatin1String("#-0-#"));
+    return true;
+}

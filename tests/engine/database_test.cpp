@@ -1,0 +1,116 @@
+// The data module on real database files of a temporary program folder.
+#include "engine/dbschema.h"
+#include "engine/programfolder.h"
+#include "engine/tdm.h"
+#include "support/programfolder.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+TEST(Database, FreshFolderHasTheSchemaAndOneBaseRow)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_EQ(DM->FConnbase().tables().size() >= 6, true);
+    for (const char *table : {"base", "glist", "plan", "rule_c", "rule_key", "rule_post"})
+        EXPECT_TRUE(DM->FConnbase().tables().contains(QLatin1String(table))) << table;
+
+    QSqlQuery base(DM->FConnbase());
+    ASSERT_TRUE(base.exec(QStringLiteral("select id, softver from base")));
+    ASSERT_TRUE(base.next());
+    EXPECT_EQ(base.value(0).toInt(), 1);
+    EXPECT_EQ(base.value(1).toString(), QStringLiteral("3.0.13"));
+    EXPECT_FALSE(base.next());
+
+    QSqlQuery indexes(DM->FconnData());
+    ASSERT_TRUE(indexes.exec(
+        QStringLiteral("select group_concat(name, ' ') from pragma_index_list('list') order by name")));
+    ASSERT_TRUE(indexes.next());
+    const QString names = indexes.value(0).toString();
+    for (const char *index : {"list_plan_action", "list_hashlink", "list_hashtitle"})
+        EXPECT_TRUE(names.contains(QLatin1String(index))) << qPrintable(names);
+    // Rule ids are never reused after a delete.
+    EXPECT_TRUE(DM->FConnbase().tables().contains(QStringLiteral("sqlite_sequence")));
+}
+
+TEST(Database, ConnectionNeedsARealWritableDatabase)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const TestProgramFolder &)> spoil;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"fresh", [](const TestProgramFolder &) {}, true},
+        {"not a database",
+         [](const TestProgramFolder &f) { ASSERT_TRUE(writeTestFile(f.baseDb(), QByteArray(4096, 'x'))); },
+         false},
+        {"truncated",
+         [](const TestProgramFolder &f) {
+             QFile db(f.baseDb());
+             ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+             const QByteArray head = db.read(2000);
+             db.close();
+             ASSERT_TRUE(writeTestFile(f.baseDb(), head));
+         },
+         false},
+        {"read-only", [](const TestProgramFolder &f) { QFile::setPermissions(f.baseDb(), QFile::ReadOwner); },
+         false},
+    };
+    for (const Case &c : cases) {
+        TestProgramFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        c.spoil(folder);
+        if (!c.connects && QFile(folder.baseDb()).open(QIODevice::ReadWrite))
+            continue; // running as root, where file permissions do not bind
+        TDM dm;
+        EXPECT_EQ(dm.ConnectBaseDb(), c.connects) << c.name;
+        EXPECT_TRUE(dm.ConnectDataDb()) << c.name;
+    }
+}
+
+TEST(Database, ClosedConnectionsReopenOnFirstUse)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    DM->closeBase();
+    QSqlQuery query(DM->FConnbase());
+    EXPECT_TRUE(query.exec(QStringLiteral("select count(*) from base")));
+}
+
+TEST(Database, FileSize)
+{
+    TestProgramFolder folder;
+    EXPECT_EQ(GetFileSize64(folder.file(QStringLiteral("missing"))), -1);
+    ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("empty")), {}));
+    EXPECT_EQ(GetFileSize64(folder.file(QStringLiteral("empty"))), 0);
+    ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("k")), QByteArray(1000, 'a')));
+    EXPECT_EQ(GetFileSize64(folder.file(QStringLiteral("k"))), 1000);
+    EXPECT_EQ(GetFileSize64(folder.path()), -1);
+}
+
+TEST(Database, PendingRowQueryReopensWithItsBoundValues)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(
+        folder.exec(folder.dataDb(), QStringLiteral("insert into list (planid, title, actionflag) values "
+                                                    "(1, 'a', 0), (1, 'b', 1), (2, 'c', 0), (1, 'd', 0);")));
+    DM->FQwork.setSql(QStringLiteral("select * from list where planid=:planid and actionflag=0 order by id"),
+                      {{QStringLiteral(":planid"), 1}});
+    ASSERT_TRUE(DM->FQwork.open());
+    ASSERT_EQ(DM->FQwork.model()->rowCount(), 2);
+    EXPECT_EQ(DM->FQwork.model()->record(1).value(QStringLiteral("title")).toString(), QStringLiteral("d"));
+
+    DM->FQwork.close();
+    EXPECT_FALSE(DM->FQwork.isOpen());
+    EXPECT_EQ(DM->FQwork.model()->rowCount(), 0);
+    ASSERT_TRUE(DM->FQwork.open());
+    EXPECT_EQ(DM->FQwork.model()->rowCount(), 2);
+
+    DM->FQwork.setSql(QString());
+    EXPECT_FALSE(DM->FQwork.open());
+}

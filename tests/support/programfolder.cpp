@@ -1,0 +1,81 @@
+#include "support/programfolder.h"
+
+#include "engine/dbschema.h"
+#include "engine/programfolder.h"
+#include "engine/tdm.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+
+namespace {
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString oldVersionScript()
+{
+    return readText(QStringLiteral(OV_FIXTURES_DIR "/ov-3.0.9.sql"));
+}
+} // namespace
+
+bool writeTestFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString sourceSchemaScript()
+{
+    return readText(QStringLiteral(OV_SOURCE_DIR "/resources/ovmain.sql"));
+}
+
+TestProgramFolder::TestProgramFolder(int options)
+{
+    if (!m_dir.isValid())
+        return;
+    const QString script = sourceSchemaScript();
+    m_valid = !script.isEmpty() &&
+              QFile::copy(QStringLiteral(OV_SOURCE_DIR "/resources/ovmain.sql"), schemaScript()) &&
+              QFile::copy(QStringLiteral(OV_SOURCE_DIR "/resources/Orvinta.ini"), iniFile()) &&
+              CreateDataDatabase(dataDb());
+    if (m_valid) {
+        if (options & OldVersion)
+            m_valid = exec(baseDb(), oldVersionScript());
+        else
+            m_valid = CreateSettingsDatabase(baseDb(), script);
+    }
+    for (const QString &name : {iniFile(), baseDb(), schemaScript()})
+        QFile::setPermissions(name, QFile::permissions(name) | QFile::WriteOwner);
+    setProgramFolder(path());
+    if (m_valid && (options & WithDataModule)) {
+        m_dm = new TDM;
+        m_valid = m_dm->ConnectBaseDb() && m_dm->ConnectDataDb();
+    }
+}
+
+TestProgramFolder::~TestProgramFolder()
+{
+    delete m_dm;
+    setProgramFolder(QString());
+}
+
+QString TestProgramFolder::path() const
+{
+    return m_dir.path() + u'/';
+}
+
+bool TestProgramFolder::exec(const QString &dbFile, const QString &script) const
+{
+    const QString name = uniqueConnectionName(QStringLiteral("test-exec"));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        ok = db.open() && ExecSqlScript(db, script);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}

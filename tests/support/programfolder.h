@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary program folder for one test: ovmain.sql from resources/, a fresh ov.sdb with its base row, an
+// empty data.sdb and an Orvinta.ini, made the same way the build makes them. The program folder of the
+// process points at it for the test's lifetime. Add `WithDataModule` to also open both databases through a
+// TDM.
+class TestProgramFolder
+{
+public:
+    enum Option
+    {
+        Fresh = 0x0,
+        OldVersion = 0x1,     // ov.sdb made from tests/fixtures/ov-3.0.9.sql: an older schema with rows
+        WithDataModule = 0x2, // create DM and connect both databases
+    };
+
+    explicit TestProgramFolder(int options = Fresh);
+    ~TestProgramFolder();
+
+    bool isValid() const { return m_valid; }
+    QString path() const; // with a trailing "/"
+    QString file(const QString &name) const { return path() + name; }
+    QString baseDb() const { return file(QStringLiteral("ov.sdb")); }
+    QString dataDb() const { return file(QStringLiteral("data.sdb")); }
+    QString schemaScript() const { return file(QStringLiteral("ovmain.sql")); }
+    QString iniFile() const { return file(QStringLiteral("Orvinta.ini")); }
+
+    // Runs SQL statements on a database file of the folder through a private connection; false on an error.
+    bool exec(const QString &dbFile, const QString &script) const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+    class TDM *m_dm = nullptr;
+};
+
+// Writes bytes to a file, replacing it; false when it cannot be written.
+bool writeTestFile(const QString &path, const QByteArray &bytes);
+
+// The schema script of the source tree.
+QString sourceSchemaScript();
