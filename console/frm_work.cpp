@@ -62,7 +62,8 @@ QString windowCaption()
 QString demangled(const char *name)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void *)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void *)> text(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                 std::free);
     return QString::fromLatin1(status == 0 && text ? text.get() : name);
 }
 
@@ -71,19 +72,22 @@ bool isPlanNode(const QTreeWidgetItem *item)
     return item && item->parent();
 }
 
-QPushButton *runButton(const QString &name, const QString &caption, QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
+QPushButton *runButton(const QString &name, const QString &caption,
+                       QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
 {
     auto *button = new QPushButton(caption);
     button->setObjectName(name);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #003a74;background:#f4f4f0;padding:2px 8px}"
-                                         "QPushButton:disabled{color:#a0a0a0;border-color:#b0b0b0}"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{border:1px solid #003a74;background:#f4f4f0;padding:2px 8px}"
+                       "QPushButton:disabled{color:#a0a0a0;border-color:#b0b0b0}"));
     if (icon != QStyle::SP_CustomBase)
         button->setIcon(QApplication::style()->standardIcon(icon));
     return button;
 }
 
-QAction *namedAction(QObject *parent, const QString &name, const QString &caption, const QKeySequence &shortcut = {})
+QAction *namedAction(QObject *parent, const QString &name, const QString &caption,
+                     const QKeySequence &shortcut = {})
 {
     auto *action = new QAction(caption, parent);
     action->setObjectName(name);
@@ -97,10 +101,12 @@ void iniStep(const std::function<bool()> &step)
 {
     try {
         if (!step())
-            AddWorkLog(WorkView::Info, QStringLiteral("警告：") + QStringLiteral("无法写入 ") + DataConfig.inipathname,
+            AddWorkLog(WorkView::Info,
+                       QStringLiteral("警告：") + QStringLiteral("无法写入 ") + DataConfig.inipathname,
                        LogColour::Red);
     } catch (const std::exception &error) {
-        AddWorkLog(WorkView::Info, QStringLiteral("警告：") + QString::fromUtf8(error.what()), LogColour::Red);
+        AddWorkLog(WorkView::Info, QStringLiteral("警告：") + QString::fromUtf8(error.what()),
+                   LogColour::Red);
     }
 }
 
@@ -191,12 +197,18 @@ void TFrm_work::buildLayout()
     buildStatusBar();
     buildPlanTreeMenu();
 
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) { onPlanSelected(current); });
-    connect(m_tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { onPlanCheckChanged(item); });
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { onPlanDoubleClicked(item); });
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) { onTreeContextMenu(pos); });
-    connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { onGridClicked(index); });
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) { onGridDoubleClicked(index); });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *current) { onPlanSelected(current); });
+    connect(m_tree, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem *item) { onPlanCheckChanged(item); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { onPlanDoubleClicked(item); });
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { onTreeContextMenu(pos); });
+    connect(m_grid, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { onGridClicked(index); });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { onGridDoubleClicked(index); });
 }
 
 QWidget *TFrm_work::buildControlPanel()
@@ -233,8 +245,10 @@ QWidget *TFrm_work::buildControlPanel()
 
     connect(m_btnAuto, &QPushButton::clicked, this, [] { runControl().startAuto(); });
     connect(m_btnStop, &QPushButton::clicked, this, [] { runControl().stopAuto(); });
-    connect(m_btnDol, &QPushButton::clicked, this, [this] { onManualButton([] { runControl().listRoundByHand(); }); });
-    connect(m_btnDof, &QPushButton::clicked, this, [this] { onManualButton([] { runControl().articleByHand(); }); });
+    connect(m_btnDol, &QPushButton::clicked, this,
+            [this] { onManualButton([] { runControl().listRoundByHand(); }); });
+    connect(m_btnDof, &QPushButton::clicked, this,
+            [this] { onManualButton([] { runControl().articleByHand(); }); });
     return panel;
 }
 
@@ -305,11 +319,16 @@ void TFrm_work::buildPlanTreeMenu()
 {
     m_planMenu = new QMenu(this);
     m_planMenu->setObjectName(QStringLiteral("PM_work"));
-    m_editPlan = namedAction(this, QStringLiteral("editplan"), QStringLiteral("编辑方案"), QKeySequence(QStringLiteral("Alt+P")));
-    auto *selAll = namedAction(this, QStringLiteral("selall"), QStringLiteral("全部选中"), QKeySequence(QStringLiteral("Alt+S")));
-    auto *unselAll = namedAction(this, QStringLiteral("unselall"), QStringLiteral("全部取消"), QKeySequence(QStringLiteral("Alt+U")));
-    auto *expand = namedAction(this, QStringLiteral("Expand"), QStringLiteral("展开全部"), QKeySequence(QStringLiteral("Alt+E")));
-    auto *collapse = namedAction(this, QStringLiteral("Collapse"), QStringLiteral("折叠全部"), QKeySequence(QStringLiteral("Alt+L")));
+    m_editPlan = namedAction(this, QStringLiteral("editplan"), QStringLiteral("编辑方案"),
+                             QKeySequence(QStringLiteral("Alt+P")));
+    auto *selAll = namedAction(this, QStringLiteral("selall"), QStringLiteral("全部选中"),
+                               QKeySequence(QStringLiteral("Alt+S")));
+    auto *unselAll = namedAction(this, QStringLiteral("unselall"), QStringLiteral("全部取消"),
+                                 QKeySequence(QStringLiteral("Alt+U")));
+    auto *expand = namedAction(this, QStringLiteral("Expand"), QStringLiteral("展开全部"),
+                               QKeySequence(QStringLiteral("Alt+E")));
+    auto *collapse = namedAction(this, QStringLiteral("Collapse"), QStringLiteral("折叠全部"),
+                                 QKeySequence(QStringLiteral("Alt+L")));
     m_planMenu->addAction(m_editPlan);
     m_planMenu->addSeparator();
     m_planMenu->addAction(selAll);
@@ -334,7 +353,8 @@ void TFrm_work::buildPlanTreeMenu()
 
 // ---- menus -------------------------------------------------------------------------------------------
 
-QAction *TFrm_work::addConfigAction(QMenu *menu, const QString &name, const QString &caption, const QString &mode)
+QAction *TFrm_work::addConfigAction(QMenu *menu, const QString &name, const QString &caption,
+                                    const QString &mode)
 {
     QAction *action = namedAction(this, name, caption);
     // Windows that other areas have not registered yet are shown but cannot be opened.
@@ -457,8 +477,9 @@ void TFrm_work::buildTray()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PM_ball"));
     menu->addActions({show, m_ballRun, exit});
-    m_tray = new QSystemTrayIcon(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
-                                                                     : QApplication::windowIcon(),
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon().isNull()
+                                     ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                     : QApplication::windowIcon(),
                                  this);
     m_tray->setObjectName(QStringLiteral("tray"));
     m_tray->setContextMenu(menu);
@@ -512,7 +533,8 @@ void TFrm_work::createWindow()
     InitIniPath();
     IniFile ini(DataConfig.inipathname);
     iniStep([&] {
-        syncProductSection(ini, DM ? DM->FConnbase() : QSqlDatabase(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        syncProductSection(ini, DM ? DM->FConnbase() : QSqlDatabase(),
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         return true;
     });
 
@@ -528,7 +550,8 @@ void TFrm_work::createWindow()
 
     setWindowTitle(windowCaption());
     if (m_tray) {
-        m_tray->setToolTip(windowCaption() + QStringLiteral("\n") + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        m_tray->setToolTip(windowCaption() + QStringLiteral("\n") +
+                           QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         m_tray->showMessage(kProductTitle, kProductVersionText, QSystemTrayIcon::Information, 100);
     }
     readRestartLimits();
@@ -579,7 +602,8 @@ void TFrm_work::startAutomaticIfWanted()
         CurrentPlanId = ini.readString(OvIni::Base, OvIni::BaseCurPlanId);
         iniStep([&] { return ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, QString()); });
     }
-    init_work(wanted);
+    // The remembered selection comes back at every start, not only at an automatic one.
+    init_work(true);
     if (wanted)
         AutoMode = true;
 }
@@ -589,7 +613,8 @@ void TFrm_work::checkWordSegmentationLibrary()
     const QString library = ProgramFolder() + WordSegLibraryFile;
     BaseSettings.wsisvalid = QFileInfo::exists(library);
     if (!BaseSettings.wsisvalid)
-        AddWorkLog(WorkView::Info, QStringLiteral("警告：\"") + library + QStringLiteral("\"文件丢失，无法启用分词"),
+        AddWorkLog(WorkView::Info,
+                   QStringLiteral("警告：\"") + library + QStringLiteral("\"文件丢失，无法启用分词"),
                    LogColour::Purple);
 }
 
@@ -647,7 +672,8 @@ void TFrm_work::saveOnClose()
 void TFrm_work::TryExcepts(const QString &className, const QString &message)
 {
     try {
-        AddWorkLog(WorkView::Info, QStringLiteral("错误：(") + className + QStringLiteral(")") + message, LogColour::Red);
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：(") + className + QStringLiteral(")") + message,
+                   LogColour::Red);
     } catch (...) {
         // The handler itself never raises.
     }
@@ -845,7 +871,8 @@ void TFrm_work::onTick()
             updateRunButtons();
         repaintPlanTree();
     } catch (const std::exception &error) {
-        AddWorkLog(WorkView::Info, QStringLiteral("错误：") + QString::fromUtf8(error.what()), LogColour::Red);
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：") + QString::fromUtf8(error.what()),
+                   LogColour::Red);
     }
 }
 
@@ -870,7 +897,7 @@ void TFrm_work::setProgress(qint64 position, qint64 maximum)
 {
     // The bar counts in int: large transfers are shown in per mille.
     m_progress->setRange(0, 1000);
-    m_progress->setValue(maximum > 0 ? int(qBound<qint64>(0, position * 1000 / maximum, 1000)) : 0);
+    m_progress->setValue(maximum > 0 ? int(std::clamp<qint64>(position * 1000 / maximum, 0, 1000)) : 0);
 }
 
 void TFrm_work::showResultInBrowser()
@@ -888,9 +915,12 @@ bool TFrm_work::eventFilter(QObject *watched, QEvent *event)
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const int step = wheel->angleDelta().y() > 0 ? -1 : 1;
         const QModelIndex current = m_grid->currentIndex();
-        const int row = qBound(0, (current.isValid() ? current.row() : -1) + step, m_grid->model() ? m_grid->model()->rowCount() - 1 : 0);
+        const int row = qBound(0, (current.isValid() ? current.row() : -1) + step,
+                               m_grid->model() ? m_grid->model()->rowCount() - 1 : 0);
         if (m_grid->model() && m_grid->model()->rowCount() > 0)
-            m_grid->setCurrentIndex(m_grid->model()->index(row, current.isValid() ? current.column() : m_pendingRows->columnOf(QStringLiteral("title"))));
+            m_grid->setCurrentIndex(m_grid->model()->index(
+                row,
+                current.isValid() ? current.column() : m_pendingRows->columnOf(QStringLiteral("title"))));
         return true;
     }
     if (event->type() == QEvent::Resize) {

@@ -116,11 +116,11 @@ private:
     bool m_planTreeReady = false;
     qint64 m_programStartTick = 0;
 
-    QTreeWidget *m_tree = nullptr;   // CT_work
-    QTableView *m_grid = nullptr;    // D_list
-    QTabWidget *m_pages = nullptr;   // Pageinfo
+    QTreeWidget *m_tree = nullptr; // CT_work
+    QTableView *m_grid = nullptr;  // D_list
+    QTabWidget *m_pages = nullptr; // Pageinfo
     QTextBrowser *m_webinfo = nullptr;
-    QLabel *m_timeout = nullptr;     // Ltimeout
+    QLabel *m_timeout = nullptr; // Ltimeout
     QCheckBox *m_pauseTimer = nullptr;
     QPushButton *m_btnAuto = nullptr;
     QPushButton *m_btnStop = nullptr;

@@ -16,12 +16,10 @@ const QString kLink = QStringLiteral("link");
 
 QString headerTitle(const QString &field)
 {
-    static const QHash<QString, QString> titles = {{kTitle, QStringLiteral("文章标题")},
-                                                   {kPostFlag, QStringLiteral("发送")},
-                                                   {kChkFlag, QStringLiteral("敏感")},
-                                                   {kErrFlag, QStringLiteral("错误")},
-                                                   {kActionFlag, QStringLiteral("处理")},
-                                                   {kLink, QString()}};
+    static const QHash<QString, QString> titles = {
+        {kTitle, QStringLiteral("文章标题")},  {kPostFlag, QStringLiteral("发送")},
+        {kChkFlag, QStringLiteral("敏感")},    {kErrFlag, QStringLiteral("错误")},
+        {kActionFlag, QStringLiteral("处理")}, {kLink, QString()}};
     return titles.value(field, field);
 }
 

@@ -12,9 +12,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QUrl>
 
 const QString WordSegLibraryFile = QStringLiteral("dll/wsnlpir.so");
 const QString WorkingMessage = QStringLiteral("正在工作，请停止后使用本项操作！");
@@ -76,8 +76,9 @@ bool writePlacement(IniFile &ini, const WindowPlacement &p)
 void saveRememberedSelections(QSqlDatabase baseDb)
 {
     QSqlQuery update(baseDb);
-    update.prepare(QStringLiteral("update base set reccj=:reccj,recmg=:recmg,recpost=:recpost,recplan=:recplan,"
-                                  "recplansel=:recplansel"));
+    update.prepare(
+        QStringLiteral("update base set reccj=:reccj,recmg=:recmg,recpost=:recpost,recplan=:recplan,"
+                       "recplansel=:recplansel"));
     update.bindValue(QStringLiteral(":reccj"), BaseSettings.reccj);
     update.bindValue(QStringLiteral(":recmg"), BaseSettings.recmg);
     update.bindValue(QStringLiteral(":recpost"), BaseSettings.recpost);
@@ -139,10 +140,10 @@ GuardOutcome runConfigGuard(const std::function<void()> &open, GuardSteps steps)
 QString resultPageHtml(const QString &resultText)
 {
     QString html = resultText;
-    for (const QString words : {QStringLiteral("文章标题："), QStringLiteral("检查返回信息："),
-                                QStringLiteral("发布返回信息："), QStringLiteral("回复返回信息：")})
-        html.replace(QStringLiteral(">>") + words,
-                     QStringLiteral("<br><br><font color=\"green\" >&gt;&gt;") + words + QStringLiteral("</font><br>"));
+    for (const QString &words : {QStringLiteral("文章标题："), QStringLiteral("检查返回信息："),
+                                 QStringLiteral("发布返回信息："), QStringLiteral("回复返回信息：")})
+        html.replace(QStringLiteral(">>") + words, QStringLiteral("<br><br><font color=\"green\" >&gt;&gt;") +
+                                                       words + QStringLiteral("</font><br>"));
     return html;
 }
 

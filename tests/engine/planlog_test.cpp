@@ -56,7 +56,8 @@ TEST_F(PlanLogTest, FileNamesUseUnpaddedDatesAndASafePrefix)
                   .fileName(),
               QStringLiteral("p_20241125_2.log"));
     // A plan name never leads the file out of the log folder.
-    const QString escaped = planLogFileName(QStringLiteral("/l"), QStringLiteral("../a/b:c"), QDate(2024, 1, 5));
+    const QString escaped =
+        planLogFileName(QStringLiteral("/l"), QStringLiteral("../a/b:c"), QDate(2024, 1, 5));
     EXPECT_EQ(QFileInfo(escaped).path(), QStringLiteral("/l"));
 }
 
