@@ -1,0 +1,141 @@
+#include "engine/rulepattern.h"
+
+#include "engine/idle.h"
+#include "engine/text.h"
+
+namespace {
+
+const QString lazyAny = QStringLiteral("[\\s\\S]*?");
+
+struct CollectingTag
+{
+    const char16_t *tag;
+    const char16_t *group;
+};
+
+// In the order the tags are replaced; "<%itemdata%>" is the first extra item under another name.
+constexpr CollectingTag collectingTags[] = {
+    {u"<%fileid%>", u"fileid"},       {u"<%title%>", u"title"},         {u"<%litpic%>", u"litpic"},
+    {u"<%content%>", u"content"},     {u"<%itemdata%>", u"itemdata1"},  {u"<%itemdata1%>", u"itemdata1"},
+    {u"<%itemdata2%>", u"itemdata2"}, {u"<%itemdata3%>", u"itemdata3"}, {u"<%itemdata4%>", u"itemdata4"},
+    {u"<%itemdata5%>", u"itemdata5"}, {u"<%itemdata6%>", u"itemdata6"}, {u"<%itemdata7%>", u"itemdata7"},
+    {u"<%itemdata8%>", u"itemdata8"}, {u"<%itemdata9%>", u"itemdata9"},
+};
+
+// The pairs a rule delivers, in row order, each with the tags that bring it.
+struct PairSource
+{
+    QString name;
+    QStringList tags;
+};
+
+QList<PairSource> pairSources(const QString &rule)
+{
+    QList<PairSource> sources;
+    for (const CollectingTag &tag : collectingTags) {
+        const QString name = QString::fromUtf16(tag.group);
+        if (FindText(QString::fromUtf16(tag.tag), rule, false) == 0)
+            continue;
+        if (sources.isEmpty() || sources.last().name != name)
+            sources << PairSource{name, {}};
+        sources.last().tags << QString::fromUtf16(tag.tag);
+    }
+    return sources;
+}
+
+} // namespace
+
+QString VarToLazyAny(const QString &text)
+{
+    return ReplaceAllNoCase(text, QStringLiteral("<%var%>"), lazyAny);
+}
+
+QString MarkerRuleToPattern(const QString &rule)
+{
+    QString pattern = VarToLazyAny(LiteralToPattern(rule));
+    for (const CollectingTag &tag : collectingTags) {
+        const QString group = QStringLiteral("(?<") + QString::fromUtf16(tag.group) + u'>' + lazyAny + u')';
+        pattern = ReplaceAllNoCase(pattern, QString::fromUtf16(tag.tag), group);
+    }
+    return AnchorPattern(pattern);
+}
+
+Tregpara MatchMarkerRule(const QString &rule, const QString &text, bool allMatches)
+{
+    Tregpara rows;
+    if (rule.isEmpty() || TrimAll(text).isEmpty())
+        return rows;
+    const RegexPattern pattern(MarkerRuleToPattern(rule), RegexPattern::IgnoreCase);
+    if (pattern.captureCount() < 1)
+        return rows;
+    const QList<PairSource> sources = pairSources(rule);
+    RegexMatchIterator it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const RegexMatch match = it.next();
+        runIdle();
+        QList<Tsubpara> row(pattern.captureCount());
+        qsizetype filled = 0;
+        for (const PairSource &source : sources) {
+            if (filled < row.size() && match.isCaptured(source.name))
+                row[filled++] = Tsubpara{source.name, match.captured(source.name)};
+        }
+        rows << row;
+        if (!allMatches)
+            break;
+    }
+    if (it.hasFailed())
+        rows.clear();
+    return rows;
+}
+
+QString subparaValue(const QList<Tsubpara> &row, const QString &name)
+{
+    for (const Tsubpara &pair : row) {
+        if (pair[0] == name)
+            return pair[1];
+    }
+    return QString();
+}
+
+QString ContentRuleToPattern(const QString &rule)
+{
+    return ReplaceAllNoCase(VarToLazyAny(LiteralToPattern(rule)), QStringLiteral("<%content%>"),
+                            u'(' + lazyAny + u')');
+}
+
+QString ContentRuleToPattern(QString &rule, bool inPlace)
+{
+    const QString pattern = ContentRuleToPattern(std::as_const(rule));
+    if (inPlace)
+        rule = pattern;
+    return pattern;
+}
+
+QString AtBlockContent(const QString &text)
+{
+    return RegexFirst(QStringLiteral("<@([\\s\\S]*?)@>"), text, false);
+}
+
+QString NamedAtBlock(const QString &name, const QString &text)
+{
+    const QString literalName = LiteralToPattern(name);
+    const QString pattern = u"<@" + literalName + u"@>(" + lazyAny + u")<@/" + literalName + u"@>";
+    return RegexFirst(pattern, text, true);
+}
+
+void SplitAtBlocks(const QString &text, QStringList &names, QStringList &contents)
+{
+    names.clear();
+    contents.clear();
+    if (!text.contains(QStringLiteral("<@")))
+        return;
+    const QString separated = RegexReplaceText(text, QStringLiteral("<@/([\\s\\S]*?)@>[\\n\\r]*?<@"),
+                                               QStringLiteral("<@/$1@><%~%><@"), true, true, true);
+    for (const QString &piece : separated.split(QStringLiteral("<%~%>"), Qt::SkipEmptyParts)) {
+        const QString name = TrimAll(AtBlockContent(piece));
+        if (name.isEmpty())
+            continue;
+        names << name;
+        contents << NamedAtBlock(name, piece);
+    }
+}
