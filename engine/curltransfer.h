@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <curl/curl.h>
+#include <functional>
+
+// One libcurl transfer driven on the calling thread. perform() runs the transfer through a multi handle with
+// short polls and calls runIdle() between them, so the window stays responsive and a re-entrant handler can
+// abort the transfer; the abort takes effect at the next poll (within a few milliseconds). Connections are
+// kept in a per-thread cache, so consecutive requests to one server reuse their connection.
+class CurlTransfer
+{
+public:
+    CurlTransfer();
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer &) = delete;
+    CurlTransfer &operator=(const CurlTransfer &) = delete;
+
+    CURL *easy() const { return m_easy; }
+
+    // One raw header line, with its line break.
+    std::function<void(const QByteArray &line)> onHeaderLine;
+    // Body bytes; returning false cancels the transfer.
+    std::function<bool(const char *data, size_t size)> onData;
+    std::function<void(qint64 downNow, qint64 downTotal, qint64 upNow, qint64 upTotal)> onProgress;
+    // Asked between polls; true aborts the transfer.
+    std::function<bool()> shouldStop;
+
+    void setUrl(const QString &url);
+    // The request header lines ("Name: value"); replaces earlier ones.
+    void setHeaders(const QList<QByteArray> &lines);
+    // A connect time-out and an idle time-out: the transfer fails when no byte moves for that long. The whole
+    // transfer has no limit, so a large download that keeps moving is never cut.
+    void setTimeouts(int connectSeconds, int idleSeconds);
+    // TLS 1.2 or later with certificate and host-name checks.
+    void requireVerifiedTls();
+
+    CURLcode perform();
+    // Ends a running perform() with CURLE_ABORTED_BY_CALLBACK; harmless when nothing runs.
+    void abort();
+    // Ends the running perform() as cancelled by this program's own handler (not counted as an abort).
+    void cancel() { m_cancelled = true; }
+    bool isRunning() const { return m_running; }
+    bool wasAborted() const { return m_aborted; }
+    bool wasCancelled() const { return m_cancelled; }
+
+    long responseCode() const;
+    QString effectiveUrl() const;
+    // libcurl's message for the last perform(), empty after success.
+    QString errorText() const { return m_error; }
+
+private:
+    static size_t writeCallback(char *data, size_t size, size_t count, void *self);
+    static size_t headerCallback(char *data, size_t size, size_t count, void *self);
+    static int progressCallback(void *self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                                curl_off_t ulNow);
+    void finished(CURLcode result);
+    friend void collectFinishedTransfers();
+
+    CURL *m_easy = nullptr;
+    curl_slist *m_headers = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    QString m_error;
+    bool m_running = false;
+    bool m_done = false;
+    bool m_aborted = false;
+    bool m_cancelled = false;
+    CURLcode m_result = CURLE_OK;
+    qint64 m_idleLimitMs = 60000;
+    qint64 m_lastUpload = 0;
+    QElapsedTimer m_sinceActivity; // since the last byte moved
+};
+
+// Closes the connections kept for reuse on this thread (a server that is going away, changed trust
+// settings). Does nothing while a transfer runs.
+void closeIdleConnections();
+
+// A CA file whose certificates are trusted in addition to the system's store (empty: none).
+void setExtraCaFile(const QString &path);
+QString extraCaFile();
+
+// The text of a libcurl result for messages.
+QString curlErrorText(CURLcode code);

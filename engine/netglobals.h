@@ -1,0 +1,5 @@
+#pragma once
+
+// The run state and settings the network clients read.
+#include "engine/runstate.h"
+#include "engine/settings.h"

@@ -1,0 +1,429 @@
+#include "engine/curltransfer.h"
+#include "engine/idle.h"
+#include "engine/netglobals.h"
+#include "engine/nethttp.h"
+#include "engine/xclhttp.h"
+#include "support/httpserver.h"
+#include "support/netfixtures.h"
+#include "support/recording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+QByteArray compress(const QByteArray &data, int windowBits)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size())) + 32), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class NetHttpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StopRequested = TimedOut = false;
+        ReadTimeoutSeconds = 10;
+        BaseSettings.isproxy = 4; // no proxy
+        setIdleCallback({});
+        auto &s = server.server();
+        s.Get("/page", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("<html>hello</html>", "text/html; charset=utf-8");
+        });
+        s.Get("/hop1", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/hop2"); });
+        s.Get("/hop2",
+              [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/page", 301); });
+        s.Get("/away", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect(QStringLiteral("http://localhost:%1/cookies").arg(server.port()).toStdString());
+        });
+        s.Get("/loop", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/loop"); });
+        s.Get("/missing", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        s.Get("/compressed/(\\w+)", [](const httplib::Request &req, httplib::Response &res) {
+            const QByteArray plain = "compressed body text";
+            const std::string kind = req.matches[1];
+            const int bits = kind == "gzip" ? 31 : kind == "deflate" ? 15 : -15;
+            const QByteArray body = compress(plain, bits);
+            res.set_header("Content-Encoding", kind == "gzip" ? "gzip" : "deflate");
+            res.set_content(body.toStdString(), "text/plain");
+        });
+        s.Get("/cookies", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_header("Set-Cookie", "session=new; Path=/");
+            res.set_content("cookie header: " + req.get_header_value("Cookie"), "text/plain");
+        });
+        s.Post("/form", [](const httplib::Request &req, httplib::Response &res) {
+            res.status = 201;
+            res.set_content("got " + req.body + " as " + req.get_header_value("Content-Type"), "text/plain");
+        });
+        s.Get("/stall", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(1000, "text/plain",
+                                     [this](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (offset == 0) {
+                                             sink.write("first part ", 11);
+                                             firstPartSent = true;
+                                             return true;
+                                         }
+                                         while (!release)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                         return false;
+                                     });
+        });
+        server.start();
+    }
+    void TearDown() override
+    {
+        release = true;
+        closeIdleConnections();
+        setIdleCallback({});
+        StopRequested = false;
+        ReadTimeoutSeconds = 60;
+    }
+
+    QString get(QString &url, bool *ok = nullptr, QString cookies = QString(), bool useCookies = false)
+    {
+        QString text;
+        const bool result = HttpGetPage(url, text, cookies, false, useCookies, false, 65001, true, true,
+                                        false, QStringLiteral("OrvintaTest"), QString());
+        if (ok)
+            *ok = result;
+        lastCookies = cookies;
+        return text;
+    }
+
+    LoopbackHttpServer server;
+    RecordingNetStatus status;
+    RecordingLogSink log;
+    std::atomic<bool> firstPartSent{false};
+    std::atomic<bool> release{false};
+    QString lastCookies;
+};
+
+TEST_F(NetHttpTest, GetFollowsRedirectsAndReportsItsSteps)
+{
+    QString url = server.url("/hop1#fragment");
+    bool ok = false;
+    EXPECT_EQ(get(url, &ok), "<html>hello</html>");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(url, server.url("/page"));
+    for (const char *text : {"正在连接", "正在发送数据", "正在接收数据", "重定向网址"})
+        EXPECT_TRUE(status.texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(status.texts.last(), QString());
+    EXPECT_EQ(CurrentHttpClient, nullptr);
+    EXPECT_FALSE(NetBusy);
+}
+
+TEST_F(NetHttpTest, RedirectLoopAndMissingPage)
+{
+    QString url = server.url("/loop");
+    bool ok = true;
+    EXPECT_EQ(get(url, &ok), QString());
+    EXPECT_FALSE(ok);
+    // An error page with a body is still a page (the caller sees the text).
+    url = server.url("/missing");
+    EXPECT_EQ(get(url, &ok), "not here");
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(NetHttpTest, CompressedBodiesAreDecodedOnce)
+{
+    // Offered compression is decoded by the transfer; a server that compresses unasked is inflated after.
+    for (bool allowCompression : {true, false}) {
+        for (const char *kind : {"gzip", "deflate", "raw"}) {
+            QString url = server.url(QStringLiteral("/compressed/") + kind);
+            QString text;
+            QString cookies;
+            EXPECT_TRUE(HttpGetPage(url, text, cookies, false, false, false, 65001, allowCompression, true,
+                                    false, QString(), QString()));
+            EXPECT_EQ(text, "compressed body text") << kind << allowCompression;
+        }
+    }
+}
+
+TEST_F(NetHttpTest, CookiesGoInAndComeBack)
+{
+    QString url = server.url("/cookies");
+    EXPECT_EQ(get(url, nullptr, QStringLiteral("a=1;session=old;b=2"), true),
+              "cookie header: a=1; session=old; b=2");
+    EXPECT_EQ(lastCookies, "a=1;session=new;b=2;");
+
+    // Nor do they follow a redirect to another host.
+    QString away = server.url("/away");
+    EXPECT_EQ(get(away, nullptr, QStringLiteral("a=1"), false), "cookie header: ");
+}
+
+TEST(NetCookieText, LastCookieOfANameWinsAtItsOwnPlace)
+{
+    HttpCookieManager manager;
+    CookieTextToManager(manager, QStringLiteral("a=1;b=2;a=3"), QStringLiteral("http://x.test/"), true);
+    EXPECT_EQ(manager.cookies().size(), 3);
+    EXPECT_EQ(CookieManagerToText(manager), "b=2;a=3;");
+    CookieTextToManager(manager, QStringLiteral("flag;c="), QStringLiteral("http://x.test/"), true);
+    EXPECT_EQ(CookieManagerToText(manager), "flag=;c=;");
+    CookieTextToManager(manager, QStringLiteral("   "), QStringLiteral("http://x.test/"), true);
+    EXPECT_TRUE(manager.cookies().isEmpty());
+}
+
+TEST_F(NetHttpTest, PostSendsAFormAndGivesTheStatus)
+{
+    int code = 0;
+    QString text;
+    QString cookies;
+    ASSERT_TRUE(HttpPostPage(code, text, cookies, false, true, false, false, 65001, true, true, false,
+                             QStringLiteral("x=1&y=2"), QString(), server.url("/form")));
+    EXPECT_EQ(code, 201);
+    EXPECT_EQ(text, "got x=1&y=2 as application/x-www-form-urlencoded");
+}
+
+TEST_F(NetHttpTest, StallingServerEndsByIdleTimeOutWithThePartialPage)
+{
+    ReadTimeoutSeconds = 1;
+    QString url = server.url("/stall");
+    bool ok = false;
+    EXPECT_EQ(get(url, &ok), "first part ");
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(log.contains(QStringLiteral("未完整接收")));
+}
+
+TEST_F(NetHttpTest, StopAndAbortEndARunningTransfer)
+{
+    for (bool viaAbort : {false, true}) {
+        firstPartSent = false;
+        StopRequested = false;
+        setIdleCallback([&] {
+            if (firstPartSent) {
+                if (viaAbort)
+                    AbortHttp();
+                else
+                    StopRequested = true;
+            }
+        });
+        QString url = server.url("/stall");
+        bool ok = false;
+        const QString text = get(url, &ok);
+        // The partly received page still counts.
+        EXPECT_TRUE(ok) << viaAbort;
+        EXPECT_EQ(text, "first part ") << viaAbort;
+        EXPECT_TRUE(viaAbort || status.texts.contains(QStringLiteral("停止接收数据")));
+    }
+    // A stop requested before the request skips it.
+    setIdleCallback({});
+    StopRequested = true;
+    QString url = server.url("/page");
+    bool ok = true;
+    get(url, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(NetHttps, CertificatesAreCheckedAgainstTrustedAuthorities)
+{
+    TestCertificates certs;
+    ASSERT_TRUE(certs.ok());
+    StopRequested = false;
+    BaseSettings.isproxy = 4;
+    LoopbackHttpServer trusted(certs.certFile(), certs.keyFile());
+    trusted.server().Get("/secure", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("secure page", "text/plain");
+    });
+    trusted.start();
+    LoopbackHttpServer stranger(certs.strangerCertFile(), certs.strangerKeyFile());
+    stranger.server().Get("/secure", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content("should not be read", "text/plain");
+    });
+    stranger.start();
+    LoopbackHttpServer plain;
+    const std::string secureUrl = trusted.url("/secure").toStdString();
+    plain.server().Get(
+        "/to-https", [&](const httplib::Request &, httplib::Response &res) { res.set_redirect(secureUrl); });
+    plain.start();
+
+    setExtraCaFile(certs.caFile());
+    struct Case
+    {
+        QString url;
+        bool ok;
+        QString text;
+    } cases[] = {
+        {trusted.url("/secure"), true, "secure page"},
+        {plain.url("/to-https"), true, "secure page"},
+        {stranger.url("/secure"), false, ""},
+        // The right authority but the wrong host name.
+        {QStringLiteral("https://localhost.localdomain:%1/secure").arg(trusted.port()), false, ""},
+    };
+    for (const Case &c : cases) {
+        QString url = c.url;
+        QString text;
+        QString cookies;
+        const bool ok = HttpGetPage(url, text, cookies, false, false, false, 65001, true, true, false,
+                                    QString(), QString());
+        EXPECT_EQ(ok, c.ok) << c.url.toStdString();
+        EXPECT_EQ(text, c.text) << c.url.toStdString();
+    }
+    setExtraCaFile(QString());
+    closeIdleConnections();
+    QString url = trusted.url("/secure");
+    QString text;
+    QString cookies;
+    EXPECT_FALSE(HttpGetPage(url, text, cookies, false, false, false, 65001, true, true, false, {}, {}));
+    closeIdleConnections();
+}
+
+// ---- downloads
+
+class NetDownloadTest : public NetHttpTest
+{
+protected:
+    void SetUp() override
+    {
+        auto &s = server.server();
+        s.Get("/files/photo", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"Holiday.JPG\"");
+            res.set_content(std::string("\x89PNG\r\n\x1a\nrest", 12), "image/jpeg");
+        });
+        s.Get("/files/evil", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"../../escape.txt\"");
+            res.set_content("evil", "text/plain");
+        });
+        s.Get("/files/doc.txt", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content("document; cookie=" + req.get_header_value("Cookie"), "text/plain");
+        });
+        s.Get("/files/to-ftp", [](const httplib::Request &, httplib::Response &res) {
+            res.set_redirect("FTP://127.0.0.1:1/pub/file.bin");
+        });
+        s.Get("/files/range", [](const httplib::Request &, httplib::Response &res) { res.status = 416; });
+        NetHttpTest::SetUp();
+    }
+
+    int download(const QString &path, QString &name, int nameType, int sameMode, QString *url = nullptr,
+                 const QString &cookies = QString())
+    {
+        QString target = server.url(path);
+        const int result = HttpDownloadFile(target, QString(), dir.path() + "/", false, sameMode, 0, name,
+                                            nameType, true, true, false, cookies);
+        if (url)
+            *url = target;
+        return result;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(NetDownloadTest, NamesFollowTheNamingModes)
+{
+    struct Case
+    {
+        int nameType;
+        QString expected;
+    } cases[] = {
+        {0, "pic"},         // the proposed name stays
+        {1, "pic.png"},     // header extension .JPG, but the first bytes say PNG
+        {2, "Holiday.png"}, // header name, sniffed extension
+        {3, "Holiday.dat"}, // header name with the proposed name's extension
+    };
+    for (const Case &c : cases) {
+        QString name = c.nameType == 3 ? QStringLiteral("pic.dat") : QStringLiteral("pic");
+        EXPECT_EQ(download("/files/photo", name, c.nameType, 2), HttpDownloadDone) << c.nameType;
+        EXPECT_EQ(name, c.expected);
+        EXPECT_TRUE(QFile::exists(dir.filePath(c.expected)));
+        EXPECT_FALSE(QFile::exists(dir.filePath("pic._tmp")));
+        QFile::remove(dir.filePath(c.expected));
+    }
+}
+
+TEST_F(NetDownloadTest, ServerNamesStayInsideTheFolder)
+{
+    QString name = QStringLiteral("proposed");
+    EXPECT_EQ(download("/files/evil", name, 2, 2), HttpDownloadDone);
+    EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(name)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(NetDownloadTest, SameNameModes)
+{
+    QFile existing(dir.filePath("doc.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+
+    QString name = QStringLiteral("doc.txt");
+    EXPECT_EQ(download("/files/doc.txt", name, 0, 1), HttpDownloadSameNameKept);
+    EXPECT_FALSE(QFile::exists(dir.filePath("doc.txt._tmp")));
+    EXPECT_EQ(readAll(dir.filePath("doc.txt")), "old");
+
+    // Rename never overwrites: it picks a free name.
+    name = QStringLiteral("doc.txt");
+    EXPECT_EQ(download("/files/doc.txt", name, 0, 0), HttpDownloadDone);
+    EXPECT_NE(name, "doc.txt");
+    EXPECT_EQ(readAll(dir.filePath("doc.txt")), "old");
+    EXPECT_TRUE(readAll(dir.filePath(name)).startsWith("document"));
+
+    name = QStringLiteral("doc.txt");
+    EXPECT_EQ(download("/files/doc.txt", name, 0, 2), HttpDownloadDone);
+    EXPECT_TRUE(readAll(dir.filePath("doc.txt")).startsWith("document"));
+}
+
+TEST_F(NetDownloadTest, FailuresAndRedirectToFtp)
+{
+    QString name = QStringLiteral("file");
+    QString url;
+    EXPECT_EQ(download("/files/to-ftp", name, 0, 2, &url), HttpDownloadRedirectedToFtp);
+    EXPECT_EQ(url, "FTP://127.0.0.1:1/pub/file.bin");
+    EXPECT_TRUE(QFile::exists(dir.filePath("file._tmp")));
+
+    for (const char *path : {"/missing", "/files/range"}) {
+        name = QStringLiteral("gone");
+        EXPECT_EQ(download(path, name, 0, 2), HttpDownloadFailed) << path;
+        EXPECT_EQ(name, "gone");
+        EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
+    }
+
+    name = QStringLiteral("x");
+    QString target = server.url("/files/doc.txt");
+    EXPECT_EQ(HttpDownloadFile(target, {}, dir.filePath("no/such/folder"), false, 2, 0, name, 0, true, true,
+                               false, {}),
+              HttpDownloadNoTransferFile);
+
+    // A stall ends by the idle time-out; the transfer file stays for the caller to remove.
+    ReadTimeoutSeconds = 1;
+    name = QStringLiteral("slow");
+    EXPECT_EQ(download("/stall", name, 0, 2), HttpDownloadFailed);
+    EXPECT_FALSE(QFile::exists(dir.filePath("slow")));
+}
+
+TEST_F(NetDownloadTest, CookieLineGoesOnlyToTheRuleSite)
+{
+    QString name = QStringLiteral("a.txt");
+    EXPECT_EQ(download("/files/doc.txt", name, 0, 2, nullptr, QStringLiteral("k=v")), HttpDownloadDone);
+    EXPECT_EQ(readAll(dir.filePath("a.txt")), "document; cookie=k=v");
+
+    name = QStringLiteral("b.txt");
+    QString target = server.url("/files/doc.txt");
+    EXPECT_EQ(HttpDownloadFile(target, {}, dir.path(), false, 2, 0, name, 0, true, true, false,
+                               QStringLiteral("k=v"), QStringLiteral("http://other.test/list")),
+              HttpDownloadDone);
+    EXPECT_EQ(readAll(dir.filePath("b.txt")), "document; cookie=");
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/netstatus.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// Records the status texts and progress positions of the network clients, and installs itself.
+class RecordingNetStatus : public NetStatusSink
+{
+public:
+    RecordingNetStatus() { setNetStatusSink(this); }
+    ~RecordingNetStatus() override { setNetStatusSink(nullptr); }
+    void setNetStatusText(const QString &text) override { texts.append(text); }
+    void setNetProgress(int value) override { position = value; }
+    int netProgress() const override { return position; }
+
+    QStringList texts;
+    int position = 0;
+};
+
+// A throwaway certificate authority and a server certificate for 127.0.0.1 and localhost, made with the
+// openssl command in a temporary folder.
+class TestCertificates
+{
+public:
+    TestCertificates();
+    bool ok() const { return m_ok; }
+    QString caFile() const { return m_dir.filePath(QStringLiteral("ca.pem")); }
+    QString certFile() const { return m_dir.filePath(QStringLiteral("server.pem")); }
+    QString keyFile() const { return m_dir.filePath(QStringLiteral("server.key")); }
+    // A self-signed certificate of another, untrusted authority.
+    QString strangerCertFile() const { return m_dir.filePath(QStringLiteral("stranger.pem")); }
+    QString strangerKeyFile() const { return m_dir.filePath(QStringLiteral("stranger.key")); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+// A free TCP port on 127.0.0.1 (bound, then released).
+int freeLoopbackPort();
+
+// A helper program run by a test, stopped (and waited for) when the object goes.
+class TestProcess
+{
+public:
+    ~TestProcess();
+    // Starts the program and waits until a line of its output contains readyText (or it ends).
+    bool start(const QString &program, const QStringList &arguments, const QString &readyText = QString(),
+               int waitMs = 15000);
+    QString output() const { return m_output; }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
