@@ -1,5 +1,7 @@
 #include "console/logview.h"
 
+#include "engine/text.h"
+
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -43,8 +45,7 @@ QString shortenedLines(const QString &text)
 // Lines reach the view with any of the three line-break conventions; the view's own separator is "\n".
 QString viewText(const QString &text)
 {
-    QString out = text;
-    out.remove(QChar(0));
+    QString out = RemoveNulChars(text);
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(u'\r', u'\n');
     return out.size() > kMaxShownLineLength ? shortenedLines(out) : out;

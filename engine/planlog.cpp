@@ -1,5 +1,6 @@
 #include "engine/planlog.h"
 
+#include "engine/text.h"
 #include "engine/worklog.h"
 
 #include <QDir>
@@ -16,11 +17,6 @@ int retentionDays(int cycle)
 {
     static const int days[] = {2, 4, 8, 32};
     return days[qBound(0, cycle, 3)];
-}
-
-bool ensureFolder(const QString &folder)
-{
-    return !folder.isEmpty() && QDir().mkpath(folder);
 }
 
 // The dates that an unpadded year-month-day digit run can stand for ("2024115" is 15 January or 5 November).
@@ -76,16 +72,8 @@ bool entryWanted(int logType)
 
 QString planLogPrefix(const QString &planName)
 {
-    // The plan name becomes part of a file name: nothing in it may leave the log folder or hide the file.
-    QString prefix;
-    prefix.reserve(planName.size());
-    for (const QChar c : planName) {
-        const bool unsafe = c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c);
-        prefix += unsafe ? QChar(u'_') : c;
-    }
-    if (prefix.startsWith(u'.'))
-        prefix[0] = u'_';
-    return prefix;
+    // The plan name becomes part of a file name: nothing in it may leave the log folder.
+    return EscapeFileName(planName);
 }
 
 QString planLogDatePart(const QDate &day)
@@ -106,10 +94,10 @@ void removePlanLogsUpTo(const QString &folder, const QString &planName, const QD
 {
     const QRegularExpression pattern(QStringLiteral("^") +
                                      QRegularExpression::escape(planLogPrefix(planName)) +
-                                     QStringLiteral("_(\\d{6,8})(?:_\\d+)?\\.log$"));
+                                     QStringLiteral("_(\\d{6,8})(?:_\\d{1,5})?\\.log$"));
     QDir dir(folder);
-    const QStringList files =
-        dir.entryList({planLogPrefix(planName) + QStringLiteral("_*.log")}, QDir::Files);
+    // The regular expression decides; a name filter would read brackets in the plan name as a pattern.
+    const QStringList files = dir.entryList(QDir::Files);
     for (const QString &file : files) {
         const QRegularExpressionMatch match = pattern.match(file);
         if (!match.hasMatch())
@@ -128,7 +116,7 @@ void removePlanLogsUpTo(const QString &folder, const QString &planName, const QD
 
 bool OpenPlanLog(PlanLogSettings &plan, const QDate &today)
 {
-    if (!ensureFolder(plan.log_path))
+    if (plan.log_path.isEmpty() || !EnsureDir(plan.log_path))
         return false;
     const qint64 limit = qint64(qMax(0, plan.log_maxsize)) * 1024;
     QString candidate = planLogFileName(plan.log_path, plan.name, today);

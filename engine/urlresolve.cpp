@@ -2,6 +2,7 @@
 
 #include "engine/encoding.h"
 #include "engine/idle.h"
+#include "engine/regex.h"
 #include "engine/text.h"
 #include "engine/url.h"
 
@@ -92,5 +93,53 @@ bool ResolveUrl(const QString &pageUrl, const QString &exceptions, QString &link
     }
     links =
         TrimAll(result.join(QLatin1String("\r\n"))).replace(QLatin1String("\r\n"), QLatin1String("#-0-#"));
+    return true;
+}
+
+bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const QString &urlattr,
+                     const QString &exceptions)
+{
+    const QString base = resolutionBase(pageUrl);
+    if (urlattr.isEmpty() || base.isEmpty() || pageText.isEmpty() || UrlRoot(base).isEmpty())
+        return false;
+    const RegexPattern pattern(QStringLiteral("(?:") + urlattr +
+                                   QStringLiteral(")\\s*=\\s*[\"']?([^>\"']+)(?:\"|'| |/>|>)?"),
+                               RegexPattern::IgnoreCase);
+    if (!pattern.isValid())
+        return false;
+    const bool localPage = IsLocalPage(pageUrl);
+    const QStringList exceptionList = exceptionLines(exceptions);
+
+    // One pass over the page: each attribute is rewritten where it stands.
+    QString result;
+    result.reserve(pageText.size() + pageText.size() / 8);
+    qsizetype copied = 0;
+    RegexMatchIterator it = pattern.globalMatch(pageText);
+    while (it.hasNext()) {
+        const RegexMatch match = it.next();
+        runIdle();
+        const QString raw = match.captured(1);
+        QString value = TrimAll(raw);
+        LinkKind kind = classifyLink(base, localPage, value, exceptionList);
+        if (kind == LinkKind::Keep)
+            continue;
+        if (kind == LinkKind::Resolve) {
+            value = NormalizeUrl(value);
+            kind = classifyLink(base, localPage, value, exceptionList);
+            if (kind == LinkKind::Resolve)
+                value = absoluteLink(base, value);
+        }
+        if (kind == LinkKind::Refuse)
+            value.clear();
+        QString rewritten = match.captured();
+        const qsizetype at = match.capturedStart(1) - match.capturedStart();
+        rewritten.replace(at, raw.size(), value);
+        result += QStringView(pageText).mid(copied, match.capturedStart() - copied) + rewritten;
+        copied = match.capturedEnd();
+    }
+    if (it.hasFailed())
+        return false;
+    if (copied > 0)
+        pageText = result + QStringView(pageText).mid(copied);
     return true;
 }

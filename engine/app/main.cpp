@@ -1,12 +1,6 @@
-#include "console/frm_work.h"
-
-#include <QApplication>
+#include "engine/app/programstart.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvinta3"));
-    TFrm_work window;
-    window.show();
-    return QApplication::exec();
+    return ProgramStart(argc, argv);
 }

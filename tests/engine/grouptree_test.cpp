@@ -1,33 +1,27 @@
 #include "engine/grouptree.h"
+#include "support/programfolder.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A settings database with the group and rule tables as the program keeps them.
+// The settings database of a fresh program folder.
 class GroupTreeTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(folder.isValid());
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grouptree"));
-        db.setDatabaseName(dir.filePath(QStringLiteral("ov.sdb")));
+        db.setDatabaseName(folder.baseDb());
         ASSERT_TRUE(db.open());
-        run("create table glist(g_id integer primary key autoincrement, g_name text, g_type text)");
-        for (const char *table : {"plan", "rule_c", "rule_key"})
-            run(QStringLiteral(
-                    "create table %1(id integer primary key autoincrement, name text, g_id integer, "
-                    "configs text, extra text)")
-                    .arg(QLatin1String(table)));
-        run("create table rule_post(id integer primary key autoincrement, name text, g_id integer, configs "
-            "text,"
-            " isreply boolean, iscut boolean, FTP boolean, isloginpost boolean, isubb boolean, iscrlf "
-            "boolean,"
-            " accountmod boolean)");
+        run("delete from glist");
+        for (const char *table : {"plan", "rule_c", "rule_key", "rule_post"})
+            run(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        run("delete from sqlite_sequence");
     }
     void TearDown() override
     {
@@ -47,7 +41,7 @@ protected:
         return query.exec(sql) && query.next() ? query.value(0).toString() : QStringLiteral("<none>");
     }
 
-    QTemporaryDir dir;
+    TestProgramFolder folder;
     QSqlDatabase db;
 };
 
@@ -131,7 +125,7 @@ TEST_F(GroupTreeTest, NewItemsAndGroupsGetFreeNamesAndDefaults)
 TEST_F(GroupTreeTest, CopyTakesEveryColumnButIdAndItsOwnNewId)
 {
     run("insert into glist(g_name,g_type) values('组','cj')");
-    run("insert into rule_c(name,g_id,configs,extra) values('源',1,'{\"a\":1}','more'),('源(1)',1,'','')");
+    run("insert into rule_c(name,g_id,configs,Urllist) values('源',1,'{\"a\":1}','more'),('源(1)',1,'','')");
     run("insert into rule_c(id,name,g_id) values(50,'高号',1)");
     run("delete from rule_c where id=50"); // max(id) is no longer the newest row's id
     const std::optional<NewTreeItem> copy =
@@ -139,7 +133,7 @@ TEST_F(GroupTreeTest, CopyTakesEveryColumnButIdAndItsOwnNewId)
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->name, QStringLiteral("源(2)"));
     EXPECT_EQ(copy->id, QStringLiteral("51"));
-    EXPECT_EQ(value("select name||'|'||g_id||'|'||configs||'|'||extra from rule_c where id=51"),
+    EXPECT_EQ(value("select name||'|'||g_id||'|'||configs||'|'||Urllist from rule_c where id=51"),
               QStringLiteral("源(2)|1|{\"a\":1}|more"));
     EXPECT_FALSE(CopyRuleItem(db, QStringLiteral("cj"), QStringLiteral("999"), QStringLiteral("x")));
 }

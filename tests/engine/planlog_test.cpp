@@ -56,7 +56,9 @@ TEST_F(PlanLogTest, FileNamesUseUnpaddedDatesAndASafePrefix)
                   .fileName(),
               QStringLiteral("p_20241125_2.log"));
     // A plan name never leads the file out of the log folder.
-    EXPECT_EQ(planLogPrefix(QStringLiteral("../a/b:c")), QStringLiteral("_._a_b_c"));
+    const QString escaped =
+        planLogFileName(QStringLiteral("/l"), QStringLiteral("../a/b:c"), QDate(2024, 1, 5));
+    EXPECT_EQ(QFileInfo(escaped).path(), QStringLiteral("/l"));
 }
 
 TEST_F(PlanLogTest, FullFilesMoveOnToOverflowNames)

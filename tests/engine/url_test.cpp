@@ -278,3 +278,41 @@ TEST(ResponseNames, ServerNamesCannotLeaveTheFolder)
                                    name + QStringLiteral("\r\n")));
     }
 }
+
+TEST(ResolveUrlArray, RewritesChosenAttributes)
+{
+    QString page = QStringLiteral("<img src=\"a.jpg\"><a HREF='/b.html'>x</a><img src=c/../d.png />"
+                                  "<img data=\"e.jpg\"><a href=\"http://o/f\">"
+                                  "<img src=\"skip/g.jpg\"><img src=\"a.jpg\"><a href=\"http:\\/\\/h\\/x\">");
+    ASSERT_TRUE(ResolveUrlArray(QStringLiteral("https://host1/news/p.html"), page, QStringLiteral("src|href"),
+                                QStringLiteral("SKIP\r\n")));
+    EXPECT_EQ(page,
+              QStringLiteral("<img src=\"https://host1/news/a.jpg\"><a HREF='https://host1/b.html'>x</a>"
+                             "<img src=https://host1/news/d.png />"
+                             "<img data=\"e.jpg\"><a href=\"http://o/f\">"
+                             "<img src=\"skip/g.jpg\"><img src=\"https://host1/news/a.jpg\">"
+                             "<a href=\"http://h/x\">"));
+
+    QString unchanged = QStringLiteral("<img src=\"a.jpg\">");
+    EXPECT_FALSE(ResolveUrlArray(QStringLiteral("http://h/"), unchanged, QString(), {}));
+    EXPECT_FALSE(ResolveUrlArray(QStringLiteral("http://h/"), unchanged, QStringLiteral("src|(href"), {}));
+    EXPECT_EQ(unchanged, QStringLiteral("<img src=\"a.jpg\">"));
+    QString noLinks = QStringLiteral("<p>nothing</p>");
+    EXPECT_TRUE(ResolveUrlArray(QStringLiteral("http://h/"), noLinks, QStringLiteral("src"), {}));
+    EXPECT_EQ(noLinks, QStringLiteral("<p>nothing</p>"));
+}
+
+TEST(ResolveUrlArray, LocalAddressesOnlyFromLocalPages)
+{
+    const QString local =
+        QStringLiteral("<img src=\"file:///etc/passwd\"><img src=\"C:\\x.jpg\"><img src=\"/y.jpg\">");
+    QString page = local;
+    ASSERT_TRUE(ResolveUrlArray(QStringLiteral("http://h/d/p.html"), page, QStringLiteral("src"), {}));
+    EXPECT_EQ(page, QStringLiteral("<img src=\"\"><img src=\"\"><img src=\"http://h/y.jpg\">"));
+
+    page = local;
+    ASSERT_TRUE(ResolveUrlArray(QStringLiteral("file:///srv/d/p.html"), page, QStringLiteral("src"), {}));
+    EXPECT_EQ(
+        page,
+        QStringLiteral("<img src=\"file:///etc/passwd\"><img src=\"C:\\x.jpg\"><img src=\"file:///y.jpg\">"));
+}

@@ -4,7 +4,9 @@
 #include "engine/programfolder.h"
 #include "engine/tdm.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 namespace {
@@ -64,6 +66,18 @@ TestProgramFolder::~TestProgramFolder()
 QString TestProgramFolder::path() const
 {
     return m_dir.path() + u'/';
+}
+
+bool TestProgramFolder::copyProgram() const
+{
+    const QDir dist(QStringLiteral(OV_DIST_DIR));
+    const QFileInfoList files = dist.entryInfoList(QDir::Files);
+    for (const QFileInfo &info : files) {
+        const QString target = file(info.fileName());
+        if (!QFileInfo::exists(target) && !QFile::copy(info.filePath(), target))
+            return false;
+    }
+    return !files.isEmpty();
 }
 
 bool TestProgramFolder::exec(const QString &dbFile, const QString &script) const

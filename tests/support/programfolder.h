@@ -28,6 +28,10 @@ public:
     QString schemaScript() const { return file(QStringLiteral("ovmain.sql")); }
     QString iniFile() const { return file(QStringLiteral("Orvinta.ini")); }
 
+    // Copies the files of the built program folder (build/dist) that this folder lacks, the programs among
+    // them, so the folder can be started as an installation of its own.
+    bool copyProgram() const;
+
     // Runs SQL statements on a database file of the folder through a private connection; false on an error.
     bool exec(const QString &dbFile, const QString &script) const;
 

@@ -1,0 +1,154 @@
+#include "console/pendingrows.h"
+
+#include <QColor>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kTitle = QStringLiteral("title");
+const QString kPostFlag = QStringLiteral("postflag");
+const QString kChkFlag = QStringLiteral("chkflag");
+const QString kErrFlag = QStringLiteral("errflag");
+const QString kActionFlag = QStringLiteral("actionflag");
+const QString kLink = QStringLiteral("link");
+
+QString headerTitle(const QString &field)
+{
+    static const QHash<QString, QString> titles = {
+        {kTitle, QStringLiteral("文章标题")},  {kPostFlag, QStringLiteral("发送")},
+        {kChkFlag, QStringLiteral("敏感")},    {kErrFlag, QStringLiteral("错误")},
+        {kActionFlag, QStringLiteral("处理")}, {kLink, QString()}};
+    return titles.value(field, field);
+}
+
+bool isFlagField(const QString &field)
+{
+    return field == kPostFlag || field == kChkFlag;
+}
+
+} // namespace
+
+const QStringList &PendingRowsModel::shownFields()
+{
+    static const QStringList fields = {kTitle, kPostFlag, kChkFlag, kErrFlag, kActionFlag, kLink};
+    return fields;
+}
+
+PendingRowsModel::PendingRowsModel(std::function<QSqlDatabase()> dataDb, QObject *parent)
+    : QIdentityProxyModel(parent), m_dataDb(std::move(dataDb))
+{
+}
+
+void PendingRowsModel::setSourceModel(QAbstractItemModel *source)
+{
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    QIdentityProxyModel::setSourceModel(source);
+    readColumns();
+    if (source) {
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            m_changedActionFlags.clear();
+            readColumns();
+        });
+    }
+}
+
+void PendingRowsModel::readColumns()
+{
+    m_columnOfField.clear();
+    m_fieldOfColumn.clear();
+    auto *query = qobject_cast<QSqlQueryModel *>(sourceModel());
+    if (!query)
+        return;
+    const QSqlRecord record = query->record();
+    for (int i = 0; i < record.count(); ++i) {
+        const QString field = record.fieldName(i).toLower();
+        m_columnOfField.insert(field, i);
+        m_fieldOfColumn.insert(i, field);
+    }
+}
+
+int PendingRowsModel::columnOf(const QString &field) const
+{
+    return m_columnOfField.value(field.toLower(), -1);
+}
+
+QVariant PendingRowsModel::fieldValue(int row, const QString &field) const
+{
+    const int column = columnOf(field);
+    if (column < 0 || row < 0 || row >= rowCount())
+        return QVariant();
+    if (field.toLower() == kActionFlag && m_changedActionFlags.contains(row))
+        return m_changedActionFlags.value(row);
+    return QIdentityProxyModel::data(index(row, column), Qt::DisplayRole);
+}
+
+QVariant PendingRowsModel::data(const QModelIndex &index, int role) const
+{
+    const QString field = fieldAt(index.column());
+    const QVariant value = fieldValue(index.row(), field);
+    if (isFlagField(field)) {
+        if (role == Qt::DisplayRole)
+            return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+        if (role == Qt::ForegroundRole && value.toBool())
+            return QColor(Qt::blue);
+    }
+    if (field == kActionFlag) {
+        if (role == Qt::CheckStateRole)
+            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole)
+            return QVariant();
+    }
+    if (field == kLink) {
+        if (role == Qt::DisplayRole)
+            return QStringLiteral("…");
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("访问原网址");
+    }
+    if (role == Qt::TextAlignmentRole && (isFlagField(field) || field == kErrFlag || field == kLink))
+        return int(Qt::AlignCenter);
+    if (role == Qt::ToolTipRole && field == kTitle)
+        return value;
+    return QIdentityProxyModel::data(index, role);
+}
+
+bool PendingRowsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || fieldAt(index.column()) != kActionFlag)
+        return false;
+    const bool checked = value.toInt() == Qt::Checked;
+    QSqlQuery update(m_dataDb());
+    update.prepare(QStringLiteral("update list set actionflag=:actionflag where id=:id"));
+    update.bindValue(QStringLiteral(":actionflag"), checked);
+    update.bindValue(QStringLiteral(":id"), fieldValue(index.row(), QStringLiteral("id")).toLongLong());
+    if (!update.exec())
+        return false;
+    m_changedActionFlags.insert(index.row(), checked);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags PendingRowsModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (fieldAt(index.column()) == kActionFlag)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant PendingRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return section + 1;
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+    const QString field = fieldAt(section);
+    if (role == Qt::DisplayRole)
+        return headerTitle(field);
+    if (role == Qt::ToolTipRole && field == kLink)
+        return QStringLiteral("点击按钮打开该文章网页");
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QIdentityProxyModel>
+#include <QSqlDatabase>
+
+#include <functional>
+
+// The pending rows of the current plan as the grid shows them: the row's title, "Yes"/"No" for sent and
+// sensitive, the error code, a check box for actionflag (the only value the user may change; a change is
+// written to table list at once) and a button column on the row's link. Every other column stays in the
+// model for the code that reads the current row, hidden by the grid.
+class PendingRowsModel : public QIdentityProxyModel
+{
+    Q_OBJECT
+public:
+    // The fields shown, in display order; "link" carries the button that opens the article's page.
+    static const QStringList &shownFields();
+
+    explicit PendingRowsModel(std::function<QSqlDatabase()> dataDb, QObject *parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel *source) override;
+
+    // The column of a field of the source query, -1 when the query has no such field.
+    int columnOf(const QString &field) const;
+    // A value of a row by field name, as the query read it (or as the user changed it).
+    QVariant fieldValue(int row, const QString &field) const;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void readColumns();
+    QString fieldAt(int column) const { return m_fieldOfColumn.value(column); }
+
+    std::function<QSqlDatabase()> m_dataDb;
+    QHash<QString, int> m_columnOfField;
+    QHash<int, QString> m_fieldOfColumn;
+    QHash<int, bool> m_changedActionFlags; // row -> value written by the user
+};

@@ -1,0 +1,24 @@
+#include "console/runcontrol.h"
+
+namespace {
+RunControl &idleControl()
+{
+    static RunControl idle;
+    return idle;
+}
+RunControl *&installed()
+{
+    static RunControl *current = &idleControl();
+    return current;
+}
+} // namespace
+
+RunControl &runControl()
+{
+    return *installed();
+}
+
+void setRunControl(RunControl *control)
+{
+    installed() = control ? control : &idleControl();
+}

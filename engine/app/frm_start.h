@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class SingleInstanceLock;
+
+// The small start window: shows what start-up is doing while it checks the program folder and opens the
+// databases.
+class TFrm_start : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrm_start(QWidget *parent = nullptr);
+
+    // Runs the start-up checks in order; true when the main window may be created. On a failing check the
+    // panel and a message box say why. The single-instance lock is taken into lock and must be kept for the
+    // life of the process.
+    bool start(SingleInstanceLock &lock);
+
+    QString panelText() const;
+
+private:
+    void setPanel(const QString &text);
+    bool fail(const QString &panelText, const QString &boxText);
+    bool checkFiles();
+
+    QLabel *Panel1;
+};

@@ -1,0 +1,259 @@
+#include "console/configwindows.h"
+#include "console/frm_work.h"
+#include "console/grouptreeview.h"
+#include "console/logview.h"
+#include "console/pendingrows.h"
+#include "console/runcontrol.h"
+#include "console/workconsole.h"
+#include "engine/inifile.h"
+#include "engine/runstate.h"
+#include "engine/settings.h"
+#include "engine/tdm.h"
+#include "support/programfolder.h"
+#include "support/recording.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder holding two plan groups with plans 3 and 7 and 9, an empty group, pending rows of plan 3
+// and rows of a plan that no longer exists.
+class WorkConsoleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(folder.exec(
+            folder.baseDb(),
+            QStringLiteral(
+                "delete from glist; delete from plan;"
+                "insert into glist(g_id,g_name,g_type) "
+                "values(1,'资讯','plan'),(2,'空组','plan'),(3,'博客','plan'),"
+                "(4,'采集','cj');"
+                "insert into plan(id,name,g_id) values(3,'新闻方案',1),(7,'科技方案',1),(9,'博客方案',3);"
+                "update base set recplansel=',3,7'")));
+        ASSERT_TRUE(folder.exec(
+            folder.dataDb(),
+            QStringLiteral(
+                "insert into list(id,planid,title,link,actionflag,postflag,chkflag,errflag) values"
+                "(1,3,'第一篇','https://a.example/1',0,0,1,0),(2,3,'已处理','https://a.example/2',1,1,0,0),"
+                "(3,3,'第三篇','javascript:alert(1)',0,1,0,2),(4,99,'孤行','',0,0,0,0)")));
+        Working = AutoMode = StopRequested = ConfigWindowOpen = false;
+        CurrentPlanId.clear();
+        DataConfig.islock = false;
+        setUrlOpener([this](const QUrl &url) { opened.append(url); });
+    }
+    void TearDown() override { setUrlOpener({}); }
+
+    QTreeWidget *tree(TFrm_work &w) { return w.findChild<QTreeWidget *>(QStringLiteral("CT_work")); }
+    QTableView *grid(TFrm_work &w) { return w.findChild<QTableView *>(QStringLiteral("D_list")); }
+    QStringList topCaptions(TFrm_work &w)
+    {
+        QStringList out;
+        for (int i = 0; i < tree(w)->topLevelItemCount(); ++i)
+            out.append(tree(w)->topLevelItem(i)->text(0));
+        return out;
+    }
+    QString baseValue(const QString &column)
+    {
+        QSqlQuery query(DM->FConnbase());
+        return query.exec(QStringLiteral("select ") + column + QStringLiteral(" from base")) && query.next()
+                   ? query.value(0).toString()
+                   : QString();
+    }
+
+    TestProgramFolder folder{TestProgramFolder::WithDataModule};
+    RecordingPrompts prompts;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(WorkConsoleTest, StartsWithThePlanTreeAndTheRememberedSelection)
+{
+    TFrm_work window;
+    ASSERT_TRUE(window.isCreated());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvinta3 v3.3.5"));
+    EXPECT_EQ(topCaptions(window), QStringList({QStringLiteral("博客"), QStringLiteral("资讯")}))
+        << "the empty group and the other kinds stay out";
+    EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
+    EXPECT_TRUE(window.chkplanselect(QStringLiteral("7")));
+    EXPECT_FALSE(window.chkplanselect(QStringLiteral("9")));
+    EXPECT_FALSE(window.chkplanselect(QString()));
+
+    window.planselect(9, true);
+    window.planselect(3, false);
+    window.planselect(404, true); // no such node: nothing happens
+    EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("9"), QStringLiteral("7")}));
+
+    // Closing stores the selection in tree order, and the window's place and current plan in the INI file.
+    CurrentPlanId = QStringLiteral("7");
+    window.close();
+    EXPECT_EQ(baseValue(QStringLiteral("recplansel")), QStringLiteral(",9,7"));
+    EXPECT_TRUE(StopRequested);
+    const IniFile ini(folder.iniFile());
+    EXPECT_EQ(ini.readString(OvIni::Base, OvIni::BaseCurPlanId), QStringLiteral("7"));
+    EXPECT_GT(ini.readInteger(OvIni::Show, OvIni::ShowWidth), 0);
+}
+
+TEST_F(WorkConsoleTest, SelectingAPlanShowsItsPendingRowsAndOnlyActionflagIsEditable)
+{
+    TFrm_work window;
+    QTreeWidgetItem *plan3 = FindTreeNodeById(QStringLiteral("3"), tree(window));
+    ASSERT_TRUE(plan3);
+    tree(window)->setCurrentItem(plan3);
+    EXPECT_EQ(CurrentPlanId, QStringLiteral("3")) << "a checked plan becomes the current plan";
+
+    PendingRowsModel *rows = window.pendingRows();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->fieldValue(0, QStringLiteral("title")).toString(), QStringLiteral("第一篇"));
+    const int chk = rows->columnOf(QStringLiteral("chkflag"));
+    const int action = rows->columnOf(QStringLiteral("actionflag"));
+    EXPECT_EQ(rows->index(0, chk).data().toString(), QStringLiteral("Yes"));
+    EXPECT_EQ(rows->index(1, chk).data().toString(), QStringLiteral("No"));
+    EXPECT_EQ(rows->headerData(action, Qt::Horizontal).toString(), QStringLiteral("处理"));
+    EXPECT_FALSE(rows->flags(rows->index(0, rows->columnOf(QStringLiteral("title")))) & Qt::ItemIsEditable);
+    EXPECT_TRUE(rows->flags(rows->index(0, action)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(grid(window)->isColumnHidden(action));
+    EXPECT_TRUE(grid(window)->isColumnHidden(rows->columnOf(QStringLiteral("hashlink"))));
+
+    ASSERT_TRUE(rows->setData(rows->index(0, action), Qt::Checked, Qt::CheckStateRole));
+    QSqlQuery query(DM->FconnData());
+    ASSERT_TRUE(query.exec(QStringLiteral("select actionflag from list where id=1")) && query.next());
+    EXPECT_TRUE(query.value(0).toBool());
+
+    // The link button opens web links only; a collected "javascript:" link is not handed on.
+    const int link = rows->columnOf(QStringLiteral("link"));
+    emit grid(window)->clicked(rows->index(0, link));
+    emit grid(window)->clicked(rows->index(1, link));
+    EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://a.example/1"))}));
+
+    // An unchecked plan can be looked at but does not become the current plan.
+    tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("9"), tree(window)));
+    EXPECT_TRUE(CurrentPlanId.isEmpty());
+    EXPECT_EQ(rows->rowCount(), 0);
+}
+
+TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
+{
+    int opens = 0;
+    registerConfigWindow(QStringLiteral("N1"), [&](const QString &) {
+        EXPECT_TRUE(ConfigWindowOpen);
+        ++opens;
+    });
+    registerLockPasswordMatcher([](const QString &typed, const QString &) { return typed == u"right"; });
+    QStringList typed = {QStringLiteral("wrong"), QStringLiteral("right")};
+    registerLockPasswordAsker([&]() -> std::optional<QString> { return typed.takeFirst(); });
+    TFrm_work window;
+    QAction *n1 = window.findChild<QAction *>(QStringLiteral("N1"));
+    ASSERT_TRUE(n1 && n1->isEnabled());
+    EXPECT_FALSE(window.findChild<QAction *>(QStringLiteral("N72"))->isEnabled())
+        << "no window registered yet";
+
+    Working = true;
+    n1->trigger();
+    Working = false;
+    EXPECT_EQ(opens, 0);
+    ASSERT_EQ(prompts.boxes.size(), 1);
+    EXPECT_EQ(prompts.boxes[0].text, WorkingMessage);
+    EXPECT_FALSE(ConfigWindowOpen);
+
+    DataConfig.islock = true;
+    n1->trigger();
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(prompts.boxes.last().text, QStringLiteral("您输入的密码错误"));
+    n1->trigger();
+    n1->trigger(); // the lock stays lifted: no further question
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_FALSE(ConfigWindowOpen);
+
+    // An opener that throws still leaves the flag cleared.
+    registerConfigWindow(QStringLiteral("N1"), [](const QString &) { throw std::runtime_error("boom"); });
+    EXPECT_THROW(n1->trigger(), std::runtime_error);
+    EXPECT_FALSE(ConfigWindowOpen);
+    registerConfigWindow(QStringLiteral("N1"), {});
+}
+
+TEST_F(WorkConsoleTest, TheTimerOnlyQueuesTheStepItDecides)
+{
+    struct QueueingControl : RunControl
+    {
+        int ticks = 0;
+        int runs = 0;
+        bool insideTick = false;
+        bool ranInsideTick = false;
+        Step tick() override
+        {
+            ++ticks;
+            return [this] {
+                ranInsideTick = ranInsideTick || insideTick;
+                ++runs;
+            };
+        }
+    } control;
+    setRunControl(&control);
+    TFrm_work window;
+    QTimer *timer = window.findChild<QTimer *>(QStringLiteral("Timer_timeout"));
+    ASSERT_TRUE(timer);
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(control.ticks, 1);
+    EXPECT_EQ(control.runs, 0) << "the step waits for the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control.runs, 1);
+    EXPECT_FALSE(control.ranInsideTick);
+    setRunControl(nullptr);
+}
+
+TEST_F(WorkConsoleTest, ExceptionsAndPlainTextReachTheWorkRecord)
+{
+    TFrm_work window;
+    window.logViews().view(WorkView::Info)->clearLines();
+    window.TryExcepts(std::runtime_error("坏了"));
+    AddWorkLog(WorkView::Info, QStringLiteral("<b>x</b>"), LogColour::Black);
+    EXPECT_EQ(window.logViews().view(WorkView::Info)->toPlainText(),
+              QStringLiteral("错误：(std::runtime_error)坏了\n<b>x</b>"));
+}
+
+TEST(WorkConsoleLogic, AutomaticStartAndSelectionText)
+{
+    struct Case
+    {
+        bool isauto;
+        QStringList args;
+        bool wanted;
+    };
+    const Case cases[] = {{false, {QStringLiteral("OV3base")}, false},
+                          {false, {QStringLiteral("OV3base"), QStringLiteral("/AUTOstart")}, true},
+                          {false, {QStringLiteral("OV3base"), QStringLiteral("/aut")}, false},
+                          {true, {QStringLiteral("OV3base")}, true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(autoStartWanted(c.isauto, c.args), c.wanted) << c.args.join(u' ').toStdString();
+
+    EXPECT_EQ(planSelectionText({QStringLiteral("3"), QStringLiteral("7")}), QStringLiteral(",3,7"));
+    EXPECT_EQ(planSelectionText({}), QString());
+    EXPECT_EQ(planSelectionIds(QStringLiteral(",3,,7,")),
+              QStringList({QStringLiteral("3"), QStringLiteral("7")}));
+}
+
+TEST(WorkConsoleLogic, ResultPageMarksSectionsAndIsPrivate)
+{
+    const QString html = resultPageHtml(QStringLiteral(">>文章标题：t\n>>发布返回信息：[ok]"));
+    EXPECT_EQ(html, QStringLiteral("<br><br><font color=\"green\" >&gt;&gt;文章标题：</font><br>t\n"
+                                   "<br><br><font color=\"green\" >&gt;&gt;发布返回信息：</font><br>[ok]"));
+    const QString file = writeResultPage(html);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    QFile::remove(file);
+}

@@ -1,0 +1,198 @@
+// The program OV3base started as a process from copies of the built program folder, on the offscreen
+// platform.
+#include "support/programfolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <signal.h>
+
+namespace {
+// Guards against a hang only; a healthy start takes about a second.
+constexpr int HangGuardMs = 30000;
+
+const QString RunningLine = QStringLiteral("OV3base: running");
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString target = to + u'/' + QDir(from).relativeFilePath(info.filePath());
+        if (info.isDir() ? !QDir().mkpath(target) : !QFile::copy(info.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+class Program
+{
+public:
+    explicit Program(const QString &folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(QDir(folder).filePath(QStringLiteral("OV3base")));
+        m_process.start();
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Waits until the main window is up; false when the program ended instead.
+    bool waitRunning()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!stderrText().contains(RunningLine)) {
+            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > HangGuardMs)
+                return false;
+            m_process.waitForReadyRead(100);
+        }
+        return m_process.state() == QProcess::Running;
+    }
+
+    bool terminate()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        return m_process.waitForFinished(HangGuardMs);
+    }
+
+    bool waitFinished() { return m_process.waitForFinished(HangGuardMs); }
+    int exitCode() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    QString stderrText()
+    {
+        m_stderr += m_process.readAllStandardError();
+        return QString::fromUtf8(m_stderr);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_stderr;
+};
+
+QString softver(const QString &dbFile)
+{
+    QString version;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(dbFile);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("select softver from base")) && query.next())
+            version = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return version;
+}
+} // namespace
+
+TEST(Startup, OneCopyPerProgramFolder)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ASSERT_TRUE(copyFolder(QStringLiteral(OV_DIST_DIR), first.path()));
+    ASSERT_TRUE(copyFolder(QStringLiteral(OV_DIST_DIR), second.path()));
+
+    Program running(first.path());
+    ASSERT_TRUE(running.waitRunning()) << qPrintable(running.stderrText());
+
+    Program again(first.path());
+    Program elsewhere(second.path());
+    ASSERT_TRUE(again.waitFinished());
+    EXPECT_NE(again.exitCode(), 0);
+    EXPECT_TRUE(
+        again.stderrText().contains(QStringLiteral("程序不能重复执行，请复制程序文件夹到他处另行执行")))
+        << qPrintable(again.stderrText());
+    ASSERT_TRUE(elsewhere.waitRunning()) << qPrintable(elsewhere.stderrText());
+
+    for (Program *program : {&running, &elsewhere}) {
+        ASSERT_TRUE(program->terminate());
+        EXPECT_EQ(program->exitCode(), 0);
+    }
+}
+
+TEST(Startup, RefusesABrokenProgramFolder)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const TestProgramFolder &)> spoil;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ov.sdb of 999 bytes",
+         [](const TestProgramFolder &f) { return writeTestFile(f.baseDb(), QByteArray(999, 'x')); },
+         QStringLiteral("\"ov.sdb\"文件丢失或无效")},
+        {"ov.sdb of 1000 bytes that is no database",
+         [](const TestProgramFolder &f) { return writeTestFile(f.baseDb(), QByteArray(1000, 'x')); },
+         QStringLiteral("数据库连接失败，无法启动")},
+        {"ov.sdb of 4096 bytes that is no database",
+         [](const TestProgramFolder &f) { return writeTestFile(f.baseDb(), QByteArray(4096, 'x')); },
+         QStringLiteral("数据库连接失败，无法启动")},
+        {"no data.sdb", [](const TestProgramFolder &f) { return QFile::remove(f.dataDb()); },
+         QStringLiteral("\"data.sdb\"文件丢失或无效")},
+        {"data.sdb that is no database",
+         [](const TestProgramFolder &f) { return writeTestFile(f.dataDb(), QByteArray(4096, 'x')); },
+         QStringLiteral("无法连接文章数据库！")},
+        {"no ovmain.sql", [](const TestProgramFolder &f) { return QFile::remove(f.schemaScript()); },
+         QStringLiteral("\"ovmain.sql\"文件丢失")},
+    };
+    // Each copy waits out its own pauses; they run side by side.
+    std::vector<std::unique_ptr<TestProgramFolder>> folders;
+    std::vector<std::unique_ptr<Program>> programs;
+    for (const Case &c : cases) {
+        folders.push_back(std::make_unique<TestProgramFolder>());
+        ASSERT_TRUE(folders.back()->copyProgram() && c.spoil(*folders.back())) << c.name;
+        programs.push_back(std::make_unique<Program>(folders.back()->path()));
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        ASSERT_TRUE(programs[i]->waitFinished()) << cases[i].name;
+        EXPECT_NE(programs[i]->exitCode(), 0) << cases[i].name;
+        EXPECT_TRUE(programs[i]->stderrText().contains(cases[i].text))
+            << cases[i].name << ": " << qPrintable(programs[i]->stderrText());
+    }
+}
+
+TEST(Startup, UpgradesAnOlderSettingsDatabaseOrLeavesItAlone)
+{
+    TestProgramFolder upgraded(TestProgramFolder::OldVersion);
+    TestProgramFolder failing(TestProgramFolder::OldVersion);
+    ASSERT_TRUE(upgraded.copyProgram() && failing.copyProgram());
+    ASSERT_TRUE(
+        writeTestFile(failing.schemaScript(), "CREATE TABLE base (id INTEGER PRIMARY KEY);\nNOT SQL;"));
+    QFile original(failing.baseDb());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    Program good(upgraded.path());
+    Program bad(failing.path());
+    ASSERT_TRUE(bad.waitFinished());
+    EXPECT_NE(bad.exitCode(), 0);
+    EXPECT_TRUE(
+        bad.stderrText().contains(QStringLiteral("升级数据失败，请恢复数据库文件ov.sdb的备份重新运行")))
+        << qPrintable(bad.stderrText());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+
+    ASSERT_TRUE(good.waitRunning()) << qPrintable(good.stderrText());
+    ASSERT_TRUE(good.terminate());
+    EXPECT_EQ(good.exitCode(), 0);
+    EXPECT_EQ(softver(upgraded.baseDb()), QStringLiteral("3.0.13"));
+}
