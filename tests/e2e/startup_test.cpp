@@ -40,6 +40,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
+        m_process.setReadChannel(QProcess::StandardError);
         m_process.setProgram(QDir(folder).filePath(QStringLiteral("OV3base")));
         m_process.start();
     }
