@@ -88,6 +88,7 @@ TEST(UrlParts, SchemeRootAndFolder)
                             {"host1/x/y", "http://host1"},
                             {"https://host1:8080/a/b?c=/d", "https://host1:8080"},
                             {"http://host1?x=1", "http://host1"},
+                            {"http://[::1]:8080/x", "http://[::1]:8080"},
                             {"file:///home/u/list.html", "file://"},
                             {"", ""},
                         });
@@ -105,8 +106,9 @@ TEST(UrlParts, FileNamesAndExtensions)
 {
     expectEach(UrlFileExt,
                {{"http://h/a/Pic.JPG?x=1.png", ".jpg"}, {"http://h/a/b", ""}, {"http://h/a.b/c", ""}});
-    expectEach(UrlFileName,
-               {{"http://h/a/%E4%B8%AD%20x.jpg?y=1", "中 x.jpg"}, {"http://h/a/b%3f.jpg", "b%3f.jpg"}});
+    expectEach(UrlFileName, {{"http://h/a/%E4%B8%AD%20x.jpg?y=1", "中 x.jpg"},
+                             {"http://h/a/b%3f.jpg", "b%3f.jpg"},
+                             {"http://h/%D6%D0.jpg", "%D6%D0.jpg"}});
     expectEach(UrlFileNameRaw, {{"http://h/a/%E4%B8%AD.jpg?y", "%E4%B8%AD.jpg"}});
     expectEach(StripFileExt, {{" a.tar.gz ", "a.tar"}, {"noext", "noext"}});
     expectEach(PathFileExt, {{"a/b.c/d", ""}, {"x.TXT", ".TXT"}});
