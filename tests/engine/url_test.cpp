@@ -111,7 +111,10 @@ TEST(UrlParts, FileNamesAndExtensions)
                              {"http://h/%D6%D0.jpg", "%D6%D0.jpg"}});
     expectEach(UrlFileNameRaw, {{"http://h/a/%E4%B8%AD.jpg?y", "%E4%B8%AD.jpg"}});
     expectEach(StripFileExt, {{" a.tar.gz ", "a.tar"}, {"noext", "noext"}});
-    expectEach(PathFileExt, {{"a/b.c/d", ""}, {"x.TXT", ".TXT"}});
+    expectEach(PathFileExt,
+               {{"a/b.c/d", ""}, {"x.TXT", ".TXT"}, {"x.", "."}, {"x.a:b", ""}, {"x.a|b", ".a%7cb"}});
+    // No name stays no name.
+    expectEach(UrlFileName, {{"http://h/a/", ""}, {"http://h/a/?x=1", ""}});
     expectEach(PathFileName, {{"C:\\a\\b.txt", "b.txt"}, {"a/b:c", "c"}});
     expectEach(StripFragment, {{"http://h/a#b#c", "http://h/a"}});
     expectEach(StripUrlSuffix,
@@ -121,7 +124,7 @@ TEST(UrlParts, FileNamesAndExtensions)
 TEST(UrlParts, NamesFromUrlsAreOneSafeComponent)
 {
     for (const char *url : {"http://h/a/..", "http://h/a/%2e%2e", "http://h/a/..%2f..%2fetc%2fpasswd",
-                            "http://h/a/%0d%0ax.jpg", "http://h/a/"}) {
+                            "http://h/a/%0d%0ax.jpg"}) {
         SCOPED_TRACE(url);
         expectSafeComponent(UrlFileName(QString::fromLatin1(url)));
     }
