@@ -1,5 +1,7 @@
 #include "engine/pageconfig.h"
 
+#include "engine/rulepattern.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -109,20 +111,6 @@ QStringList lines(const QString &text)
     return text.split(lineBreak);
 }
 
-// The content of the first block "<@name@>...<@/name@>" (names compared without regard to case): from the
-// first opening tag to the first closing tag of that name after it; empty when there is none.
-QString namedBlock(const QString &name, const QString &text)
-{
-    const QString open = QStringLiteral("<@") + name + QStringLiteral("@>");
-    const QString close = QStringLiteral("<@/") + name + QStringLiteral("@>");
-    const qsizetype start = text.indexOf(open, 0, Qt::CaseInsensitive);
-    if (start < 0)
-        return QString();
-    const qsizetype contentStart = start + open.size();
-    const qsizetype end = text.indexOf(close, contentStart, Qt::CaseInsensitive);
-    return end < 0 ? QString() : text.mid(contentStart, end - contentStart);
-}
-
 // A flag of the older positional flag block: a number other than 0, or the word true in any case.
 bool legacyFlag(const QString &part)
 {
@@ -190,7 +178,7 @@ void applyLegacyFlags(TPageItem &item, const QString &flagBlock)
 Json legacyItem(const QString &name, const LegacyColumns &columns, bool istrimrule)
 {
     TPageItem item;
-    item.rule = namedBlock(name, columns.userpararule);
+    item.rule = NamedAtBlock(name, columns.userpararule);
     if (istrimrule)
         item.rule = item.rule.trimmed();
     item.isreviseurl = true;
@@ -205,7 +193,7 @@ Json legacyItem(const QString &name, const LegacyColumns &columns, bool istrimru
         item.mod = 1;
         item.rulefix = QStringLiteral("<[列表标题]>");
     }
-    applyLegacyFlags(item, namedBlock(name, columns.userparaflag));
+    applyLegacyFlags(item, NamedAtBlock(name, columns.userparaflag));
     return itemJsonInOrder(item, legacyOrder);
 }
 
@@ -426,7 +414,7 @@ QString ConvertLegacy(const LegacyColumns &columns, bool istrimrule)
             continue;
         // The first page made also takes the items no page claims, ahead of its own.
         QStringList itemNames = document.empty() ? unassigned : QStringList();
-        itemNames += lines(namedBlock(pageName, columns.pagesitem));
+        itemNames += lines(NamedAtBlock(pageName, columns.pagesitem));
         Json items = Json::object();
         for (const QString &rawName : std::as_const(itemNames)) {
             const QString name = rawName.trimmed();
@@ -436,8 +424,8 @@ QString ConvertLegacy(const LegacyColumns &columns, bool istrimrule)
             items[JsonText::key(stored)] = legacyItem(name, columns, istrimrule);
         }
         Json page = Json::object();
-        page["rule"] = namedBlock(pageName, columns.pagesrule).toStdString();
-        page["urlrule"] = namedBlock(pageName, pagesurl).trimmed().toStdString();
+        page["rule"] = NamedAtBlock(pageName, columns.pagesrule).toStdString();
+        page["urlrule"] = NamedAtBlock(pageName, pagesurl).trimmed().toStdString();
         page["isspparent"] = columns.spfrompage == pageName;
         page["items"] = items;
         document[JsonText::key(pageName)] = page;

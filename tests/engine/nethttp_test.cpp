@@ -211,8 +211,10 @@ TEST_F(NetHttpTest, StopAndAbortEndARunningTransfer)
     for (bool viaAbort : {false, true}) {
         firstPartSent = false;
         StopRequested = false;
+        status.position = 0;
+        // Body bytes have arrived once the receive progress moved the bar.
         setIdleCallback([&] {
-            if (firstPartSent) {
+            if (status.position > 0) {
                 if (viaAbort)
                     AbortHttp();
                 else

@@ -1,4 +1,5 @@
 #include "engine/mimetypes.h"
+#include "engine/records.h"
 #include "engine/url.h"
 #include "engine/urlresolve.h"
 
@@ -297,6 +298,12 @@ TEST(ResolveUrlArray, RewritesChosenAttributes)
     EXPECT_FALSE(ResolveUrlArray(QStringLiteral("http://h/"), unchanged, QString(), {}));
     EXPECT_FALSE(ResolveUrlArray(QStringLiteral("http://h/"), unchanged, QStringLiteral("src|(href"), {}));
     EXPECT_EQ(unchanged, QStringLiteral("<img src=\"a.jpg\">"));
+    TRDataCj rule;
+    rule.urlattr = QStringLiteral("src");
+    rule.ljxzlw = QStringLiteral("keep");
+    QString fromRule = QStringLiteral("<img src=\"a.jpg\"><img src=\"keep.jpg\"><a href=\"b\">");
+    ASSERT_TRUE(ResolveUrlArray(QStringLiteral("http://h/d/"), fromRule, rule));
+    EXPECT_EQ(fromRule, QStringLiteral("<img src=\"http://h/d/a.jpg\"><img src=\"keep.jpg\"><a href=\"b\">"));
     QString noLinks = QStringLiteral("<p>nothing</p>");
     EXPECT_TRUE(ResolveUrlArray(QStringLiteral("http://h/"), noLinks, QStringLiteral("src"), {}));
     EXPECT_EQ(noLinks, QStringLiteral("<p>nothing</p>"));

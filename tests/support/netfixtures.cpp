@@ -76,3 +76,16 @@ bool TestProcess::start(const QString &program, const QStringList &arguments, co
     }
     return false;
 }
+
+FtpTestServer::FtpTestServer(const QString &root, const QString &user, const QString &password,
+                             const QString &certFile, const QString &keyFile)
+{
+    QStringList arguments{QStringLiteral(OV_SOURCE_DIR "/tests/support/ftpserver.py"), root, user, password};
+    if (!certFile.isEmpty())
+        arguments << certFile << keyFile;
+    if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments, QStringLiteral("READY ")))
+        return;
+    const QString out = m_process.output();
+    m_port =
+        out.mid(out.indexOf(QStringLiteral("READY ")) + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}

@@ -59,3 +59,19 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// pyftpdlib serving root on 127.0.0.1 with one user; FTPS (explicit TLS, required) when a certificate is
+// given.
+class FtpTestServer
+{
+public:
+    FtpTestServer(const QString &root, const QString &user, const QString &password,
+                  const QString &certFile = QString(), const QString &keyFile = QString());
+    bool ok() const { return m_port > 0; }
+    int port() const { return m_port; }
+    QString output() const { return m_process.output(); }
+
+private:
+    TestProcess m_process;
+    int m_port = 0;
+};
