@@ -1,8 +1,10 @@
 #include "engine/app/programstart.h"
 
 #include "console/frm_work.h"
+#include "console/guardedapplication.h"
 #include "console/hintwindow.h"
 #include "console/qtprompts.h"
+#include "console/workconsole.h"
 #include "engine/app/frm_start.h"
 #include "engine/app/signalcloser.h"
 #include "engine/idle.h"
@@ -45,7 +47,7 @@ void showMainWindow(TFrm_work &window)
 int ProgramStart(int argc, char *argv[])
 {
     RestartRequested = false;
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
     setIdleCallback([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
@@ -71,6 +73,7 @@ int ProgramStart(int argc, char *argv[])
         return 0;
     }
 
+    installWelcomePageFetcher();
     auto *work = new TFrm_work;
     if (!BaseSettings.have) {
         LoadBaseSettings();
