@@ -103,7 +103,7 @@ bool startsWithNoCase(const QString &text, QLatin1StringView prefix)
 }
 
 // The end of the host in a URL without its scheme: the first "/", "\", "?" or "#".
-qsizetype hostEnd(const QString &rest)
+qsizetype hostEnd(QStringView rest)
 {
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QChar c = rest[i];
@@ -268,7 +268,7 @@ QString UrlRoot(const QString &url)
         qsizetype start = sep;
         while (start > 0 && isSchemeChar(full[start - 1]))
             --start;
-        const QString afterScheme = full.mid(sep + 3);
+        const QStringView afterScheme = QStringView(full).mid(sep + 3);
         const qsizetype end = hostEnd(afterScheme);
         if (start < sep && end > 0)
             return TrimAll(full.mid(start, sep + 3 - start) + afterScheme.left(end));
