@@ -27,6 +27,7 @@ struct PairSource
 {
     QString name;
     QStringList tags;
+    int group = -1; // its group in the compiled pattern
 };
 
 QList<PairSource> pairSources(const QString &rule)
@@ -68,22 +69,29 @@ Tregpara MatchMarkerRule(const QString &rule, const QString &text, bool allMatch
     const RegexPattern pattern(MarkerRuleToPattern(rule), RegexPattern::IgnoreCase);
     if (pattern.captureCount() < 1)
         return rows;
-    const QList<PairSource> sources = pairSources(rule);
-    RegexMatchIterator it = pattern.globalMatch(text);
-    while (it.hasNext()) {
-        const RegexMatch match = it.next();
+    QList<PairSource> sources = pairSources(rule);
+    // List pages hold a link every few hundred characters; one early allocation beats many regrowths.
+    if (allMatches)
+        rows.reserve(qBound(qsizetype(16), text.size() / 512, qsizetype(16384)));
+    for (PairSource &source : sources)
+        source.group = pattern.groupNumber(source.name);
+    const bool completed = pattern.forEachMatch(text, [&](const qsizetype *offsets) {
         runIdle();
         QList<Tsubpara> row(pattern.captureCount());
         qsizetype filled = 0;
-        for (const PairSource &source : sources) {
-            if (filled < row.size() && match.isCaptured(source.name))
-                row[filled++] = Tsubpara{source.name, match.captured(source.name)};
+        for (const PairSource &source : std::as_const(sources)) {
+            const qsizetype start = source.group > 0 ? offsets[2 * source.group] : -1;
+            if (start < 0 || filled >= row.size())
+                continue;
+            const qsizetype end = offsets[2 * source.group + 1];
+            row[filled][0] = source.name;
+            row[filled++][1] = QString(text.constData() + start, qMax<qsizetype>(end - start, 0));
         }
-        rows << row;
-        if (!allMatches)
-            break;
-    }
-    if (it.hasFailed())
+        rows << std::move(row);
+        return allMatches;
+    });
+    // Any failure of the engine voids the whole result.
+    if (!completed)
         rows.clear();
     return rows;
 }

@@ -80,6 +80,12 @@ QString rawPathName(const QString &path)
     return path.mid(lastOfAny(path, u"/\\:") + 1);
 }
 
+// One safe file-name component; no name stays no name, so callers can tell it apart.
+QString fileNameComponent(const QString &name)
+{
+    return name.isEmpty() ? QString() : EscapeFileName(name);
+}
+
 // Percent escapes decoded as UTF-8; the text stays as it came when the bytes are not UTF-8.
 QString percentDecodeUtf8(const QString &text)
 {
@@ -182,12 +188,12 @@ FtpUrlParts ParseFtpUrl(const QString &url)
 QString PathFileExt(const QString &path)
 {
     const QString ext = rawPathExt(path);
-    return ext.isEmpty() ? QString() : EscapeFileName(ext);
+    return ext.size() <= 1 ? ext : EscapeFileName(ext);
 }
 
 QString PathFileName(const QString &path)
 {
-    return EscapeFileName(rawPathName(path));
+    return fileNameComponent(rawPathName(path));
 }
 
 QString UrlFileExt(const QString &url)
@@ -197,7 +203,7 @@ QString UrlFileExt(const QString &url)
 
 QString UrlFileName(const QString &url)
 {
-    return EscapeFileName(percentDecodeUtf8(rawPathName(removeQueries(url))));
+    return fileNameComponent(percentDecodeUtf8(rawPathName(removeQueries(url))));
 }
 
 QString UrlFileNameRaw(const QString &url)

@@ -1,6 +1,7 @@
 #include "engine/app/programstart.h"
 
 #include "console/frm_work.h"
+#include "console/hintwindow.h"
 #include "console/qtprompts.h"
 #include "engine/app/frm_start.h"
 #include "engine/app/signalcloser.h"
@@ -46,6 +47,7 @@ int ProgramStart(int argc, char *argv[])
     RestartRequested = false;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
+    TOvHintWindow::install();
     setIdleCallback([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     QtPrompts boxes;
     setPrompts(&boxes);
