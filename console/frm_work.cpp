@@ -624,7 +624,8 @@ bool TFrm_work::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && !m_activatedOnce) {
         m_activatedOnce = true;
         repaint();
-        loadWelcomePage();
+        // Fetching the page pumps events: it runs after the activation has been handled.
+        QTimer::singleShot(0, this, [this] { loadWelcomePage(); });
     }
     return handled;
 }
@@ -633,6 +634,10 @@ void TFrm_work::loadWelcomePage()
 {
     const QString url = updateBaseAddress() + QStringLiteral("/update/mwelcome.html?") + RandomAlnum(3);
     m_webinfo->setHtml(welcomePageHtml(url));
+    if (BaseSettings.autoupdate) {
+        if (const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9")))
+            checkForUpdate(QString());
+    }
 }
 
 void TFrm_work::changeEvent(QEvent *event)
@@ -902,7 +907,7 @@ void TFrm_work::setProgress(qint64 position, qint64 maximum)
 
 void TFrm_work::showResultInBrowser()
 {
-    const QString html = resultPageHtml(m_logViews->view(WorkView::codeview_result)->toPlainText());
+    const QString html = resultPageHtml(m_logViews->view(WorkView::codeview_result)->text());
     const QString file = writeResultPage(html);
     if (!file.isEmpty())
         openExternalUrl(QUrl::fromLocalFile(file));

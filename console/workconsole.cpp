@@ -2,6 +2,7 @@
 
 #include "console/configwindows.h"
 #include "engine/inifile.h"
+#include "engine/nethttp.h"
 #include "engine/programfolder.h"
 #include "engine/prompts.h"
 #include "engine/runstate.h"
@@ -191,6 +192,19 @@ bool isWebLink(const QString &link)
 void registerWelcomePageFetcher(WelcomePageFetcher fetcher)
 {
     welcomeFetcher() = std::move(fetcher);
+}
+
+void installWelcomePageFetcher()
+{
+    registerWelcomePageFetcher([](const QString &address) -> std::optional<QString> {
+        QString url = address;
+        QString text;
+        QString cookies;
+        if (!HttpGetPage(url, text, cookies, false, false, false, 0, true, false, false,
+                         BaseSettings.userAgent, QString()))
+            return std::nullopt;
+        return text;
+    });
 }
 
 QString welcomePageHtml(const QString &remoteUrl)

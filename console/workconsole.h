@@ -81,6 +81,9 @@ bool isWebLink(const QString &link);
 // Fetches the welcome page's HTML through the program's HTTP client; empty when it could not.
 using WelcomePageFetcher = std::function<std::optional<QString>(const QString &url)>;
 void registerWelcomePageFetcher(WelcomePageFetcher fetcher);
+// Registers the fetcher that uses the program's HTTP client (certificates checked). The program calls it at
+// start; tests leave it out, so no test window reaches for the product's server.
+void installWelcomePageFetcher();
 // The HTML of the welcome page: the remote page when it carries "Welcome to Orvinta", else the local
 // "welcome.html" of the program folder (empty when neither is there).
 QString welcomePageHtml(const QString &remoteUrl);

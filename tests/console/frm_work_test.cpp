@@ -221,7 +221,7 @@ TEST_F(WorkConsoleTest, ExceptionsAndPlainTextReachTheWorkRecord)
     window.logViews().view(WorkView::Info)->clearLines();
     window.TryExcepts(std::runtime_error("坏了"));
     AddWorkLog(WorkView::Info, QStringLiteral("<b>x</b>"), LogColour::Black);
-    EXPECT_EQ(window.logViews().view(WorkView::Info)->toPlainText(),
+    EXPECT_EQ(window.logViews().view(WorkView::Info)->text(),
               QStringLiteral("错误：(std::runtime_error)坏了\n<b>x</b>"));
 }
 
