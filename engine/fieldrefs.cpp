@@ -41,11 +41,14 @@ QString expandReferences(const QString &text, const Values &values)
     result.reserve(text.size());
     qsizetype copied = 0;
     qsizetype from = 0;
+    qsizetype close = -1;
     while (true) {
         const qsizetype open = text.indexOf(u"<[", from);
         if (open < 0)
             break;
-        const qsizetype close = text.indexOf(u"]>", open + 2);
+        // The nearest "]>" serves every "<[" before it, so the text is read once.
+        if (close < open + 2)
+            close = text.indexOf(u"]>", open + 2);
         if (close < 0)
             break;
         const auto value = values.constFind(foldCase(text.mid(open + 2, close - open - 2)));

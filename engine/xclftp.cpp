@@ -12,14 +12,13 @@
 bool FtpPassiveMode = true;
 TXclftp *CurrentFtpDownloadClient = nullptr;
 
-namespace {
-
-QString joinPath(const QString &dir, const QString &name)
+TXclftp::TXclftp()
 {
-    return dir.endsWith(QLatin1Char('/')) ? QString(dir + name) : QString(dir + QLatin1Char('/') + name);
+    Port = 21;
+    UserName = QStringLiteral("anonymous");
 }
 
-bool connectionLost(CURLcode code)
+bool TXclftp::sessionSurvives(CURLcode code) const
 {
     switch (code) {
     case CURLE_COULDNT_CONNECT:
@@ -36,164 +35,63 @@ bool connectionLost(CURLcode code)
     case CURLE_USE_SSL_FAILED:
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_ACCEPT_TIMEOUT:
-        return true;
-    default:
         return false;
+    default:
+        return true;
     }
 }
 
-} // namespace
-
-TXclftp::TXclftp()
-{
-    m_transfer.onProgress = [this](qint64 downNow, qint64 downTotal, qint64 upNow, qint64 upTotal) {
-        const qint64 done = downNow + upNow;
-        if (done == m_lastProgress || done == 0)
-            return;
-        m_lastProgress = done;
-        if (TimedOut || StopRequested) {
-            m_transfer.abort();
-            NetProgress(0);
-            NetStatusText(QStringLiteral("停止传送数据"));
-            return;
-        }
-        IdleSeconds = 0;
-        NetProgressAdvance(done, downTotal + upTotal);
-        NetStatusText(QStringLiteral("正在传送数据"));
-    };
-    m_transfer.shouldStop = [] { return TimedOut || StopRequested; };
-}
-
-TXclftp::~TXclftp()
-{
-    curl_slist_free_all(m_quote);
-}
-
-QString TXclftp::urlFor(const QString &path) const
+QString TXclftp::urlFor(const QString &path, bool isDir) const
 {
     const bool viaProxy = ProxyType == 1;
+    // "%2F" names the root folder, so the path is absolute whatever the login folder is.
     QString url =
         QStringLiteral("ftp://%1:%2").arg(viaProxy ? ProxyServer : Server).arg(viaProxy ? ProxyPort : Port) +
-        QStringLiteral("/%2F"); // an absolute path: "%2F" is the root folder
+        QStringLiteral("/%2F");
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         url += QString::fromLatin1(QUrl::toPercentEncoding(parts[i]));
-        if (i + 1 < parts.size())
+        if (i + 1 < parts.size() || isDir)
             url += QLatin1Char('/');
     }
-    if (path.endsWith(QLatin1Char('/')) && !parts.isEmpty())
-        url += QLatin1Char('/');
     return url;
 }
 
 void TXclftp::prepare(const QString &url)
 {
+    prepareCommon(url);
     CURL *easy = m_transfer.easy();
-    m_transfer.setUrl(url);
-    QString user = UserName;
-    if (ProxyType == 1) // the proxy logs in to the server named after the "@"
-        user += QLatin1Char('@') + Server + (Port == 21 ? QString() : QStringLiteral(":%1").arg(Port));
-    curl_easy_setopt(easy, CURLOPT_USERNAME, user.toUtf8().constData());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.toUtf8().constData());
+    if (ProxyType == 1) { // the proxy logs in to the server named after the "@"
+        const QString user =
+            UserName + QLatin1Char('@') + Server + (Port == 21 ? QString() : QStringLiteral(":%1").arg(Port));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.toUtf8().constData());
+    }
     curl_easy_setopt(easy, CURLOPT_FTPPORT, PassiveMode ? nullptr : "-");
     curl_easy_setopt(easy, CURLOPT_USE_SSL, long(UseTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     m_transfer.requireVerifiedTls();
     curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(easy, CURLOPT_APPEND, 0L);
-    curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
-    curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(m_quote);
-    m_quote = nullptr;
-    m_transfer.onData = nullptr;
-    m_transfer.onRead = nullptr;
-    const int seconds = qMax(1, (TimeoutMs + 999) / 1000);
-    m_transfer.setTimeouts(seconds, seconds);
-    m_lastProgress = -1;
-}
-
-void TXclftp::setQuote(const QByteArray &command)
-{
-    m_quote = curl_slist_append(nullptr, command.constData());
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_QUOTE, m_quote);
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
-}
-
-bool TXclftp::run()
-{
-    IdleSeconds = 0;
-    NetProgress(0);
-    NetStatusText(QStringLiteral("正在执行指令"));
-    const CURLcode code = m_transfer.perform();
-    m_lastCode = code;
-    if (code == CURLE_OK)
-        return true;
-    ErrorText = m_transfer.errorText();
-    if (connectionLost(code)) {
-        m_transfer.closeConnections();
-        if (m_connected)
-            NetStatusText(QStringLiteral("连接已关闭"));
-        m_connected = false;
-    }
-    return false;
 }
 
 bool TXclftp::Open()
 {
+    closeSession();
     ErrorText.clear();
     if (ProxyType == 2 || ProxyType == 3) {
         ErrorText =
             QStringLiteral("FTP proxies of the SITE and OPEN kinds are not supported; use USER@HOST or none");
         return false;
     }
-    Close();
-    prepare(urlFor(QStringLiteral("/")));
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
-    if (!run())
-        return false;
-    m_connected = true;
-    m_dir = QStringLiteral("/");
-    IdleSeconds = 0;
-    NetProgress(0);
-    NetStatusText(QStringLiteral("FTP已连接"));
-    return true;
-}
-
-void TXclftp::Close()
-{
-    const bool was = m_connected;
-    m_connected = false;
-    m_transfer.abort();
-    m_transfer.closeConnections();
-    if (was) {
-        IdleSeconds = 0;
-        NetProgress(0);
-        NetStatusText(QStringLiteral("连接已关闭"));
-    }
-}
-
-void TXclftp::Abort()
-{
-    m_transfer.abort();
+    return openSession();
 }
 
 bool TXclftp::Noop()
 {
     if (!m_connected)
         return false;
-    prepare(urlFor(m_dir.endsWith(QLatin1Char('/')) ? m_dir : m_dir + QLatin1Char('/')));
+    prepare(urlFor(m_dir, true));
     setQuote("NOOP");
     return run();
-}
-
-QString TXclftp::absolute(const QString &path) const
-{
-    QString full = path.startsWith(QLatin1Char('/')) ? path : joinPath(m_dir, path);
-    while (full.size() > 1 && full.endsWith(QLatin1Char('/')))
-        full.chop(1);
-    return full;
 }
 
 bool TXclftp::ChangeDir(const QString &dir)
@@ -201,7 +99,7 @@ bool TXclftp::ChangeDir(const QString &dir)
     if (!m_connected)
         return false;
     const QString target = absolute(dir);
-    prepare(urlFor(target == QLatin1String("/") ? target : target + QLatin1Char('/')));
+    prepare(urlFor(target, true));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
     if (!run())
         return false;
@@ -213,7 +111,7 @@ bool TXclftp::MakeDir(const QString &dir)
 {
     if (!m_connected)
         return false;
-    prepare(urlFor(QStringLiteral("/")));
+    prepare(urlFor(QStringLiteral("/"), true));
     setQuote("MKD " + absolute(dir).toUtf8());
     return run();
 }
@@ -224,7 +122,7 @@ qint64 TXclftp::FileSize(const QString &name, bool *ok)
         *ok = false;
     if (!m_connected)
         return -1;
-    prepare(urlFor(absolute(name)));
+    prepare(urlFor(absolute(name), false));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
     if (!run()) {
         if (ok)
@@ -236,53 +134,6 @@ qint64 TXclftp::FileSize(const QString &name, bool *ok)
     if (ok)
         *ok = size >= 0;
     return size;
-}
-
-bool TXclftp::FileExists(const QString &name)
-{
-    return FileSize(name) >= 0;
-}
-
-bool TXclftp::GetFile(const QString &name, const QString &localPath, qint64 restartAt)
-{
-    if (!m_connected)
-        return false;
-    QFile file(localPath);
-    if (!file.open(restartAt > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ErrorText = file.errorString();
-        return false;
-    }
-    prepare(urlFor(absolute(name)));
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_RESUME_FROM_LARGE, curl_off_t(restartAt));
-    m_transfer.onData = [&file](const char *data, size_t size) {
-        return file.write(data, qint64(size)) == qint64(size);
-    };
-    const bool ok = run();
-    file.close();
-    return ok;
-}
-
-bool TXclftp::PutFile(const QString &localPath, const QString &name, qint64 from)
-{
-    if (!m_connected)
-        return false;
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly) || (from > 0 && !file.seek(from))) {
-        ErrorText = file.errorString();
-        return false;
-    }
-    prepare(urlFor(absolute(name)));
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_APPEND, from > 0 ? 1L : 0L);
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_INFILESIZE_LARGE,
-                     curl_off_t(file.size() - qMax<qint64>(0, from)));
-    m_transfer.onRead = [&file](char *buffer, size_t size) { return file.read(buffer, qint64(size)); };
-    return run();
-}
-
-bool TXclftp::DoOpenCreatDir(const QString &dir)
-{
-    return OpenCreateDirIn(*this, dir);
 }
 
 // ---- the FTP download

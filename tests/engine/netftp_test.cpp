@@ -10,20 +10,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray content()
 {
     QByteArray bytes;
@@ -38,7 +24,8 @@ protected:
     static void SetUpTestSuite()
     {
         root = new QTemporaryDir;
-        writeFile(root->filePath("pub/file.bin"), content());
+        QDir(root->path()).mkpath("pub");
+        writeTestFile(root->filePath("pub/file.bin"), content());
         server = new FtpTestServer(root->path(), "user", "secret");
     }
     static void TearDownTestSuite()
@@ -73,7 +60,7 @@ TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
         EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 1), FtpDownloadDone)
             << passive;
         EXPECT_EQ(name, "copy.bin");
-        EXPECT_EQ(readAll(local.filePath("copy.bin")), content());
+        EXPECT_EQ(readTestFile(local.filePath("copy.bin")), content());
         EXPECT_FALSE(QFile::exists(local.filePath("copy.bin._tmp")));
         EXPECT_EQ(FtpPassiveMode, passive);
     }
@@ -86,33 +73,33 @@ TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
 TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
 {
     QString name = QStringLiteral("file.bin");
-    writeFile(local.filePath("file.bin"), QByteArray(content().size(), 'x'));
+    writeTestFile(local.filePath("file.bin"), QByteArray(content().size(), 'x'));
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 1, 0), FtpDownloadSameFilePresent);
-    EXPECT_EQ(readAll(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
+    EXPECT_EQ(readTestFile(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
 
     // Rename mode keeps the existing file and picks a free name.
     name = QStringLiteral("file.bin");
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 0, 0), FtpDownloadDone);
     EXPECT_NE(name, "file.bin");
-    EXPECT_EQ(readAll(local.filePath(name)), content());
-    EXPECT_EQ(readAll(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
+    EXPECT_EQ(readTestFile(local.filePath(name)), content());
+    EXPECT_EQ(readTestFile(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
 
     name = QStringLiteral("file.bin");
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 0), FtpDownloadDone);
-    EXPECT_EQ(readAll(local.filePath("file.bin")), content());
+    EXPECT_EQ(readTestFile(local.filePath("file.bin")), content());
 
     // A shorter local file of that name is not appended to; a transfer file of ours is resumed (its own
     // first bytes stay, which shows that only the rest was received).
-    writeFile(local.filePath("other.bin"), "short");
+    writeTestFile(local.filePath("other.bin"), "short");
     name = QStringLiteral("other.bin");
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 1, 0), FtpDownloadDone);
-    EXPECT_EQ(readAll(local.filePath("other.bin")), content());
+    EXPECT_EQ(readTestFile(local.filePath("other.bin")), content());
 
     const QByteArray half = QByteArray(1000, '#');
-    writeFile(local.filePath("resumed.bin._tmp"), half);
+    writeTestFile(local.filePath("resumed.bin._tmp"), half);
     name = QStringLiteral("resumed.bin");
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 0), FtpDownloadDone);
-    EXPECT_EQ(readAll(local.filePath("resumed.bin")), half + content().mid(1000));
+    EXPECT_EQ(readTestFile(local.filePath("resumed.bin")), half + content().mid(1000));
 }
 
 TEST_F(NetFtpTest, FailuresSwitchThePassiveModeOnlyAfterReachingTheFolder)
@@ -142,12 +129,12 @@ TEST_F(NetFtpTest, SessionCreatesFoldersAndUploadsWithResume)
     EXPECT_EQ(client.CurrentDir(), "/up/a b/c");
     EXPECT_TRUE(client.Noop());
 
-    writeFile(local.filePath("send.txt"), content());
+    writeTestFile(local.filePath("send.txt"), content());
     EXPECT_EQ(client.FileSize(QStringLiteral("send.txt")), -1);
-    writeFile(root->filePath("up/a b/c/send.txt"), content().left(500));
+    writeTestFile(root->filePath("up/a b/c/send.txt"), content().left(500));
     EXPECT_EQ(client.FileSize(QStringLiteral("send.txt")), 500);
     ASSERT_TRUE(client.PutFile(local.filePath("send.txt"), QStringLiteral("send.txt"), 500));
-    EXPECT_EQ(readAll(root->filePath("up/a b/c/send.txt")), content());
+    EXPECT_EQ(readTestFile(root->filePath("up/a b/c/send.txt")), content());
     ASSERT_TRUE(client.PutFile(local.filePath("send.txt"), QStringLiteral("again.txt")));
     EXPECT_TRUE(client.FileExists(QStringLiteral("again.txt")));
     client.Close();
@@ -161,7 +148,7 @@ TEST(NetFtps, CertificateIsChecked)
     ASSERT_TRUE(certs.ok());
     QTemporaryDir root;
     QTemporaryDir local;
-    writeFile(root.filePath("f.txt"), "over tls");
+    writeTestFile(root.filePath("f.txt"), "over tls");
     FtpTestServer server(root.path(), "user", "secret", certs.certFile(), certs.keyFile());
     ASSERT_TRUE(server.ok()) << server.output().toStdString();
     StopRequested = false;
@@ -171,7 +158,7 @@ TEST(NetFtps, CertificateIsChecked)
     EXPECT_EQ(FtpDownloadFile(name, url, local.path(), 2, 0), FtpDownloadFailed);
     setExtraCaFile(certs.caFile());
     EXPECT_EQ(FtpDownloadFile(name, url, local.path(), 2, 0), FtpDownloadDone);
-    EXPECT_EQ(readAll(local.filePath("f.txt")), "over tls");
+    EXPECT_EQ(readTestFile(local.filePath("f.txt")), "over tls");
     // Plain FTP to a server that requires TLS is refused by the server.
     name = QStringLiteral("g.txt");
     EXPECT_EQ(FtpDownloadFile(name, QString(url).replace("ftps:", "ftp:"), local.path(), 2, 0),

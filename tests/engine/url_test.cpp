@@ -157,13 +157,16 @@ TEST(NormalizeUrlPath, ResolvesDotSegments)
                                      {"http://h/a/b/../../../c", "http://h/c"},
                                      {"http://h/a/.hidden/../b", "http://h/a/.hidden/../b"},
                                      {"http:\\\\h\\a\\..\\b", "http://h/b"},
+                                     {"http://h/a//../b/.", "http://h/a/b/."},
+                                     {"http://h/a/./", "http://h/a/"},
+                                     {"h/./x/../../y", "h/y"},
                                  });
     // A very long path resolves without trouble.
     QString longPath = QStringLiteral("http://h");
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 100000; ++i)
         longPath += QStringLiteral("/a/./b/..");
     EXPECT_EQ(NormalizeUrlPath(longPath + QStringLiteral("/z")),
-              QStringLiteral("http://h") + QString(QStringLiteral("/a")).repeated(2000) +
+              QStringLiteral("http://h") + QString(QStringLiteral("/a")).repeated(100000) +
                   QStringLiteral("/z"));
 }
 
