@@ -87,6 +87,7 @@ int ProgramStart(int argc, char *argv[])
     const int exitCode = QApplication::exec();
     delete work.data();
     setPrompts(nullptr);
+    setIdleCallback({});
     if (RestartRequested)
         LaunchUpdater(0, QStringLiteral("ovrs"), OvIni::ProgramWord, RestartExtraArgs);
     return exitCode;
