@@ -15,6 +15,7 @@
 #include "engine/update.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -71,7 +72,8 @@ int ProgramStart(int argc, char *argv[])
         return 0;
     }
 
-    auto *work = new TFrm_work;
+    // The window may free itself when it closes; the pointer then clears.
+    QPointer<TFrm_work> work = new TFrm_work;
     if (!BaseSettings.have) {
         LoadBaseSettings();
         InitIniPath();
@@ -83,8 +85,9 @@ int ProgramStart(int argc, char *argv[])
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 
     const int exitCode = QApplication::exec();
-    delete work;
+    delete work.data();
     setPrompts(nullptr);
+    setIdleCallback({});
     if (RestartRequested)
         LaunchUpdater(0, QStringLiteral("ovrs"), OvIni::ProgramWord, RestartExtraArgs);
     return exitCode;
