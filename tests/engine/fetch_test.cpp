@@ -10,30 +10,14 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
-
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(data.size())) + 32), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 TEST(ReadLocalPage, FilesGzipAndFolderListings)
 {
     QTemporaryDir dir;
     writeTestFile(dir.filePath("page.html"), "<p>local page</p>");
-    writeTestFile(dir.filePath("packed.html"), gzip("<p>packed page</p>"));
+    writeTestFile(dir.filePath("packed.html"), compressForTest("<p>packed page</p>", 31));
     writeTestFile(dir.filePath("notes.txt"), "12345");
     QDir(dir.path()).mkdir("sub");
 
