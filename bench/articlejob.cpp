@@ -15,7 +15,7 @@ namespace {
 
 QString readSchema()
 {
-    QFile file(QStringLiteral(OV_SOURCE_DIR "/resources/ovmain.sql"));
+    QFile file(QStringLiteral(OV_DIST_DIR "/ovmain.sql"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -73,3 +73,5 @@ void loadArticle(benchmark::State &state)
 } // namespace
 
 BENCHMARK(loadArticle)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

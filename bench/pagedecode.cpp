@@ -60,3 +60,5 @@ BENCHMARK_CAPTURE(decodePage, gbk, 936)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bareIcu, gbk, "windows-936-2000", 936)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodePage, utf8, 65001)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bareIcu, utf8, "UTF-8", 65001)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

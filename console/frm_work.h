@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/netstatus.h"
+
 #include <QMainWindow>
 
 #include <exception>
@@ -26,7 +28,7 @@ class WorkLogViews;
 // five log views, the welcome page, the run buttons and the one-second timer, and the menus that open every
 // configuration window. It shows and forwards: runs go to the run control, configuration windows to their
 // openers, logic that needs no window to the plain routines of workconsole.h.
-class TFrm_work : public QMainWindow
+class TFrm_work : public QMainWindow, public NetStatusSink
 {
     Q_OBJECT
 public:
@@ -56,9 +58,10 @@ public:
     void TryExcepts(const QString &className, const QString &message);
     void TryExcepts(const std::exception &error);
 
-    // The status bar's first panel and the progress bar, for the network clients' progress.
-    void setStatusText(const QString &text);
-    void setProgress(qint64 position, qint64 maximum);
+    // The status bar's first panel and the progress bar (0 to 100) show the network clients' progress.
+    void setNetStatusText(const QString &text) override;
+    void setNetProgress(int position) override;
+    int netProgress() const override;
 
     WorkLogViews &logViews() { return *m_logViews; }
     PendingRowsModel *pendingRows() { return m_pendingRows; }
@@ -84,6 +87,7 @@ private:
     void applyPlacement();
     void readRestartLimits();
     void startAutomaticIfWanted();
+    void showCurrentPlan();
     void checkWordSegmentationLibrary();
     void saveOnClose();
 

@@ -76,42 +76,81 @@ WorkLogView::WorkLogView(WorkView view, QWidget *parent)
         setLineWrapMode(QPlainTextEdit::NoWrap);
     }
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_flushTimer = new QTimer(this);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(40);
+    connect(m_flushTimer, &QTimer::timeout, this, &WorkLogView::flush);
 }
 
-int WorkLogView::lineCount() const
+int WorkLogView::lineCount()
 {
+    flush();
     return m_empty ? 0 : document()->blockCount();
+}
+
+QString WorkLogView::text()
+{
+    flush();
+    return toPlainText();
 }
 
 void WorkLogView::appendLine(const QString &text, quint32 colour)
 {
     QTextCharFormat format;
     format.setForeground(logColour(colour));
-    insertLine(viewText(text), format);
-    trimToLimit();
-    scrollToBottom();
+    queueLine(viewText(text), format);
 }
 
 void WorkLogView::addBlankLine()
 {
-    insertLine(QString(), QTextCharFormat());
-    scrollToBottom();
+    queueLine(QString(), QTextCharFormat());
 }
 
 void WorkLogView::clearLines()
 {
+    m_pending.clear();
+    m_pendingLines = 0;
     clear();
     m_empty = true;
 }
 
-void WorkLogView::insertLine(const QString &text, const QTextCharFormat &format)
+void WorkLogView::queueLine(const QString &text, const QTextCharFormat &format)
 {
+    const int lines = int(text.count(u'\n')) + 1;
+    m_pending.append({text, format, lines});
+    m_pendingLines += lines;
+    // Lines that the limit would cut at once never reach the document.
+    while (m_pending.size() > 1 && m_pendingLines - m_pending.first().lines >= m_lineLimit) {
+        m_pendingLines -= m_pending.first().lines;
+        m_pending.removeFirst();
+    }
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void WorkLogView::flush()
+{
+    m_flushTimer->stop();
+    if (m_pending.isEmpty())
+        return;
     QTextCursor cursor(document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
+    for (const PendingLine &line : std::as_const(m_pending))
+        insertLine(cursor, line);
+    cursor.endEditBlock();
+    m_pending.clear();
+    m_pendingLines = 0;
+    trimToLimit();
+    scrollToBottom();
+}
+
+void WorkLogView::insertLine(QTextCursor &cursor, const PendingLine &line)
+{
     if (!m_empty)
-        cursor.insertBlock(QTextBlockFormat(), format);
+        cursor.insertBlock(QTextBlockFormat(), line.format);
     // insertText never interprets markup; the format only colours the characters.
-    cursor.insertText(text, format);
+    cursor.insertText(line.text, line.format);
     m_empty = false;
 }
 

@@ -4,11 +4,14 @@
 
 #include <QHash>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 class QTabWidget;
 
 // One log view of the work console: coloured plain-text lines (never rich text: pages and server answers
 // are outside input), at most lineLimit lines, no undo history, always scrolled to the newest line.
+// Lines are collected and put into the document together a moment later, so that a burst of lines costs
+// one layout and one repaint instead of one each.
 class WorkLogView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -17,20 +20,34 @@ public:
 
     WorkView view() const { return m_view; }
     int lineLimit() const { return m_lineLimit; }
-    int lineCount() const;
+    // Both first put the waiting lines into the document.
+    int lineCount();
+    QString text();
 
     void appendLine(const QString &text, quint32 colour);
     void addBlankLine();
     void clearLines();
+    // Puts the waiting lines into the document now.
+    void flush();
 
 private:
-    void insertLine(const QString &text, const QTextCharFormat &format);
+    struct PendingLine
+    {
+        QString text;
+        QTextCharFormat format;
+        int lines;
+    };
+    void queueLine(const QString &text, const QTextCharFormat &format);
+    void insertLine(QTextCursor &cursor, const PendingLine &line);
     void trimToLimit();
     void scrollToBottom();
 
     WorkView m_view;
     int m_lineLimit;
     bool m_empty = true;
+    QList<PendingLine> m_pending;
+    int m_pendingLines = 0;
+    QTimer *m_flushTimer;
 };
 
 // A colour value in the stored form (blue in the high byte) as a QColor.

@@ -2,6 +2,7 @@
 
 #include "console/configwindows.h"
 #include "engine/inifile.h"
+#include "engine/nethttp.h"
 #include "engine/programfolder.h"
 #include "engine/prompts.h"
 #include "engine/runstate.h"
@@ -193,9 +194,22 @@ void registerWelcomePageFetcher(WelcomePageFetcher fetcher)
     welcomeFetcher() = std::move(fetcher);
 }
 
+void installWelcomePageFetcher()
+{
+    registerWelcomePageFetcher([](const QString &address) -> std::optional<QString> {
+        QString url = address;
+        QString text;
+        QString cookies;
+        if (!HttpGetPage(url, text, cookies, false, false, false, 0, true, false, false,
+                         BaseSettings.userAgent, QString()))
+            return std::nullopt;
+        return text;
+    });
+}
+
 QString welcomePageHtml(const QString &remoteUrl)
 {
-    if (welcomeFetcher()) {
+    if (welcomeFetcher() && !remoteUrl.isEmpty()) {
         const std::optional<QString> remote = welcomeFetcher()(remoteUrl);
         if (remote && FindText(QStringLiteral("Welcome to Orvinta"), *remote, false) > 0)
             return *remote;
@@ -206,12 +220,14 @@ QString welcomePageHtml(const QString &remoteUrl)
     return QString::fromUtf8(local.readAll());
 }
 
+// Both addresses are settings of [product] in Orvinta.ini, so a site of one's own (or none) can be used.
 QString productSiteAddress()
 {
-    return QStringLiteral("https://www.orvinta.com");
+    return IniFile(DataConfig.inipathname)
+        .readString(OvIni::Product, QStringLiteral("site"), QStringLiteral("https://www.orvinta.com"));
 }
 
 QString updateBaseAddress()
 {
-    return QStringLiteral("https://update.orvinta.com");
+    return IniFile(DataConfig.inipathname).readString(OvIni::Product, QStringLiteral("updateurl"));
 }

@@ -266,7 +266,8 @@ QString insertAtRandomPlaces(const QString &text, qint64 count, QString replacem
         return text;
     // Only references made from item tags are group references; with nothing captured they go.
     static const RegexPattern groupRefs(QStringLiteral("\\$\\{[1-9]\\}"));
-    replacement = groupRefs.replace(replacement, QString(), true, false).replace(ProtectedDollar, QStringLiteral("$"));
+    replacement =
+        groupRefs.replace(replacement, QString(), true, false).replace(ProtectedDollar, QStringLiteral("$"));
 
     const QList<bool> acceptable = acceptablePlaces(protectedText.text);
     QList<qsizetype> places;
@@ -467,8 +468,8 @@ QString ApplyReplaceRule(const QString &text, const QString &find, const QString
         return text;
     QString pattern = find;
     qint64 count = -1;
-    if (const auto tagValue = firstTagValue(find, u"<%p=")) {
-        count = partialCount(*tagValue);
+    if (find.contains(u"<%p", Qt::CaseInsensitive)) {
+        count = partialCount(firstTagValue(find, u"<%p=").value_or(QString()));
         if (count <= 0)
             return text;
         pattern = removeSpans(find, u"<%p=", u"%>", Qt::CaseInsensitive);

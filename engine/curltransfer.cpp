@@ -15,7 +15,10 @@ constexpr qint64 IdleEveryMilliseconds = 2;
 
 QString g_extraCaFile;
 
-// One multi handle per thread: it holds the connection cache shared by consecutive transfers.
+} // namespace
+
+// A multi handle holds a connection cache: one per thread is shared by consecutive transfers; a client that
+// keeps a session (FTP, SFTP) has its own, which closing the session empties.
 struct MultiHandle
 {
     CURLM *multi = nullptr;
@@ -28,6 +31,8 @@ struct MultiHandle
     }
     ~MultiHandle() { curl_multi_cleanup(multi); }
 };
+
+namespace {
 
 thread_local std::unique_ptr<MultiHandle> t_multi;
 thread_local int t_running = 0;
@@ -56,10 +61,10 @@ CURLcode addExtraCertificates(CURL *, void *sslContext, void *)
 
 } // namespace
 
-void collectFinishedTransfers()
+void collectFinishedTransfers(CURLM *multi)
 {
     int left = 0;
-    while (CURLMsg *message = curl_multi_info_read(threadMulti(), &left)) {
+    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         CurlTransfer *transfer = nullptr;
@@ -69,19 +74,27 @@ void collectFinishedTransfers()
     }
 }
 
-CurlTransfer::CurlTransfer() : m_easy(curl_easy_init())
+CurlTransfer::CurlTransfer(bool ownConnections)
 {
     threadMulti(); // makes sure libcurl is initialised
+    m_easy = curl_easy_init();
+    if (ownConnections)
+        m_ownMulti = std::make_unique<MultiHandle>();
     curl_easy_setopt(m_easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::writeCallback);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &CurlTransfer::readCallback);
+    curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::headerCallback);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::progressCallback);
     curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    // OV_CURL_VERBOSE=1 traces every exchange on standard error (for diagnosing a server).
+    if (qEnvironmentVariableIntValue("OV_CURL_VERBOSE") == 1)
+        curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
     // Only the protocols this program speaks, also after a redirect.
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,sftp");
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -94,7 +107,7 @@ CurlTransfer::CurlTransfer() : m_easy(curl_easy_init())
 CurlTransfer::~CurlTransfer()
 {
     if (m_running)
-        curl_multi_remove_handle(threadMulti(), m_easy);
+        curl_multi_remove_handle(multi(), m_easy);
     curl_easy_cleanup(m_easy);
     curl_slist_free_all(m_headers);
 }
@@ -144,7 +157,7 @@ CURLcode CurlTransfer::perform()
     m_done = m_aborted = m_cancelled = false;
     m_result = CURLE_OK;
     m_lastUpload = 0;
-    CURLM *multi = threadMulti();
+    CURLM *multi = this->multi();
     if (curl_multi_add_handle(multi, m_easy) != CURLM_OK) {
         m_error = QStringLiteral("curl_multi_add_handle failed");
         return CURLE_FAILED_INIT;
@@ -157,7 +170,7 @@ CURLcode CurlTransfer::perform()
     while (!m_done) {
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
-        collectFinishedTransfers();
+        collectFinishedTransfers(multi);
         if (m_done)
             break;
         if (!m_aborted && shouldStop && shouldStop())
@@ -187,6 +200,30 @@ CURLcode CurlTransfer::perform()
             m_error = curlErrorText(CURLE_ABORTED_BY_CALLBACK);
     }
     return m_result;
+}
+
+CURLM *CurlTransfer::multi() const
+{
+    return m_ownMulti ? m_ownMulti->multi : threadMulti();
+}
+
+void CurlTransfer::closeConnections()
+{
+    if (m_ownMulti && !m_running)
+        m_ownMulti = std::make_unique<MultiHandle>();
+}
+
+size_t CurlTransfer::readCallback(char *buffer, size_t size, size_t count, void *self)
+{
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    if (transfer->m_aborted)
+        return CURL_READFUNC_ABORT;
+    const qint64 read = transfer->onRead ? transfer->onRead(buffer, size * count) : 0;
+    if (read < 0)
+        return CURL_READFUNC_ABORT;
+    if (read > 0)
+        transfer->m_sinceActivity.restart();
+    return size_t(read);
 }
 
 void CurlTransfer::finished(CURLcode result)

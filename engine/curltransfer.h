@@ -6,15 +6,20 @@
 #include <QString>
 #include <curl/curl.h>
 #include <functional>
+#include <memory>
 
 // One libcurl transfer driven on the calling thread. perform() runs the transfer through a multi handle with
 // short polls and calls runIdle() between them, so the window stays responsive and a re-entrant handler can
 // abort the transfer; the abort takes effect at the next poll (within a few milliseconds). Connections are
 // kept in a per-thread cache, so consecutive requests to one server reuse their connection.
+struct MultiHandle;
+
 class CurlTransfer
 {
 public:
-    CurlTransfer();
+    // ownConnections: the transfer keeps its own connection cache (a session that closeConnections() ends)
+    // instead of sharing the thread's.
+    explicit CurlTransfer(bool ownConnections = false);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer &) = delete;
     CurlTransfer &operator=(const CurlTransfer &) = delete;
@@ -26,6 +31,8 @@ public:
     // Body bytes; returning false cancels the transfer.
     std::function<bool(const char *data, size_t size)> onData;
     std::function<void(qint64 downNow, qint64 downTotal, qint64 upNow, qint64 upTotal)> onProgress;
+    // Upload bytes: fills the buffer and returns the count, 0 at the end, -1 to fail.
+    std::function<qint64(char *buffer, size_t size)> onRead;
     // Asked between polls; true aborts the transfer.
     std::function<bool()> shouldStop;
 
@@ -47,6 +54,9 @@ public:
     bool wasAborted() const { return m_aborted; }
     bool wasCancelled() const { return m_cancelled; }
 
+    // Closes the connections of a transfer with its own cache.
+    void closeConnections();
+
     long responseCode() const;
     QString effectiveUrl() const;
     // libcurl's message for the last perform(), empty after success.
@@ -57,9 +67,12 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);
     static int progressCallback(void *self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                                 curl_off_t ulNow);
+    static size_t readCallback(char *buffer, size_t size, size_t count, void *self);
     void finished(CURLcode result);
-    friend void collectFinishedTransfers();
+    CURLM *multi() const;
+    friend void collectFinishedTransfers(CURLM *multi);
 
+    std::unique_ptr<MultiHandle> m_ownMulti;
     CURL *m_easy = nullptr;
     curl_slist *m_headers = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};

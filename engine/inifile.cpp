@@ -15,14 +15,24 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A line "[name]" (blanks around it allowed) names a section.
+// A line "[name]" names a section; blanks around it and anything after the "]" (a comment) are ignored.
 bool parseSectionHeader(const QString &line, QString *name)
 {
     const QString trimmed = line.trimmed();
-    if (!trimmed.startsWith(u'[') || !trimmed.endsWith(u']') || trimmed.size() < 2)
+    const qsizetype close = trimmed.indexOf(u']');
+    if (!trimmed.startsWith(u'[') || close < 0)
         return false;
-    *name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+    *name = trimmed.mid(1, close - 1).trimmed();
     return true;
+}
+
+// A value wrapped in a pair of matching quotes is read without them, as Windows INI readers do.
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 } // namespace
 
@@ -73,7 +83,7 @@ void IniFile::load()
         const qsizetype eq = raw.indexOf(u'=');
         if (eq > 0 && !trimmed.startsWith(u';') && !trimmed.startsWith(u'#')) {
             line.key = raw.left(eq).trimmed();
-            line.value = raw.mid(eq + 1).trimmed();
+            line.value = unquoted(raw.mid(eq + 1).trimmed());
         }
         m_sections.last().lines.append(line);
     }

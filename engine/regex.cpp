@@ -16,6 +16,7 @@ struct RegexPattern::Compiled
     pcre2_code_16 *code = nullptr;
     QString error;
     int captureCount = 0;
+    bool jitCompiled = false;
     QHash<QString, int> groupNumbers;
     // A pattern that keeps hitting a limit inside a loop over pages is reported once, not once per page.
     mutable std::atomic<bool> limitReported{false};
@@ -129,7 +130,7 @@ std::shared_ptr<const RegexPattern::Compiled> compile(const QString &pattern, Re
         return compiled;
     }
     // Without JIT support the interpreter runs the same code.
-    pcre2_jit_compile_16(compiled->code, PCRE2_JIT_COMPLETE);
+    compiled->jitCompiled = pcre2_jit_compile_16(compiled->code, PCRE2_JIT_COMPLETE) == 0;
 
     uint32_t captureCount = 0;
     pcre2_pattern_info_16(compiled->code, PCRE2_INFO_CAPTURECOUNT, &captureCount);
@@ -190,42 +191,68 @@ struct RegexMatcher
     RegexMatcher(const RegexMatcher &) = delete;
     RegexMatcher &operator=(const RegexMatcher &) = delete;
 
-    RegexMatch search(qsizetype offset)
+    enum class Outcome
     {
-        RegexMatch result;
-        result.m_pattern = compiled;
-        result.m_subject = subject;
-        if (!matchData || offset < 0 || offset > subject.size())
-            return result;
+        Matched,
+        NoMatch,
+        Failed
+    };
 
+    // One search from the offset; on a match, `offsets` holds start and end of every group.
+    Outcome searchRaw(qsizetype offset)
+    {
+        if (!matchData || offset < 0 || offset > subject.size())
+            return Outcome::NoMatch;
         const PCRE2_SPTR16 data = subjectData(subject);
         const auto length = PCRE2_SIZE(subject.size());
         pcre2_match_context_16 *context = matchContext();
-        int rc = pcre2_match_16(compiled->code, data, length, PCRE2_SIZE(offset), 0, matchData, context);
+        int rc =
+            compiled->jitCompiled
+                ? pcre2_jit_match_16(compiled->code, data, length, PCRE2_SIZE(offset), 0, matchData, context)
+                : pcre2_match_16(compiled->code, data, length, PCRE2_SIZE(offset), 0, matchData, context);
         // The JIT stack is bounded; the interpreter keeps its frames on the heap and may still finish.
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
             rc = pcre2_match_16(compiled->code, data, length, PCRE2_SIZE(offset), PCRE2_NO_JIT, matchData,
                                 context);
         if (rc == PCRE2_ERROR_NOMATCH)
-            return result;
+            return Outcome::NoMatch;
         if (rc < 0) {
             if (isLimitError(rc))
                 reportLimit(*compiled);
-            result.m_failed = true;
-            return result;
+            return Outcome::Failed;
         }
         const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer_16(matchData);
-        const int pairs = compiled->captureCount + 1;
-        result.m_offsets.resize(pairs * 2);
-        for (int i = 0; i < pairs * 2; ++i)
-            result.m_offsets[i] = ovector[i] == PCRE2_UNSET ? -1 : qsizetype(ovector[i]);
-        result.m_matched = true;
+        const int values = (compiled->captureCount + 1) * 2;
+        offsets.resize(values);
+        for (int i = 0; i < values; ++i)
+            offsets[i] = ovector[i] == PCRE2_UNSET ? -1 : qsizetype(ovector[i]);
+        return Outcome::Matched;
+    }
+
+    // Where the search goes on after the match in `offsets`.
+    qsizetype resumeOffset() const
+    {
+        return offsets[1] == offsets[0] ? nextCharacter(subject, offsets[1]) : offsets[1];
+    }
+
+    RegexMatch search(qsizetype offset)
+    {
+        RegexMatch result;
+        result.m_pattern = compiled;
+        result.m_subject = subject;
+        const Outcome outcome = searchRaw(offset);
+        result.m_failed = outcome == Outcome::Failed;
+        result.m_matched = outcome == Outcome::Matched;
+        if (result.m_matched)
+            result.m_offsets = offsets;
         return result;
     }
 
     std::shared_ptr<const RegexPattern::Compiled> compiled;
     QString subject;
     pcre2_match_data_16 *matchData = nullptr;
+    pcre2_match_context_16 *context = nullptr; // this thread's, taken at the first search
+    QVarLengthArray<qsizetype, 32> offsets;
 };
 
 void setRegexLimits(const RegexLimits &limits)
@@ -418,17 +445,15 @@ RegexMatchIterator::RegexMatchIterator(const RegexPattern &pattern, const QStrin
     if (!pattern.isValid())
         return;
     m_matcher = std::make_unique<RegexMatcher>(pattern.d, subject);
-    advance(0, false);
+    advance(0);
 }
 
 RegexMatchIterator::~RegexMatchIterator() = default;
 RegexMatchIterator::RegexMatchIterator(RegexMatchIterator &&other) noexcept = default;
 RegexMatchIterator &RegexMatchIterator::operator=(RegexMatchIterator &&other) noexcept = default;
 
-void RegexMatchIterator::advance(qsizetype offset, bool afterEmpty)
+void RegexMatchIterator::advance(qsizetype offset)
 {
-    if (afterEmpty)
-        offset = nextCharacter(m_matcher->subject, offset);
     m_next = m_matcher->search(offset);
     if (m_next.hasFailed())
         m_failed = true;
@@ -438,9 +463,23 @@ RegexMatch RegexMatchIterator::next()
 {
     RegexMatch current = std::move(m_next);
     m_next = RegexMatch();
-    if (current.hasMatch()) {
-        const qsizetype end = current.capturedEnd();
-        advance(end, end == current.capturedStart());
-    }
+    if (current.hasMatch())
+        advance(m_matcher->resumeOffset());
     return current;
+}
+
+bool RegexPattern::forEachMatch(const QString &subject, const MatchVisitor &visit) const
+{
+    if (!isValid())
+        return true;
+    RegexMatcher matcher(d, subject);
+    qsizetype offset = 0;
+    for (;;) {
+        const RegexMatcher::Outcome outcome = matcher.searchRaw(offset);
+        if (outcome == RegexMatcher::Outcome::Failed)
+            return false;
+        if (outcome == RegexMatcher::Outcome::NoMatch || !visit(matcher.offsets.constData()))
+            return true;
+        offset = matcher.resumeOffset();
+    }
 }

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
+#include <functional>
 #include <memory>
 
 // The one regular-expression engine of the program: PCRE2's 16-bit library working directly on QString
@@ -64,6 +66,12 @@ public:
     // Every match from the start; after an empty match the search goes on one character further.
     RegexMatchIterator globalMatch(const QString &subject) const;
 
+    // Calls visit for every match from the start, in order, with the start and end offsets of each group
+    // (whole match first; -1 for a group that took no part) and without building match objects; visit returns
+    // false to stop. Returns false when the engine gave up (a limit was hit). For hot loops over large pages.
+    using MatchVisitor = std::function<bool(const qsizetype *offsets)>;
+    bool forEachMatch(const QString &subject, const MatchVisitor &visit) const;
+
     // Replaces the first or every match. The replacement is literal text, except that with groupRefs "$n"
     // (one or two digits), "${n}" and "${name}" insert a group's value. *failed tells whether the engine gave
     // up (a limit was hit); the subject then comes back unchanged.
@@ -104,7 +112,8 @@ private:
     friend struct RegexMatcher;
     std::shared_ptr<const RegexPattern::Compiled> m_pattern;
     QString m_subject;
-    QList<qsizetype> m_offsets; // start, end per group; -1 when the group took no part
+    // Start and end per group, -1 when the group took no part; rules rarely have more than a dozen groups.
+    QVarLengthArray<qsizetype, 32> m_offsets;
     bool m_matched = false;
     bool m_failed = false;
 };
@@ -124,7 +133,7 @@ public:
 private:
     friend class RegexPattern;
     RegexMatchIterator(const RegexPattern &pattern, const QString &subject);
-    void advance(qsizetype offset, bool afterEmpty);
+    void advance(qsizetype offset);
 
     std::unique_ptr<RegexMatcher> m_matcher;
     RegexMatch m_next;

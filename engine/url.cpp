@@ -80,6 +80,12 @@ QString rawPathName(const QString &path)
     return path.mid(lastOfAny(path, u"/\\:") + 1);
 }
 
+// One safe file-name component; no name stays no name, so callers can tell it apart.
+QString fileNameComponent(const QString &name)
+{
+    return name.isEmpty() ? QString() : EscapeFileName(name);
+}
+
 // Percent escapes decoded as UTF-8; the text stays as it came when the bytes are not UTF-8.
 QString percentDecodeUtf8(const QString &text)
 {
@@ -97,7 +103,7 @@ bool startsWithNoCase(const QString &text, QLatin1StringView prefix)
 }
 
 // The end of the host in a URL without its scheme: the first "/", "\", "?" or "#".
-qsizetype hostEnd(const QString &rest)
+qsizetype hostEnd(QStringView rest)
 {
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QChar c = rest[i];
@@ -182,12 +188,12 @@ FtpUrlParts ParseFtpUrl(const QString &url)
 QString PathFileExt(const QString &path)
 {
     const QString ext = rawPathExt(path);
-    return ext.isEmpty() ? QString() : EscapeFileName(ext);
+    return ext.size() <= 1 ? ext : EscapeFileName(ext);
 }
 
 QString PathFileName(const QString &path)
 {
-    return EscapeFileName(rawPathName(path));
+    return fileNameComponent(rawPathName(path));
 }
 
 QString UrlFileExt(const QString &url)
@@ -197,7 +203,7 @@ QString UrlFileExt(const QString &url)
 
 QString UrlFileName(const QString &url)
 {
-    return EscapeFileName(percentDecodeUtf8(rawPathName(removeQueries(url))));
+    return fileNameComponent(percentDecodeUtf8(rawPathName(removeQueries(url))));
 }
 
 QString UrlFileNameRaw(const QString &url)
@@ -262,7 +268,7 @@ QString UrlRoot(const QString &url)
         qsizetype start = sep;
         while (start > 0 && isSchemeChar(full[start - 1]))
             --start;
-        const QString afterScheme = full.mid(sep + 3);
+        const QStringView afterScheme = QStringView(full).mid(sep + 3);
         const qsizetype end = hostEnd(afterScheme);
         if (start < sep && end > 0)
             return TrimAll(full.mid(start, sep + 3 - start) + afterScheme.left(end));
@@ -361,30 +367,34 @@ QString NormalizeUrlPath(const QString &url)
     const QString prefix = schemeEnd < 0 ? QString() : path.left(schemeEnd + 3);
     if (schemeEnd >= 0)
         path.remove(0, schemeEnd + 3);
+    // Segments are taken left to right: "." drops itself, ".." drops itself and the segment before it, and
+    // the first other segment that begins with "." ends the work (the rest stays as written). One pass, so
+    // a hostile path of any length costs no more than reading it.
     const qsizetype host = path.indexOf(QLatin1Char('/'));
     if (host >= 0) {
-        while (true) {
-            runIdle();
-            if (QStringView(path).mid(host).startsWith(QLatin1String("/./"))) {
-                path.remove(host, 2);
-                continue;
-            }
-            if (QStringView(path).mid(host).startsWith(QLatin1String("/../"))) {
-                path.remove(host, 3);
-                continue;
-            }
-            const qsizetype dot = path.indexOf(QLatin1String("/."), host);
-            if (dot < 0)
-                break;
-            if (QStringView(path).mid(dot).startsWith(QLatin1String("/./"))) {
-                path.remove(dot, 2);
-            } else if (QStringView(path).mid(dot).startsWith(QLatin1String("/../"))) {
-                const qsizetype segment = path.lastIndexOf(QLatin1Char('/'), dot - 1);
-                path.remove(segment, dot + 3 - segment);
-            } else {
+        QString resolved = path.left(host);
+        QList<qsizetype> segmentStarts;
+        qsizetype at = host;
+        while (at < path.size()) {
+            const qsizetype next = path.indexOf(QLatin1Char('/'), at + 1);
+            const qsizetype end = next < 0 ? path.size() : next;
+            const QStringView segment = QStringView(path).mid(at + 1, end - at - 1);
+            if (segment.startsWith(u'.')) {
+                runIdle();
+                if (next >= 0 && (segment == u"." || segment == u"..")) {
+                    if (segment == u".." && !segmentStarts.isEmpty())
+                        resolved.truncate(segmentStarts.takeLast());
+                    at = next;
+                    continue;
+                }
+                resolved += QStringView(path).mid(at);
                 break;
             }
+            segmentStarts.append(resolved.size());
+            resolved += QStringView(path).mid(at, end - at);
+            at = end;
         }
+        path = resolved;
     }
     return prefix + path + query;
 }

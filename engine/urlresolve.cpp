@@ -2,6 +2,7 @@
 
 #include "engine/encoding.h"
 #include "engine/idle.h"
+#include "engine/records.h"
 #include "engine/regex.h"
 #include "engine/text.h"
 #include "engine/url.h"
@@ -57,7 +58,7 @@ enum class LinkKind
     Refuse
 };
 
-LinkKind classifyLink(const QString &base, bool localPage, const QString &link, const QStringList &exceptions)
+LinkKind classifyLink(bool localPage, const QString &link, const QStringList &exceptions)
 {
     if (link.isEmpty())
         return LinkKind::Keep;
@@ -80,7 +81,7 @@ bool ResolveUrl(const QString &pageUrl, const QString &exceptions, QString &link
     QStringList result;
     for (const QString &rawLine : links.split(QLatin1Char('\n'))) {
         const QString line = TrimAll(rawLine);
-        switch (classifyLink(base, localPage, line, exceptionList)) {
+        switch (classifyLink(localPage, line, exceptionList)) {
         case LinkKind::Keep:
             result.append(line);
             break;
@@ -120,12 +121,12 @@ bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const QString &u
         runIdle();
         const QString raw = match.captured(1);
         QString value = TrimAll(raw);
-        LinkKind kind = classifyLink(base, localPage, value, exceptionList);
+        LinkKind kind = classifyLink(localPage, value, exceptionList);
         if (kind == LinkKind::Keep)
             continue;
         if (kind == LinkKind::Resolve) {
             value = NormalizeUrl(value);
-            kind = classifyLink(base, localPage, value, exceptionList);
+            kind = classifyLink(localPage, value, exceptionList);
             if (kind == LinkKind::Resolve)
                 value = absoluteLink(base, value);
         }
@@ -142,4 +143,9 @@ bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const QString &u
     if (copied > 0)
         pageText = result + QStringView(pageText).mid(copied);
     return true;
+}
+
+bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const TRDataCj &rule)
+{
+    return ResolveUrlArray(pageUrl, pageText, rule.urlattr, rule.ljxzlw);
 }

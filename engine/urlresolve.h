@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct TRDataCj;
+
 // Relative links made absolute against the page they were found on.
 
 // links: a text of lines. Each line that is not empty, not absolute, not a local path and holds none of the
@@ -16,3 +18,5 @@ bool ResolveUrl(const QString &pageUrl, const QString &exceptions, QString &link
 // the page's root is empty.
 bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const QString &urlattr,
                      const QString &exceptions);
+// The same with the collection rule's urlattr and its link exceptions ljxzlw.
+bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const TRDataCj &rule);

@@ -1,7 +1,10 @@
 #include "engine/app/programstart.h"
 
 #include "console/frm_work.h"
+#include "console/guardedapplication.h"
+#include "console/hintwindow.h"
 #include "console/qtprompts.h"
+#include "console/workconsole.h"
 #include "engine/app/frm_start.h"
 #include "engine/app/signalcloser.h"
 #include "engine/idle.h"
@@ -14,6 +17,7 @@
 #include "engine/update.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -44,8 +48,9 @@ void showMainWindow(TFrm_work &window)
 int ProgramStart(int argc, char *argv[])
 {
     RestartRequested = false;
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
+    TOvHintWindow::install();
     setIdleCallback([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     QtPrompts boxes;
     setPrompts(&boxes);
@@ -69,7 +74,9 @@ int ProgramStart(int argc, char *argv[])
         return 0;
     }
 
-    auto *work = new TFrm_work;
+    installWelcomePageFetcher();
+    // The window may free itself when it closes; the pointer then clears.
+    QPointer<TFrm_work> work = new TFrm_work;
     if (!BaseSettings.have) {
         LoadBaseSettings();
         InitIniPath();
@@ -81,8 +88,9 @@ int ProgramStart(int argc, char *argv[])
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 
     const int exitCode = QApplication::exec();
-    delete work;
+    delete work.data();
     setPrompts(nullptr);
+    setIdleCallback({});
     if (RestartRequested)
         LaunchUpdater(0, QStringLiteral("ovrs"), OvIni::ProgramWord, RestartExtraArgs);
     return exitCode;

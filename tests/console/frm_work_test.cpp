@@ -9,6 +9,7 @@
 #include "engine/runstate.h"
 #include "engine/settings.h"
 #include "engine/tdm.h"
+#include "support/httpserver.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
 
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -221,7 +223,7 @@ TEST_F(WorkConsoleTest, ExceptionsAndPlainTextReachTheWorkRecord)
     window.logViews().view(WorkView::Info)->clearLines();
     window.TryExcepts(std::runtime_error("坏了"));
     AddWorkLog(WorkView::Info, QStringLiteral("<b>x</b>"), LogColour::Black);
-    EXPECT_EQ(window.logViews().view(WorkView::Info)->toPlainText(),
+    EXPECT_EQ(window.logViews().view(WorkView::Info)->text(),
               QStringLiteral("错误：(std::runtime_error)坏了\n<b>x</b>"));
 }
 
@@ -256,4 +258,41 @@ TEST(WorkConsoleLogic, ResultPageMarksSectionsAndIsPrivate)
     EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
     QFile::remove(file);
+}
+
+TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
+{
+    LoopbackHttpServer http;
+    int requests = 0;
+    http.server().Get("/good/update/mwelcome.html", [&](const httplib::Request &, httplib::Response &res) {
+        ++requests;
+        res.set_content("<html><body><h1>welcome to orvinta</h1>remote</body></html>",
+                        "text/html; charset=utf-8");
+    });
+    http.server().Get("/bad/update/mwelcome.html", [&](const httplib::Request &, httplib::Response &res) {
+        ++requests;
+        res.set_content("<html><body>portal login</body></html>", "text/html; charset=utf-8");
+    });
+    http.start();
+    ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("welcome.html")), "<p>local page</p>"));
+    installWelcomePageFetcher();
+
+    struct Case
+    {
+        QString updateUrl;
+        QString shown;
+    };
+    const Case cases[] = {{http.url(QStringLiteral("/good")), QStringLiteral("remote")},
+                          {http.url(QStringLiteral("/bad")), QStringLiteral("local page")},
+                          {QString(), QStringLiteral("local page")}};
+    for (const Case &c : cases) {
+        IniFile(folder.iniFile()).writeString(OvIni::Product, QStringLiteral("updateurl"), c.updateUrl);
+        TFrm_work window;
+        window.loadWelcomePage();
+        EXPECT_TRUE(
+            window.findChild<QTextBrowser *>(QStringLiteral("Webinfo"))->toPlainText().contains(c.shown))
+            << c.updateUrl.toStdString();
+    }
+    EXPECT_EQ(requests, 2) << "no update server configured: no request";
+    registerWelcomePageFetcher({});
 }

@@ -17,7 +17,7 @@ protected:
         pages.setCurrentIndex(0);
         setWorkLogSink(&views);
     }
-    QString viewText(WorkView which) const { return views.view(which)->toPlainText(); }
+    QString viewText(WorkView which) const { return views.view(which)->text(); }
 
     QTabWidget pages;
     QTextBrowser *welcome;
@@ -53,6 +53,7 @@ TEST_F(LogViewsTest, TextIsShownAsPlainTextWithoutNulAndInItsColour)
     EXPECT_EQ(viewText(WorkView::codeview_result), QStringLiteral("<b>bold</b><img src=x>&amp;end"));
     EXPECT_TRUE(PlanLogResult.contains(QChar(0))) << "the gathered text keeps what was passed in";
 
+    views.view(WorkView::codeview_result)->flush();
     QTextCursor cursor(views.view(WorkView::codeview_result)->document());
     cursor.movePosition(QTextCursor::EndOfBlock);
     EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));

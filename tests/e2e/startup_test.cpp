@@ -40,6 +40,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(env);
+        m_process.setReadChannel(QProcess::StandardError);
         m_process.setProgram(QDir(folder).filePath(QStringLiteral("OV3base")));
         m_process.start();
     }
@@ -64,9 +65,9 @@ public:
         return m_process.state() == QProcess::Running;
     }
 
-    bool terminate()
+    bool terminate(int signal = SIGTERM)
     {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(m_process.processId()), signal);
         return m_process.waitForFinished(HangGuardMs);
     }
 
@@ -87,19 +88,45 @@ private:
     QByteArray m_stderr;
 };
 
-QString softver(const QString &dbFile)
+// Runs one statement on a database file through a private connection; the first value of its first row.
+QVariant sqlValue(const QString &dbFile, const QString &sql)
 {
-    QString version;
+    QVariant value;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(dbFile);
         QSqlQuery query(db);
-        if (db.open() && query.exec(QStringLiteral("select softver from base")) && query.next())
-            version = query.value(0).toString();
+        if (db.open() && query.exec(sql) && query.next())
+            value = query.value(0);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return version;
+    return value;
 }
+
+// Another process's hold on a database: an exclusive transaction that blocks every reader.
+class ExclusiveHold
+{
+public:
+    explicit ExclusiveHold(const QString &dbFile)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("hold"));
+        db.setDatabaseName(dbFile);
+        m_held = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~ExclusiveHold()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(QStringLiteral("hold"), false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("hold"));
+    }
+    bool held() const { return m_held; }
+
+private:
+    bool m_held = false;
+};
 } // namespace
 
 TEST(Startup, OneCopyPerProgramFolder)
@@ -108,6 +135,8 @@ TEST(Startup, OneCopyPerProgramFolder)
     QTemporaryDir second;
     ASSERT_TRUE(copyFolder(QStringLiteral(OV_DIST_DIR), first.path()));
     ASSERT_TRUE(copyFolder(QStringLiteral(OV_DIST_DIR), second.path()));
+    // Without a system tray, a program set to start minimised shows its window minimised and runs.
+    sqlValue(second.filePath(QStringLiteral("ov.sdb")), QStringLiteral("update base set ismini=1"));
 
     Program running(first.path());
     ASSERT_TRUE(running.waitRunning()) << qPrintable(running.stderrText());
@@ -121,10 +150,10 @@ TEST(Startup, OneCopyPerProgramFolder)
         << qPrintable(again.stderrText());
     ASSERT_TRUE(elsewhere.waitRunning()) << qPrintable(elsewhere.stderrText());
 
-    for (Program *program : {&running, &elsewhere}) {
-        ASSERT_TRUE(program->terminate());
-        EXPECT_EQ(program->exitCode(), 0);
-    }
+    ASSERT_TRUE(running.terminate(SIGTERM));
+    EXPECT_EQ(running.exitCode(), 0);
+    ASSERT_TRUE(elsewhere.terminate(SIGINT));
+    EXPECT_EQ(elsewhere.exitCode(), 0);
 }
 
 TEST(Startup, RefusesABrokenProgramFolder)
@@ -153,6 +182,12 @@ TEST(Startup, RefusesABrokenProgramFolder)
         {"no ovmain.sql", [](const TestProgramFolder &f) { return QFile::remove(f.schemaScript()); },
          QStringLiteral("\"ovmain.sql\"文件丢失")},
     };
+    TestProgramFolder lockedFolder;
+    ASSERT_TRUE(lockedFolder.copyProgram());
+    ExclusiveHold hold(lockedFolder.baseDb());
+    ASSERT_TRUE(hold.held());
+    Program locked(lockedFolder.path());
+
     // Each copy waits out its own pauses; they run side by side.
     std::vector<std::unique_ptr<TestProgramFolder>> folders;
     std::vector<std::unique_ptr<Program>> programs;
@@ -167,6 +202,11 @@ TEST(Startup, RefusesABrokenProgramFolder)
         EXPECT_TRUE(programs[i]->stderrText().contains(cases[i].text))
             << cases[i].name << ": " << qPrintable(programs[i]->stderrText());
     }
+    // A database another process keeps locked is refused once the busy wait is over, without hanging.
+    ASSERT_TRUE(locked.waitFinished());
+    EXPECT_NE(locked.exitCode(), 0);
+    EXPECT_TRUE(locked.stderrText().contains(QStringLiteral("数据库连接失败，无法启动")))
+        << qPrintable(locked.stderrText());
 }
 
 TEST(Startup, UpgradesAnOlderSettingsDatabaseOrLeavesItAlone)
@@ -194,5 +234,6 @@ TEST(Startup, UpgradesAnOlderSettingsDatabaseOrLeavesItAlone)
     ASSERT_TRUE(good.waitRunning()) << qPrintable(good.stderrText());
     ASSERT_TRUE(good.terminate());
     EXPECT_EQ(good.exitCode(), 0);
-    EXPECT_EQ(softver(upgraded.baseDb()), QStringLiteral("3.0.13"));
+    EXPECT_EQ(sqlValue(upgraded.baseDb(), QStringLiteral("select softver from base")).toString(),
+              QStringLiteral("3.0.13"));
 }

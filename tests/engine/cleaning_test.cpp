@@ -110,7 +110,7 @@ TEST(CleaningRules, NotEqualLists)
         {"<%eq!=1-100,abc%>", "200", "0"}, {"<%eq!=1-100,abc%>", "xyz", "0"},
         {"<%eq!=a-f%>", "c", "c"},         {"<%eq!=a-f%>", "z", "0"},
         {"<%eq!=100-1%>", "2.5", "2.5"},   {"<%eq!=a-f%>", "cc", "0"},
-        {"<%eq!=  %>", "x", "x"},         {"<%EQ!=Abc%>", "abc", "0"},
+        {"<%eq!=  %>", "x", "x"},          {"<%EQ!=Abc%>", "abc", "0"},
         {"<%eq!=x,-5%>", "-5", "-5"},
     };
     for (const Case &c : cases)
@@ -137,6 +137,8 @@ TEST(CleaningRules, FindPartTags)
         {"k=v", "<%itemdata%>=<%itemdata2%>", "<%itemdata2%>:<%itemdata%>", "v:k"},
         {"a1b1c", "<%itemdata3%>1<%itemdata3%>1<%itemdata1%>", "<%itemdata1%>", "c"},
         {"abc", "b", "<%itemdata1%>x<%unknown%><[field]>", "axc"},
+        {"a<%var b", "a<%var", "-", "- b"},
+        {"ab", "<%itemdata1%>b", "<%itemdata7%>[<%itemdata1%>]", "[a]"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(applyOne(u(c.value), c.find, c.replacement), u(c.expected)) << c.find;
@@ -169,6 +171,8 @@ TEST(CleaningRules, SomeMatchesReplaced)
     EXPECT_EQ(applyOne(u("x x x x x"), "x<%p=0%>", "y"), u("x x x x x"));
     EXPECT_EQ(applyOne(u("x x x x x"), "x<%p=9%>", "y"), u("y y y y y"));
     EXPECT_EQ(applyOne(u("x x x"), "x<%p=junk%>", "y").count(QLatin1Char('y')), 1);
+    // An unclosed tag is matched as written, once.
+    EXPECT_EQ(applyOne(u("x<%p=2 x<%p=2"), "x<%p=2", "y").count(QLatin1Char('y')), 1);
 }
 
 TEST(CleaningRules, RandomInsertionKeepsOutOfTags)

@@ -41,12 +41,16 @@ TEST(IniFile, ReadsEveryEncodingAndSkipsGarbage)
     }
 
     ASSERT_TRUE(writeTestFile(
-        path, "garbage before\n[product]\nnot a key\n=no name\nver=abc\n;type=old\ntype=ov3base\n[half\n"));
+        path,
+        "garbage before\n[product] ; the product\nnot a key\n=no name\nver=abc\n;type=old\ntype=ov3base\n"
+        "softname=\"/opt/my folder/OV3base\"\n[half\n"));
     IniFile garbage(path);
     EXPECT_EQ(garbage.readInteger(QStringLiteral("product"), QStringLiteral("ver"), 7), 7);
     EXPECT_EQ(garbage.readString(QStringLiteral("product"), QStringLiteral("type")),
               QStringLiteral("ov3base"));
-    EXPECT_EQ(garbage.keys(QStringLiteral("product")), QStringList({"ver", "type"}));
+    EXPECT_EQ(garbage.readString(QStringLiteral("product"), QStringLiteral("softname")),
+              QStringLiteral("/opt/my folder/OV3base"));
+    EXPECT_EQ(garbage.keys(QStringLiteral("product")), QStringList({"ver", "type", "softname"}));
     EXPECT_EQ(garbage.readString(QStringLiteral("missing"), QStringLiteral("x"), QStringLiteral("d")),
               QStringLiteral("d"));
 }

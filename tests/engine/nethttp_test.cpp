@@ -31,12 +31,6 @@ QByteArray compress(const QByteArray &data, int windowBits)
     return out;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class NetHttpTest : public ::testing::Test
 {
 protected:
@@ -211,8 +205,10 @@ TEST_F(NetHttpTest, StopAndAbortEndARunningTransfer)
     for (bool viaAbort : {false, true}) {
         firstPartSent = false;
         StopRequested = false;
+        status.position = 0;
+        // Body bytes have arrived once the receive progress moved the bar.
         setIdleCallback([&] {
-            if (firstPartSent) {
+            if (status.position > 0) {
                 if (viaAbort)
                     AbortHttp();
                 else
@@ -370,18 +366,18 @@ TEST_F(NetDownloadTest, SameNameModes)
     QString name = QStringLiteral("doc.txt");
     EXPECT_EQ(download("/files/doc.txt", name, 0, 1), HttpDownloadSameNameKept);
     EXPECT_FALSE(QFile::exists(dir.filePath("doc.txt._tmp")));
-    EXPECT_EQ(readAll(dir.filePath("doc.txt")), "old");
+    EXPECT_EQ(readTestFile(dir.filePath("doc.txt")), "old");
 
     // Rename never overwrites: it picks a free name.
     name = QStringLiteral("doc.txt");
     EXPECT_EQ(download("/files/doc.txt", name, 0, 0), HttpDownloadDone);
     EXPECT_NE(name, "doc.txt");
-    EXPECT_EQ(readAll(dir.filePath("doc.txt")), "old");
-    EXPECT_TRUE(readAll(dir.filePath(name)).startsWith("document"));
+    EXPECT_EQ(readTestFile(dir.filePath("doc.txt")), "old");
+    EXPECT_TRUE(readTestFile(dir.filePath(name)).startsWith("document"));
 
     name = QStringLiteral("doc.txt");
     EXPECT_EQ(download("/files/doc.txt", name, 0, 2), HttpDownloadDone);
-    EXPECT_TRUE(readAll(dir.filePath("doc.txt")).startsWith("document"));
+    EXPECT_TRUE(readTestFile(dir.filePath("doc.txt")).startsWith("document"));
 }
 
 TEST_F(NetDownloadTest, FailuresAndRedirectToFtp)
@@ -416,14 +412,14 @@ TEST_F(NetDownloadTest, CookieLineGoesOnlyToTheRuleSite)
 {
     QString name = QStringLiteral("a.txt");
     EXPECT_EQ(download("/files/doc.txt", name, 0, 2, nullptr, QStringLiteral("k=v")), HttpDownloadDone);
-    EXPECT_EQ(readAll(dir.filePath("a.txt")), "document; cookie=k=v");
+    EXPECT_EQ(readTestFile(dir.filePath("a.txt")), "document; cookie=k=v");
 
     name = QStringLiteral("b.txt");
     QString target = server.url("/files/doc.txt");
     EXPECT_EQ(HttpDownloadFile(target, {}, dir.path(), false, 2, 0, name, 0, true, true, false,
                                QStringLiteral("k=v"), QStringLiteral("http://other.test/list")),
               HttpDownloadDone);
-    EXPECT_EQ(readAll(dir.filePath("b.txt")), "document; cookie=");
+    EXPECT_EQ(readTestFile(dir.filePath("b.txt")), "document; cookie=");
 }
 
 } // namespace

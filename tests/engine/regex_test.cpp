@@ -163,3 +163,34 @@ TEST(Regex, LoneSurrogatesInTheSubjectDoNotBreakMatching)
     EXPECT_EQ(RegexPattern(QStringLiteral("y")).replace(subject, QStringLiteral("z"), true, false).right(5),
               QStringLiteral("z</b>"));
 }
+
+TEST(Regex, ForEachMatchVisitsOffsetsAndStopsOnRequest)
+{
+    const RegexPattern pattern(QStringLiteral("(a)|(b)"));
+    QList<QList<qsizetype>> seen;
+    EXPECT_TRUE(pattern.forEachMatch(QStringLiteral("xaby"), [&](const qsizetype *offsets) {
+        seen << QList<qsizetype>(offsets, offsets + 6);
+        return true;
+    }));
+    EXPECT_EQ(seen, (QList<QList<qsizetype>>{{1, 2, 1, 2, -1, -1}, {2, 3, -1, -1, 2, 3}}));
+
+    int visits = 0;
+    EXPECT_TRUE(
+        RegexPattern(QStringLiteral("x*")).forEachMatch(QStringLiteral("abc"), [&](const qsizetype *) {
+            return ++visits < 2;
+        }));
+    EXPECT_EQ(visits, 2);
+    EXPECT_TRUE(RegexPattern(QStringLiteral("(")).forEachMatch(QStringLiteral("abc"), [](const qsizetype *) {
+        ADD_FAILURE();
+        return true;
+    }));
+
+    RecordingLogSink log;
+    const RegexLimits saved = regexLimits();
+    setRegexLimits({2000, 200, 1024});
+    EXPECT_FALSE(
+        RegexPattern(QStringLiteral("(x+)+[yz]")).forEachMatch(QString(40, u'x'), [](const qsizetype *) {
+            return true;
+        }));
+    setRegexLimits(saved);
+}

@@ -1,4 +1,5 @@
 #include "engine/mimetypes.h"
+#include "engine/records.h"
 #include "engine/url.h"
 #include "engine/urlresolve.h"
 
@@ -87,6 +88,7 @@ TEST(UrlParts, SchemeRootAndFolder)
                             {"host1/x/y", "http://host1"},
                             {"https://host1:8080/a/b?c=/d", "https://host1:8080"},
                             {"http://host1?x=1", "http://host1"},
+                            {"http://[::1]:8080/x", "http://[::1]:8080"},
                             {"file:///home/u/list.html", "file://"},
                             {"", ""},
                         });
@@ -104,11 +106,15 @@ TEST(UrlParts, FileNamesAndExtensions)
 {
     expectEach(UrlFileExt,
                {{"http://h/a/Pic.JPG?x=1.png", ".jpg"}, {"http://h/a/b", ""}, {"http://h/a.b/c", ""}});
-    expectEach(UrlFileName,
-               {{"http://h/a/%E4%B8%AD%20x.jpg?y=1", "中 x.jpg"}, {"http://h/a/b%3f.jpg", "b%3f.jpg"}});
+    expectEach(UrlFileName, {{"http://h/a/%E4%B8%AD%20x.jpg?y=1", "中 x.jpg"},
+                             {"http://h/a/b%3f.jpg", "b%3f.jpg"},
+                             {"http://h/%D6%D0.jpg", "%D6%D0.jpg"}});
     expectEach(UrlFileNameRaw, {{"http://h/a/%E4%B8%AD.jpg?y", "%E4%B8%AD.jpg"}});
     expectEach(StripFileExt, {{" a.tar.gz ", "a.tar"}, {"noext", "noext"}});
-    expectEach(PathFileExt, {{"a/b.c/d", ""}, {"x.TXT", ".TXT"}});
+    expectEach(PathFileExt,
+               {{"a/b.c/d", ""}, {"x.TXT", ".TXT"}, {"x.", "."}, {"x.a:b", ""}, {"x.a|b", ".a%7cb"}});
+    // No name stays no name.
+    expectEach(UrlFileName, {{"http://h/a/", ""}, {"http://h/a/?x=1", ""}});
     expectEach(PathFileName, {{"C:\\a\\b.txt", "b.txt"}, {"a/b:c", "c"}});
     expectEach(StripFragment, {{"http://h/a#b#c", "http://h/a"}});
     expectEach(StripUrlSuffix,
@@ -118,7 +124,7 @@ TEST(UrlParts, FileNamesAndExtensions)
 TEST(UrlParts, NamesFromUrlsAreOneSafeComponent)
 {
     for (const char *url : {"http://h/a/..", "http://h/a/%2e%2e", "http://h/a/..%2f..%2fetc%2fpasswd",
-                            "http://h/a/%0d%0ax.jpg", "http://h/a/"}) {
+                            "http://h/a/%0d%0ax.jpg"}) {
         SCOPED_TRACE(url);
         expectSafeComponent(UrlFileName(QString::fromLatin1(url)));
     }
@@ -151,13 +157,16 @@ TEST(NormalizeUrlPath, ResolvesDotSegments)
                                      {"http://h/a/b/../../../c", "http://h/c"},
                                      {"http://h/a/.hidden/../b", "http://h/a/.hidden/../b"},
                                      {"http:\\\\h\\a\\..\\b", "http://h/b"},
+                                     {"http://h/a//../b/.", "http://h/a/b/."},
+                                     {"http://h/a/./", "http://h/a/"},
+                                     {"h/./x/../../y", "h/y"},
                                  });
     // A very long path resolves without trouble.
     QString longPath = QStringLiteral("http://h");
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 100000; ++i)
         longPath += QStringLiteral("/a/./b/..");
     EXPECT_EQ(NormalizeUrlPath(longPath + QStringLiteral("/z")),
-              QStringLiteral("http://h") + QString(QStringLiteral("/a")).repeated(2000) +
+              QStringLiteral("http://h") + QString(QStringLiteral("/a")).repeated(100000) +
                   QStringLiteral("/z"));
 }
 
@@ -297,6 +306,12 @@ TEST(ResolveUrlArray, RewritesChosenAttributes)
     EXPECT_FALSE(ResolveUrlArray(QStringLiteral("http://h/"), unchanged, QString(), {}));
     EXPECT_FALSE(ResolveUrlArray(QStringLiteral("http://h/"), unchanged, QStringLiteral("src|(href"), {}));
     EXPECT_EQ(unchanged, QStringLiteral("<img src=\"a.jpg\">"));
+    TRDataCj rule;
+    rule.urlattr = QStringLiteral("src");
+    rule.ljxzlw = QStringLiteral("keep");
+    QString fromRule = QStringLiteral("<img src=\"a.jpg\"><img src=\"keep.jpg\"><a href=\"b\">");
+    ASSERT_TRUE(ResolveUrlArray(QStringLiteral("http://h/d/"), fromRule, rule));
+    EXPECT_EQ(fromRule, QStringLiteral("<img src=\"http://h/d/a.jpg\"><img src=\"keep.jpg\"><a href=\"b\">"));
     QString noLinks = QStringLiteral("<p>nothing</p>");
     EXPECT_TRUE(ResolveUrlArray(QStringLiteral("http://h/"), noLinks, QStringLiteral("src"), {}));
     EXPECT_EQ(noLinks, QStringLiteral("<p>nothing</p>"));

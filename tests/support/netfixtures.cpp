@@ -1,8 +1,12 @@
 #include "support/netfixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QThread>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +39,12 @@ TestCertificates::TestCertificates()
         runOpenssl(dir, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
                          "-keyout", "stranger.key", "-out", "stranger.pem", "-days", days, "-subj",
                          "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+}
+
+QByteArray readTestFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int freeLoopbackPort()
@@ -75,4 +85,82 @@ bool TestProcess::start(const QString &program, const QStringList &arguments, co
             return false;
     }
     return false;
+}
+
+FtpTestServer::FtpTestServer(const QString &root, const QString &user, const QString &password,
+                             const QString &certFile, const QString &keyFile)
+{
+    QStringList arguments{QStringLiteral(OV_SOURCE_DIR "/tests/support/ftpserver.py"), root, user, password};
+    if (!certFile.isEmpty())
+        arguments << certFile << keyFile;
+    if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments, QStringLiteral("READY ")))
+        return;
+    const QString out = m_process.output();
+    m_port =
+        out.mid(out.indexOf(QStringLiteral("READY ")) + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+namespace {
+
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+} // namespace
+
+SshTestServer::SshTestServer()
+{
+    const QString dir = m_dir.path();
+    auto keygen = [&](const QString &name, const QStringList &type) {
+        return runTool(QStringLiteral("ssh-keygen"),
+                       type + QStringList{"-q", "-N", "", "-C", "test", "-f", m_dir.filePath(name)});
+    };
+    if (!keygen("hostkey", {"-t", "ecdsa", "-b", "256"}) ||
+        !keygen("otherkey", {"-t", "ecdsa", "-b", "256"}) ||
+        !keygen("client", {"-t", "ecdsa", "-b", "256", "-m", "PEM"}))
+        return;
+    QFile::copy(m_dir.filePath("client.pub"), m_dir.filePath("authorized_keys"));
+    // sshd running as root wants its privilege-separation folder; it is a runtime folder, not configuration.
+    if (geteuid() == 0)
+        QDir().mkpath(QStringLiteral("/run/sshd"));
+    m_port = freeLoopbackPort();
+    QFile config(m_dir.filePath("sshd_config"));
+    config.open(QIODevice::WriteOnly);
+    config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/hostkey\nPidFile %2/sshd.pid\n"
+                                "AuthorizedKeysFile %2/authorized_keys\nPasswordAuthentication no\n"
+                                "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                "PermitRootLogin prohibit-password\nStrictModes no\nUsePAM no\n"
+                                "Subsystem sftp internal-sftp\nLogLevel INFO\n")
+                     .arg(m_port)
+                     .arg(dir)
+                     .toUtf8());
+    config.close();
+    m_ok = m_process.start(QStringLiteral("/usr/sbin/sshd"), {"-D", "-e", "-f", config.fileName()},
+                           QStringLiteral("Server listening"));
+}
+
+QString SshTestServer::userName() const
+{
+    const passwd *entry = getpwuid(geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+QString SshTestServer::hostKeyLine() const
+{
+    return readText(m_dir.filePath("hostkey.pub")).section(QLatin1Char(' '), 0, 1);
+}
+
+QString SshTestServer::otherHostKeyLine() const
+{
+    return readText(m_dir.filePath("otherkey.pub")).section(QLatin1Char(' '), 0, 1);
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "engine/netstatus.h"
+#include "support/programfolder.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+// The whole content of a file (empty when it cannot be read); writeTestFile is beside the program folder.
+QByteArray readTestFile(const QString &path);
 
 // Records the status texts and progress positions of the network clients, and installs itself.
 class RecordingNetStatus : public NetStatusSink
@@ -58,4 +62,43 @@ public:
 private:
     QProcess m_process;
     QString m_output;
+};
+
+// pyftpdlib serving root on 127.0.0.1 with one user; FTPS (explicit TLS, required) when a certificate is
+// given.
+class FtpTestServer
+{
+public:
+    FtpTestServer(const QString &root, const QString &user, const QString &password,
+                  const QString &certFile = QString(), const QString &keyFile = QString());
+    bool ok() const { return m_port > 0; }
+    int port() const { return m_port; }
+    QString output() const { return m_process.output(); }
+
+private:
+    TestProcess m_process;
+    int m_port = 0;
+};
+
+// OpenSSH's sshd on a free port of 127.0.0.1 with a temporary host key and configuration. It admits the
+// current user with a temporary key (no password logins); files live wherever the test puts them.
+class SshTestServer
+{
+public:
+    SshTestServer();
+    bool ok() const { return m_ok; }
+    int port() const { return m_port; }
+    QString userName() const;
+    QString clientKeyFile() const { return m_dir.filePath(QStringLiteral("client")); }
+    // The server's public host key as a known_hosts key field pair ("ecdsa-sha2-nistp256 AAAA...").
+    QString hostKeyLine() const;
+    // Another key of the same type, as a server would show after its key changed.
+    QString otherHostKeyLine() const;
+    QString output() const { return m_process.output(); }
+
+private:
+    QTemporaryDir m_dir;
+    TestProcess m_process;
+    int m_port = 0;
+    bool m_ok = false;
 };

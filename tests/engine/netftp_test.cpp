@@ -1,0 +1,169 @@
+#include "engine/curltransfer.h"
+#include "engine/netglobals.h"
+#include "engine/xclftp.h"
+#include "support/netfixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray content()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += QByteArray::number(i) + ' ';
+    return bytes;
+}
+
+class NetFtpTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        root = new QTemporaryDir;
+        QDir(root->path()).mkpath("pub");
+        writeTestFile(root->filePath("pub/file.bin"), content());
+        server = new FtpTestServer(root->path(), "user", "secret");
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete root;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->ok()) << server->output().toStdString();
+        StopRequested = TimedOut = false;
+        ReadTimeoutSeconds = 10;
+        FtpPassiveMode = true;
+    }
+    QString url(const QString &path, const QString &password = "secret") const
+    {
+        return QStringLiteral("ftp://user:%1@127.0.0.1:%2%3").arg(password).arg(server->port()).arg(path);
+    }
+    TXclftp connected() { return {}; }
+
+    static inline QTemporaryDir *root = nullptr;
+    static inline FtpTestServer *server = nullptr;
+    QTemporaryDir local;
+    RecordingNetStatus status;
+};
+
+TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
+{
+    for (bool passive : {true, false}) {
+        FtpPassiveMode = passive;
+        QString name = QStringLiteral("copy");
+        EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 1), FtpDownloadDone)
+            << passive;
+        EXPECT_EQ(name, "copy.bin");
+        EXPECT_EQ(readTestFile(local.filePath("copy.bin")), content());
+        EXPECT_FALSE(QFile::exists(local.filePath("copy.bin._tmp")));
+        EXPECT_EQ(FtpPassiveMode, passive);
+    }
+    EXPECT_TRUE(status.texts.contains(QStringLiteral("FTP已连接")));
+    EXPECT_TRUE(status.texts.contains(QStringLiteral("正在传送数据")));
+    EXPECT_EQ(CurrentFtpDownloadClient, nullptr);
+    EXPECT_FALSE(NetBusy);
+}
+
+TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
+{
+    QString name = QStringLiteral("file.bin");
+    writeTestFile(local.filePath("file.bin"), QByteArray(content().size(), 'x'));
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 1, 0), FtpDownloadSameFilePresent);
+    EXPECT_EQ(readTestFile(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
+
+    // Rename mode keeps the existing file and picks a free name.
+    name = QStringLiteral("file.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 0, 0), FtpDownloadDone);
+    EXPECT_NE(name, "file.bin");
+    EXPECT_EQ(readTestFile(local.filePath(name)), content());
+    EXPECT_EQ(readTestFile(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
+
+    name = QStringLiteral("file.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_EQ(readTestFile(local.filePath("file.bin")), content());
+
+    // A shorter local file of that name is not appended to; a transfer file of ours is resumed (its own
+    // first bytes stay, which shows that only the rest was received).
+    writeTestFile(local.filePath("other.bin"), "short");
+    name = QStringLiteral("other.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 1, 0), FtpDownloadDone);
+    EXPECT_EQ(readTestFile(local.filePath("other.bin")), content());
+
+    const QByteArray half = QByteArray(1000, '#');
+    writeTestFile(local.filePath("resumed.bin._tmp"), half);
+    name = QStringLiteral("resumed.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_EQ(readTestFile(local.filePath("resumed.bin")), half + content().mid(1000));
+}
+
+TEST_F(NetFtpTest, FailuresSwitchThePassiveModeOnlyAfterReachingTheFolder)
+{
+    QString name = QStringLiteral("x");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/missing.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_FALSE(FtpPassiveMode);
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/missing.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_TRUE(FtpPassiveMode);
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin", "wrong"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_EQ(FtpDownloadFile(name, url("/nofolder/file.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_TRUE(FtpPassiveMode);
+    EXPECT_EQ(name, "x");
+}
+
+TEST_F(NetFtpTest, SessionCreatesFoldersAndUploadsWithResume)
+{
+    TXclftp client;
+    client.Server = QStringLiteral("127.0.0.1");
+    client.Port = server->port();
+    client.UserName = QStringLiteral("user");
+    client.Password = QStringLiteral("secret");
+    EXPECT_FALSE(client.DoOpenCreatDir(QStringLiteral("/up")));
+    ASSERT_TRUE(client.Open());
+    ASSERT_TRUE(client.DoOpenCreatDir(QStringLiteral("//up/a b/c")));
+    EXPECT_TRUE(QFileInfo(root->filePath("up/a b/c")).isDir());
+    EXPECT_EQ(client.CurrentDir(), "/up/a b/c");
+    EXPECT_TRUE(client.Noop());
+
+    writeTestFile(local.filePath("send.txt"), content());
+    EXPECT_EQ(client.FileSize(QStringLiteral("send.txt")), -1);
+    writeTestFile(root->filePath("up/a b/c/send.txt"), content().left(500));
+    EXPECT_EQ(client.FileSize(QStringLiteral("send.txt")), 500);
+    ASSERT_TRUE(client.PutFile(local.filePath("send.txt"), QStringLiteral("send.txt"), 500));
+    EXPECT_EQ(readTestFile(root->filePath("up/a b/c/send.txt")), content());
+    ASSERT_TRUE(client.PutFile(local.filePath("send.txt"), QStringLiteral("again.txt")));
+    EXPECT_TRUE(client.FileExists(QStringLiteral("again.txt")));
+    client.Close();
+    EXPECT_FALSE(client.Connected());
+    EXPECT_FALSE(client.Noop());
+}
+
+TEST(NetFtps, CertificateIsChecked)
+{
+    TestCertificates certs;
+    ASSERT_TRUE(certs.ok());
+    QTemporaryDir root;
+    QTemporaryDir local;
+    writeTestFile(root.filePath("f.txt"), "over tls");
+    FtpTestServer server(root.path(), "user", "secret", certs.certFile(), certs.keyFile());
+    ASSERT_TRUE(server.ok()) << server.output().toStdString();
+    StopRequested = false;
+    const QString url = QStringLiteral("ftps://user:secret@127.0.0.1:%1/f.txt").arg(server.port());
+
+    QString name = QStringLiteral("f.txt");
+    EXPECT_EQ(FtpDownloadFile(name, url, local.path(), 2, 0), FtpDownloadFailed);
+    setExtraCaFile(certs.caFile());
+    EXPECT_EQ(FtpDownloadFile(name, url, local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_EQ(readTestFile(local.filePath("f.txt")), "over tls");
+    // Plain FTP to a server that requires TLS is refused by the server.
+    name = QStringLiteral("g.txt");
+    EXPECT_EQ(FtpDownloadFile(name, QString(url).replace("ftps:", "ftp:"), local.path(), 2, 0),
+              FtpDownloadFailed);
+    setExtraCaFile(QString());
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""An FTP (or explicit-TLS FTPS) server on 127.0.0.1 for the tests.
+
+Usage: ftpserver.py ROOT USER PASSWORD [CERT KEY]
+Prints "READY <port>" once it listens; serves until it is terminated.
+"""
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    root, user, password = sys.argv[1:4]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    handler = FTPHandler
+    if len(sys.argv) > 5:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class PatientTLSDTPHandler(TLS_DTPHandler):
+            # libcurl starts TLS on a passive data connection before it sends the transfer command;
+            # pyftpdlib would close such a connection as unexpected. Let the handshake run, then wait.
+            def readable(self):
+                if getattr(self, "_ssl_accepting", False):
+                    return True
+                if not self.receive and not self._initialized:
+                    return False
+                return super().readable()
+
+        handler = TLS_FTPHandler
+        handler.dtp_handler = PatientTLSDTPHandler
+        handler.certfile = sys.argv[4]
+        handler.keyfile = sys.argv[5]
+        handler.tls_control_required = True
+        handler.tls_data_required = True
+    handler.authorizer = authorizer
+    handler.permit_privileged_ports = True
+    handler.auth_failed_timeout = 0.1
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("READY %d" % server.address[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    import logging
+    logging.basicConfig(level=logging.WARNING)
+    main()
