@@ -832,6 +832,11 @@ void TFrm_work::setAllChecked(bool checked)
         node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
+bool TFrm_work::timedPlansPaused() const
+{
+    return m_pauseTimer->isChecked();
+}
+
 void TFrm_work::showWorkRecord()
 {
     m_pages->setCurrentWidget(m_logViews->view(WorkView::Info));

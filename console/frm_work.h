@@ -64,6 +64,10 @@ public:
     int netProgress() const override;
 
     WorkLogViews &logViews() { return *m_logViews; }
+    // "暂停定时": the timed plans are neither started nor stopped while it is checked.
+    bool timedPlansPaused() const;
+    // Brings the work record to the front (a warning the user should see was logged).
+    void showWorkRecord();
     PendingRowsModel *pendingRows() { return m_pendingRows; }
 
     // Shows the welcome page; the remote page when it carries "Welcome to Orvinta", the local one otherwise.
@@ -113,7 +117,6 @@ private:
     void hideApplication();
     void restoreApplication();
     void showResultInBrowser();
-    void showWorkRecord();
 
     bool m_created = false;
     bool m_activatedOnce = false;

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -295,4 +297,47 @@ TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
     }
     EXPECT_EQ(requests, 2) << "no update server configured: no request";
     registerWelcomePageFetcher({});
+}
+
+TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
+{
+    QStringList planEditorOpens;
+    registerConfigWindow(QStringLiteral("N4"), [&](const QString &) {
+        planEditorOpens.append(QString::number(BaseSettings.recplan));
+    });
+    TFrm_work window;
+    QTreeWidget *plans = tree(window);
+    emit plans->itemDoubleClicked(plans->topLevelItem(0), 0); // a group opens nothing
+    emit plans->itemDoubleClicked(FindTreeNodeById(QStringLiteral("9"), plans), 0);
+    EXPECT_EQ(planEditorOpens, QStringList({QStringLiteral("9")}));
+    registerConfigWindow(QStringLiteral("N4"), {});
+
+    // The wheel over the grid moves the current row by one per step.
+    plans->setCurrentItem(FindTreeNodeById(QStringLiteral("3"), plans));
+    QTableView *rows = grid(window);
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(rows->viewport(), &event);
+    };
+    wheel(-120);
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    wheel(-120); // the last row stays the last row
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    wheel(120);
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+
+    // The tray's "自动运行" switches automatic mode and the run buttons both ways.
+    QAction *ballRun = window.findChild<QAction *>(QStringLiteral("ballrun"));
+    auto *start = window.findChild<QPushButton *>(QStringLiteral("Btn_auto"));
+    auto *stop = window.findChild<QPushButton *>(QStringLiteral("Btn_stop"));
+    ballRun->trigger();
+    EXPECT_TRUE(AutoMode);
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    ballRun->trigger();
+    EXPECT_FALSE(AutoMode);
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
 }
