@@ -176,6 +176,11 @@ void TFrm_work::buildLayout()
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->viewport()->installEventFilter(this);
     m_pendingRows = new PendingRowsModel([] { return DM ? DM->FconnData() : QSqlDatabase(); }, this);
+    // The grid shows the pending-row query whoever reloads it (this window, the run control, the lists).
+    if (DM)
+        m_pendingRows->setSourceModel(DM->FQwork.model());
+    m_grid->setModel(m_pendingRows);
+    connect(m_pendingRows, &QAbstractItemModel::modelReset, this, [this] { arrangeGridColumns(); });
     info->addWidget(m_grid);
 
     auto *sizePanel = new QWidget;
@@ -771,14 +776,8 @@ void TFrm_work::onPlanSelected(QTreeWidgetItem *current)
     if (!isPlanNode(current))
         return;
     CurrentPlanId = nodeData(current).id;
-    if (!Working) {
-        m_grid->setModel(nullptr);
-        if (reloadPendingRows(CurrentPlanId)) {
-            m_pendingRows->setSourceModel(DM->FQwork.model());
-            m_grid->setModel(m_pendingRows);
-            arrangeGridColumns();
-        }
-    }
+    if (!Working)
+        reloadPendingRows(CurrentPlanId);
     if (!chkplanselect(CurrentPlanId))
         CurrentPlanId.clear();
     repaintPlanTree();
@@ -860,7 +859,9 @@ void TFrm_work::arrangeGridColumns()
         m_grid->setColumnWidth(column, widths[i]);
     }
     header->setStretchLastSection(false);
-    header->setSectionResizeMode(m_pendingRows->columnOf(QStringLiteral("title")), QHeaderView::Stretch);
+    const int title = m_pendingRows->columnOf(QStringLiteral("title"));
+    if (title >= 0)
+        header->setSectionResizeMode(title, QHeaderView::Stretch);
 }
 
 void TFrm_work::onGridClicked(const QModelIndex &index)
