@@ -209,7 +209,7 @@ void installWelcomePageFetcher()
 
 QString welcomePageHtml(const QString &remoteUrl)
 {
-    if (welcomeFetcher()) {
+    if (welcomeFetcher() && !remoteUrl.isEmpty()) {
         const std::optional<QString> remote = welcomeFetcher()(remoteUrl);
         if (remote && FindText(QStringLiteral("Welcome to Orvinta"), *remote, false) > 0)
             return *remote;
@@ -220,12 +220,14 @@ QString welcomePageHtml(const QString &remoteUrl)
     return QString::fromUtf8(local.readAll());
 }
 
+// Both addresses are settings of [product] in Orvinta.ini, so a site of one's own (or none) can be used.
 QString productSiteAddress()
 {
-    return QStringLiteral("https://www.orvinta.com");
+    return IniFile(DataConfig.inipathname)
+        .readString(OvIni::Product, QStringLiteral("site"), QStringLiteral("https://www.orvinta.com"));
 }
 
 QString updateBaseAddress()
 {
-    return QStringLiteral("https://update.orvinta.com");
+    return IniFile(DataConfig.inipathname).readString(OvIni::Product, QStringLiteral("updateurl"));
 }

@@ -12,6 +12,9 @@
 // The whole content of a file (empty when it cannot be read); writeTestFile is beside the program folder.
 QByteArray readTestFile(const QString &path);
 
+// data compressed by zlib: windowBits 31 gives gzip, 15 a zlib stream, -15 raw deflate.
+QByteArray compressForTest(const QByteArray &data, int windowBits);
+
 // Records the status texts and progress positions of the network clients, and installs itself.
 class RecordingNetStatus : public NetStatusSink
 {
