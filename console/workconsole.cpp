@@ -150,13 +150,18 @@ QString resultPageHtml(const QString &resultText)
 
 QString writeResultPage(const QString &html)
 {
-    // QTemporaryFile makes the file readable by its owner only and picks a name nobody can foresee.
+    // QTemporaryFile makes the file readable by its owner only and picks a name nobody can foresee. The
+    // browser reads it after we return, so it stays until the next page replaces it.
+    static QString previous;
+    if (!previous.isEmpty())
+        QFile::remove(previous);
     QTemporaryFile file(QDir::temp().filePath(QStringLiteral("resultcode-XXXXXX.html")));
     file.setAutoRemove(false);
     if (!file.open())
         return QString();
     file.write(html.toUtf8());
-    return file.fileName();
+    previous = file.fileName();
+    return previous;
 }
 
 namespace {

@@ -341,3 +341,26 @@ TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
     EXPECT_TRUE(start->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
 }
+
+TEST_F(WorkConsoleTest, ClosingDuringARunOnlyStopsItAndReleasesAfterTheLoop)
+{
+    struct RecordingControl : RunControl
+    {
+        int aborted = 0;
+        int released = 0;
+        void abortTransfers() override { ++aborted; }
+        void releaseAfterRun() override { ++released; }
+    } control;
+    setRunControl(&control);
+    {
+        TFrm_work window;
+        Working = true;
+        window.close();
+        EXPECT_TRUE(StopRequested);
+        EXPECT_EQ(control.aborted, 1);
+        EXPECT_EQ(control.released, 0) << "a running step may still use what the run control holds";
+        EXPECT_FALSE(window.findChild<QTimer *>(QStringLiteral("Timer_timeout"))->isActive());
+    }
+    Working = false;
+    setRunControl(nullptr);
+}
