@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <pwd.h>
 #include <unistd.h>
@@ -179,4 +180,44 @@ QString SshTestServer::hostKeyLine() const
 QString SshTestServer::otherHostKeyLine() const
 {
     return readText(m_dir.filePath("otherkey.pub")).section(QLatin1Char(' '), 0, 1);
+}
+
+bool TestProcess::waitForPort(int port, int waitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < waitMs && m_process.state() == QProcess::Running) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(200))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+HttpProxyTestServer::HttpProxyTestServer(const QString &user, const QString &password)
+{
+    m_port = freeLoopbackPort();
+    QFile config(m_dir.filePath("tinyproxy.conf"));
+    config.open(QIODevice::WriteOnly);
+    QString text = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 20\n"
+                                  "LogLevel Error\nPidFile \"%2/tinyproxy.pid\"\nDisableViaHeader No\n")
+                       .arg(m_port)
+                       .arg(m_dir.path());
+    if (!user.isEmpty())
+        text += QStringLiteral("BasicAuth %1 %2\n").arg(user, password);
+    config.write(text.toUtf8());
+    config.close();
+    m_ok = m_process.start(QStringLiteral("tinyproxy"), {"-d", "-c", config.fileName()}) &&
+           m_process.waitForPort(m_port);
+}
+
+SocksProxyTestServer::SocksProxyTestServer(const QString &user, const QString &password)
+{
+    m_port = freeLoopbackPort();
+    QStringList arguments{"-i", "127.0.0.1", "-p", QString::number(m_port)};
+    if (!user.isEmpty())
+        arguments << "-u" << user << "-P" << password;
+    m_ok = m_process.start(QStringLiteral("microsocks"), arguments) && m_process.waitForPort(m_port);
 }
