@@ -25,7 +25,7 @@ QString listPage()
                     "  <p class=\"summary\">%3</p></li>\r\n")
                     .arg(i % 28 + 1)
                     .arg(i)
-                    .arg(filler.repeated(5));
+                    .arg(filler.repeated(3));
     }
     return page + QStringLiteral("</ul><div class=\"pages\">1 2 3</div></body></html>");
 }
@@ -42,7 +42,7 @@ QString articlePage()
     page +=
         QStringLiteral(
             "<p>正文段落，包含一些文字和<a href=\"/x.html\">链接</a>以及图片<img src=\"/img/1.jpg\"></p>\r\n")
-            .repeated(600);
+            .repeated(850);
     page += QStringLiteral("</div>\r\n<div class=\"pages\"><a href=\"/a_2.html\">下一页</a></div>\r\n");
     page += QStringLiteral("<div class=\"foot\">版权所有</div>").repeated(100);
     return page + QStringLiteral("</body></html>");
@@ -96,7 +96,10 @@ void compareWithBareLoop(benchmark::State &state, const QString &rule, const QSt
         ours += middle - start;
         bare += Clock::now() - middle;
     }
-    const double megabytes = double(page.size()) * double(state.iterations()) / 1e6;
+    // Speeds count the page's size as it arrives, in UTF-8 bytes.
+    const double pageBytes = double(page.toUtf8().size());
+    const double megabytes = pageBytes * double(state.iterations()) / 1e6;
+    state.counters["page_KB"] = pageBytes / 1e3;
     const double oursSeconds = std::chrono::duration<double>(ours).count();
     const double bareSeconds = std::chrono::duration<double>(bare).count();
     state.counters["rows"] = double(rows);
@@ -146,7 +149,7 @@ void BM_TypicalPageRules(benchmark::State &state)
                                                     QStringLiteral("#-0-#"), false));
         benchmark::DoNotOptimize(MatchMarkerRule(itemRule, page, false));
     }
-    state.SetBytesProcessed(qint64(page.size()) * state.iterations());
+    state.SetBytesProcessed(qint64(page.toUtf8().size()) * state.iterations());
 }
 BENCHMARK(BM_TypicalPageRules)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -130,6 +130,8 @@ TFrm_work::~TFrm_work()
     if (m_timer)
         m_timer->stop();
     setBusyCursorHandler({});
+    if (netStatusSink() == this)
+        setNetStatusSink(nullptr);
     m_logViews.reset();
     if (g_instance == this)
         g_instance = nullptr;
@@ -174,6 +176,11 @@ void TFrm_work::buildLayout()
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->viewport()->installEventFilter(this);
     m_pendingRows = new PendingRowsModel([] { return DM ? DM->FconnData() : QSqlDatabase(); }, this);
+    // The grid shows the pending-row query whoever reloads it (this window, the run control, the lists).
+    if (DM)
+        m_pendingRows->setSourceModel(DM->FQwork.model());
+    m_grid->setModel(m_pendingRows);
+    connect(m_pendingRows, &QAbstractItemModel::modelReset, this, [this] { arrangeGridColumns(); });
     info->addWidget(m_grid);
 
     auto *sizePanel = new QWidget;
@@ -195,6 +202,7 @@ void TFrm_work::buildLayout()
     splitter->setSizes({255, 669});
     setCentralWidget(splitter);
     buildStatusBar();
+    setNetStatusSink(this);
     buildPlanTreeMenu();
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
@@ -309,6 +317,7 @@ void TFrm_work::buildStatusBar()
     m_progress->setObjectName(QStringLiteral("PBar"));
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(14);
+    m_progress->setRange(0, 100);
     m_progress->setValue(0);
     bar->addWidget(m_statusPanel);
     bar->addWidget(m_progress, 1);
@@ -557,6 +566,7 @@ void TFrm_work::createWindow()
     readRestartLimits();
     CT_work_init();
     startAutomaticIfWanted();
+    showCurrentPlan();
     checkWordSegmentationLibrary();
 
     m_timer = new QTimer(this);
@@ -608,6 +618,18 @@ void TFrm_work::startAutomaticIfWanted()
         AutoMode = true;
 }
 
+void TFrm_work::showCurrentPlan()
+{
+    // The grid shows the remembered current plan, or else the first checked one.
+    QTreeWidgetItem *node = CurrentPlanId.isEmpty() ? nullptr : FindTreeNodeById(CurrentPlanId, m_tree);
+    if (!node) {
+        const QStringList checked = checkedPlanIds();
+        node = checked.isEmpty() ? nullptr : FindTreeNodeById(checked.first(), m_tree);
+    }
+    if (node)
+        m_tree->setCurrentItem(node);
+}
+
 void TFrm_work::checkWordSegmentationLibrary()
 {
     const QString library = ProgramFolder() + WordSegLibraryFile;
@@ -621,7 +643,10 @@ void TFrm_work::checkWordSegmentationLibrary()
 bool TFrm_work::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::WindowActivate && !m_activatedOnce) {
+    // The first activation loads the welcome page; without a window manager a window is never activated,
+    // so being shown the first time counts as well.
+    const bool firstShow = event->type() == QEvent::WindowActivate || event->type() == QEvent::Show;
+    if (firstShow && !m_activatedOnce) {
         m_activatedOnce = true;
         repaint();
         // Fetching the page pumps events: it runs after the activation has been handled.
@@ -632,7 +657,10 @@ bool TFrm_work::event(QEvent *event)
 
 void TFrm_work::loadWelcomePage()
 {
-    const QString url = updateBaseAddress() + QStringLiteral("/update/mwelcome.html?") + RandomAlnum(3);
+    // Without an update server configured the local page is shown straight away.
+    const QString base = updateBaseAddress();
+    const QString url =
+        base.isEmpty() ? QString() : base + QStringLiteral("/update/mwelcome.html?") + RandomAlnum(3);
     m_webinfo->setHtml(welcomePageHtml(url));
     if (BaseSettings.autoupdate) {
         if (const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9")))
@@ -695,6 +723,7 @@ void TFrm_work::CT_work_init()
 {
     const QSignalBlocker block(m_tree);
     FillPlanCheckTree(m_tree, DM ? DM->FConnbase() : QSqlDatabase(), QStringLiteral("plan"), m_planTreeReady);
+    m_tree->expandAll();
     m_planTreeReady = true;
     repaintPlanTree();
 }
@@ -747,14 +776,8 @@ void TFrm_work::onPlanSelected(QTreeWidgetItem *current)
     if (!isPlanNode(current))
         return;
     CurrentPlanId = nodeData(current).id;
-    if (!Working) {
-        m_grid->setModel(nullptr);
-        if (reloadPendingRows(CurrentPlanId)) {
-            m_pendingRows->setSourceModel(DM->FQwork.model());
-            m_grid->setModel(m_pendingRows);
-            arrangeGridColumns();
-        }
-    }
+    if (!Working)
+        reloadPendingRows(CurrentPlanId);
     if (!chkplanselect(CurrentPlanId))
         CurrentPlanId.clear();
     repaintPlanTree();
@@ -808,6 +831,11 @@ void TFrm_work::setAllChecked(bool checked)
         node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
+bool TFrm_work::timedPlansPaused() const
+{
+    return m_pauseTimer->isChecked();
+}
+
 void TFrm_work::showWorkRecord()
 {
     m_pages->setCurrentWidget(m_logViews->view(WorkView::Info));
@@ -831,7 +859,9 @@ void TFrm_work::arrangeGridColumns()
         m_grid->setColumnWidth(column, widths[i]);
     }
     header->setStretchLastSection(false);
-    header->setSectionResizeMode(m_pendingRows->columnOf(QStringLiteral("title")), QHeaderView::Stretch);
+    const int title = m_pendingRows->columnOf(QStringLiteral("title"));
+    if (title >= 0)
+        header->setSectionResizeMode(title, QHeaderView::Stretch);
 }
 
 void TFrm_work::onGridClicked(const QModelIndex &index)
@@ -893,16 +923,19 @@ void TFrm_work::updateRunButtons()
 
 // ---- status bar, result page, filters ----------------------------------------------------------------
 
-void TFrm_work::setStatusText(const QString &text)
+void TFrm_work::setNetStatusText(const QString &text)
 {
     m_statusPanel->setText(text);
 }
 
-void TFrm_work::setProgress(qint64 position, qint64 maximum)
+void TFrm_work::setNetProgress(int position)
 {
-    // The bar counts in int: large transfers are shown in per mille.
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(maximum > 0 ? int(std::clamp<qint64>(position * 1000 / maximum, 0, 1000)) : 0);
+    m_progress->setValue(qBound(0, position, 100));
+}
+
+int TFrm_work::netProgress() const
+{
+    return m_progress->value();
 }
 
 void TFrm_work::showResultInBrowser()

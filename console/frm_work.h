@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/netstatus.h"
+
 #include <QMainWindow>
 
 #include <exception>
@@ -26,7 +28,7 @@ class WorkLogViews;
 // five log views, the welcome page, the run buttons and the one-second timer, and the menus that open every
 // configuration window. It shows and forwards: runs go to the run control, configuration windows to their
 // openers, logic that needs no window to the plain routines of workconsole.h.
-class TFrm_work : public QMainWindow
+class TFrm_work : public QMainWindow, public NetStatusSink
 {
     Q_OBJECT
 public:
@@ -56,11 +58,16 @@ public:
     void TryExcepts(const QString &className, const QString &message);
     void TryExcepts(const std::exception &error);
 
-    // The status bar's first panel and the progress bar, for the network clients' progress.
-    void setStatusText(const QString &text);
-    void setProgress(qint64 position, qint64 maximum);
+    // The status bar's first panel and the progress bar (0 to 100) show the network clients' progress.
+    void setNetStatusText(const QString &text) override;
+    void setNetProgress(int position) override;
+    int netProgress() const override;
 
     WorkLogViews &logViews() { return *m_logViews; }
+    // "暂停定时": the timed plans are neither started nor stopped while it is checked.
+    bool timedPlansPaused() const;
+    // Brings the work record to the front (a warning the user should see was logged).
+    void showWorkRecord();
     PendingRowsModel *pendingRows() { return m_pendingRows; }
 
     // Shows the welcome page; the remote page when it carries "Welcome to Orvinta", the local one otherwise.
@@ -84,6 +91,7 @@ private:
     void applyPlacement();
     void readRestartLimits();
     void startAutomaticIfWanted();
+    void showCurrentPlan();
     void checkWordSegmentationLibrary();
     void saveOnClose();
 
@@ -109,7 +117,6 @@ private:
     void hideApplication();
     void restoreApplication();
     void showResultInBrowser();
-    void showWorkRecord();
 
     bool m_created = false;
     bool m_activatedOnce = false;

@@ -45,14 +45,15 @@ void PendingRowsModel::setSourceModel(QAbstractItemModel *source)
 {
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
-    QIdentityProxyModel::setSourceModel(source);
-    readColumns();
+    // Connected before the proxy's own handling, so the columns are known when the proxy announces the reset.
     if (source) {
         connect(source, &QAbstractItemModel::modelReset, this, [this] {
             m_changedActionFlags.clear();
             readColumns();
         });
     }
+    QIdentityProxyModel::setSourceModel(source);
+    readColumns();
 }
 
 void PendingRowsModel::readColumns()

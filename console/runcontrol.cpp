@@ -1,5 +1,7 @@
 #include "console/runcontrol.h"
 
+#include "engine/runstate.h"
+
 namespace {
 RunControl &idleControl()
 {
@@ -21,4 +23,10 @@ RunControl &runControl()
 void setRunControl(RunControl *control)
 {
     installed() = control ? control : &idleControl();
+}
+
+RunControl::Step RunControl::tick()
+{
+    ++IdleSeconds;
+    return {};
 }

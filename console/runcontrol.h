@@ -21,8 +21,9 @@ public:
     virtual void startAuto() {} // "开始" and the tray's "自动运行"
     virtual void stopAuto() {}  // "停止"
 
-    // The one-second tick: updates counters and decides; returns the step to run next, if any.
-    virtual Step tick() { return {}; }
+    // The one-second tick: updates counters and decides; returns the step to run next, if any. Until a run
+    // control is installed it only counts the idle seconds.
+    virtual Step tick();
 
     // Validates a plan checked in the tree; warnings go to the work record. True when it may run.
     virtual bool checkPlan(const QString &planId) { return true; }

@@ -150,13 +150,18 @@ QString resultPageHtml(const QString &resultText)
 
 QString writeResultPage(const QString &html)
 {
-    // QTemporaryFile makes the file readable by its owner only and picks a name nobody can foresee.
+    // QTemporaryFile makes the file readable by its owner only and picks a name nobody can foresee. The
+    // browser reads it after we return, so it stays until the next page replaces it.
+    static QString previous;
+    if (!previous.isEmpty())
+        QFile::remove(previous);
     QTemporaryFile file(QDir::temp().filePath(QStringLiteral("resultcode-XXXXXX.html")));
     file.setAutoRemove(false);
     if (!file.open())
         return QString();
     file.write(html.toUtf8());
-    return file.fileName();
+    previous = file.fileName();
+    return previous;
 }
 
 namespace {
@@ -209,7 +214,7 @@ void installWelcomePageFetcher()
 
 QString welcomePageHtml(const QString &remoteUrl)
 {
-    if (welcomeFetcher()) {
+    if (welcomeFetcher() && !remoteUrl.isEmpty()) {
         const std::optional<QString> remote = welcomeFetcher()(remoteUrl);
         if (remote && FindText(QStringLiteral("Welcome to Orvinta"), *remote, false) > 0)
             return *remote;
@@ -220,12 +225,14 @@ QString welcomePageHtml(const QString &remoteUrl)
     return QString::fromUtf8(local.readAll());
 }
 
+// Both addresses are settings of [product] in Orvinta.ini, so a site of one's own (or none) can be used.
 QString productSiteAddress()
 {
-    return QStringLiteral("https://www.orvinta.com");
+    return IniFile(DataConfig.inipathname)
+        .readString(OvIni::Product, QStringLiteral("site"), QStringLiteral("https://www.orvinta.com"));
 }
 
 QString updateBaseAddress()
 {
-    return QStringLiteral("https://update.orvinta.com");
+    return IniFile(DataConfig.inipathname).readString(OvIni::Product, QStringLiteral("updateurl"));
 }

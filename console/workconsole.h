@@ -84,11 +84,12 @@ void registerWelcomePageFetcher(WelcomePageFetcher fetcher);
 // Registers the fetcher that uses the program's HTTP client (certificates checked). The program calls it at
 // start; tests leave it out, so no test window reaches for the product's server.
 void installWelcomePageFetcher();
-// The HTML of the welcome page: the remote page when it carries "Welcome to Orvinta", else the local
-// "welcome.html" of the program folder (empty when neither is there).
+// The HTML of the welcome page: the remote page (when remoteUrl is not empty) when it carries "Welcome to
+// Orvinta", else the local "welcome.html" of the program folder (empty when neither is there).
 QString welcomePageHtml(const QString &remoteUrl);
 
-// The product web site (help items) and the base address of the update server (welcome page).
+// The product web site (help items) and the base address of the update server (welcome page): Orvinta.ini
+// [product] site and updateurl. Without an update server the welcome page is the local one.
 QString productSiteAddress();
 QString updateBaseAddress();
 

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -14,11 +16,38 @@ int effectiveCodePage(int codePage)
     return codePage == 0 ? CodePage::Utf8 : codePage;
 }
 
+// Code pages in which ASCII text is its own bytes, so that names and numbers need no converter.
+bool keepsAscii(int codePage)
+{
+    switch (codePage) {
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 54936:
+    case CodePage::Utf8:
+        return true;
+    default:
+        return (codePage >= 1250 && codePage <= 1258) || (codePage >= 28591 && codePage <= 28605);
+    }
+}
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // The text's bytes in the code page. *ok is false when the code page cannot carry the text; the bytes are
 // then the converter's substitutes, or UTF-8 when the code page is unknown here.
 QByteArray bytesInCodePage(const QString &text, int codePage, bool *ok)
 {
     codePage = effectiveCodePage(codePage);
+    if (keepsAscii(codePage) && isAscii(text)) {
+        if (ok)
+            *ok = true;
+        return text.toLatin1();
+    }
     bool strictOk = false;
     QByteArray bytes =
         codePage == CodePage::Utf8 ? text.toUtf8() : CodePage::encode(text, codePage, true, &strictOk);
@@ -35,25 +64,49 @@ QByteArray bytesInCodePage(const QString &text, int codePage, bool *ok)
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
-void appendEscape(QString &out, quint8 byte)
+// Which bytes an encoding leaves as they are; every other byte becomes an escape.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byteSet(bool alphanumerics, const char *others)
 {
-    out += QChar(u'%');
-    out += QChar(char16_t(hexDigits[byte >> 4]));
-    out += QChar(char16_t(hexDigits[byte & 0xF]));
+    ByteSet set{};
+    for (int b = 0; b < 256; ++b)
+        set[b] =
+            alphanumerics && ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9'));
+    for (const char *c = others; *c; ++c)
+        set[quint8(*c)] = true;
+    return set;
 }
 
-bool keptInPath(quint8 byte)
-{
-    static constexpr char escaped[] = "\"`#%*+<>[\\]^{|}";
-    return byte >= 0x21 && byte <= 0x7E &&
-           !std::char_traits<char>::find(escaped, sizeof escaped - 1, char(byte));
-}
+constexpr ByteSet pathBytes = [] {
+    ByteSet set{};
+    for (int b = 0x21; b <= 0x7E; ++b)
+        set[b] = true;
+    for (const char *c = "\"`#%*+<>[\\]^{|}"; *c; ++c)
+        set[quint8(*c)] = false;
+    return set;
+}();
+constexpr ByteSet formBytes = byteSet(true, "!$'()*-.@_");
+constexpr ByteSet unreservedBytes = byteSet(true, "-._~");
 
-bool keptInForm(quint8 byte)
+QString percentEncode(const QByteArray &bytes, const ByteSet &kept, bool plusForBlank)
 {
-    static constexpr char kept[] = "!$'()*-.@_";
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-           std::char_traits<char>::find(kept, sizeof kept - 1, char(byte));
+    QString out(bytes.size() * 3, Qt::Uninitialized);
+    QChar *write = out.data();
+    for (const char b : bytes) {
+        const auto byte = quint8(b);
+        if (plusForBlank && byte == ' ') {
+            *write++ = u'+';
+        } else if (kept[byte]) {
+            *write++ = QChar(char16_t(byte));
+        } else {
+            *write++ = u'%';
+            *write++ = QChar(char16_t(hexDigits[byte >> 4]));
+            *write++ = QChar(char16_t(hexDigits[byte & 0xF]));
+        }
+    }
+    out.truncate(write - out.constData());
+    return out;
 }
 
 int hexValue(QChar c)
@@ -72,22 +125,24 @@ int hexValue(QChar c)
 QString percentWalk(const QString &text, bool *changed)
 {
     *changed = false;
-    QString out;
-    out.reserve(text.size());
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *write = out.data();
+    const QChar *read = text.constData();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'%' && i + 2 < size && hexValue(text.at(i + 1)) >= 0 && hexValue(text.at(i + 2)) >= 0) {
-            out += QChar(char16_t(hexValue(text.at(i + 1)) * 16 + hexValue(text.at(i + 2))));
+        const QChar c = read[i];
+        if (c == u'%' && i + 2 < size && hexValue(read[i + 1]) >= 0 && hexValue(read[i + 2]) >= 0) {
+            *write++ = QChar(char16_t(hexValue(read[i + 1]) * 16 + hexValue(read[i + 2])));
             i += 2;
             *changed = true;
         } else if (c == u'+') {
-            out += QChar(u' ');
+            *write++ = u' ';
             *changed = true;
         } else {
-            out += c;
+            *write++ = c;
         }
     }
+    out.truncate(write - out.constData());
     return out;
 }
 
@@ -96,6 +151,10 @@ QString percentWalk(const QString &text, bool *changed)
 QByteArray walkedBytes(const QString &walked, int codePage, bool *ok)
 {
     *ok = true;
+    const bool onlyBytes =
+        std::all_of(walked.cbegin(), walked.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (onlyBytes)
+        return walked.toLatin1();
     QByteArray bytes;
     bytes.reserve(walked.size());
     for (qsizetype i = 0; i < walked.size();) {
@@ -137,16 +196,7 @@ QString readWalkedBytes(const QString &walked, int codePage)
 
 QString UrlEncodePath(const QString &text, int codePage)
 {
-    const QByteArray bytes = bytesInCodePage(text, codePage, nullptr);
-    QString out;
-    out.reserve(bytes.size() * 3 / 2);
-    for (const char b : bytes) {
-        if (keptInPath(quint8(b)))
-            out += QChar(char16_t(quint8(b)));
-        else
-            appendEscape(out, quint8(b));
-    }
-    return out;
+    return percentEncode(bytesInCodePage(text, codePage, nullptr), pathBytes, false);
 }
 
 QString UrlEncodeForm(const QString &text, int codePage, bool *ok)
@@ -155,36 +205,12 @@ QString UrlEncodeForm(const QString &text, int codePage, bool *ok)
     QString source = text;
     if (codePage == CodePage::Ansi)
         source.replace(QChar(0xA0), QChar(u' '));
-    const QByteArray bytes = bytesInCodePage(source, codePage, ok);
-    QString out;
-    out.reserve(bytes.size() * 3 / 2);
-    for (const char b : bytes) {
-        if (b == ' ')
-            out += QChar(u'+');
-        else if (keptInForm(quint8(b)))
-            out += QChar(char16_t(quint8(b)));
-        else
-            appendEscape(out, quint8(b));
-    }
-    return out;
+    return percentEncode(bytesInCodePage(source, codePage, ok), formBytes, true);
 }
 
 QString UrlEncodeUtf8(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    QString out;
-    out.reserve(bytes.size() * 3 / 2);
-    for (const char b : bytes) {
-        const auto byte = quint8(b);
-        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                                byte == '~';
-        if (unreserved)
-            out += QChar(char16_t(byte));
-        else
-            appendEscape(out, byte);
-    }
-    return out;
+    return percentEncode(text.toUtf8(), unreservedBytes, false);
 }
 
 QString UrlDecodeText(const QString &text, int codePage)

@@ -13,6 +13,8 @@
 
 namespace {
 
+qint64 g_pageSizeLimit = 256ll * 1024 * 1024;
+
 // Publishes a client in CurrentHttpClient for its lifetime.
 struct PublishedClient
 {
@@ -93,7 +95,7 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
     QByteArray body;
     bool tooLarge = false;
     auto sink = [&](const char *data, size_t size) {
-        if (body.size() + qint64(size) > MaxPageBytes) {
+        if (body.size() + qint64(size) > g_pageSizeLimit) {
             tooLarge = true;
             return false;
         }
@@ -106,6 +108,9 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
     if (status)
         *status = client.StatusCode;
     if (tooLarge) {
+        AddWorkLog(WorkView::Info,
+                   QStringLiteral("错误：网页内容超过大小上限，已放弃：") + MaskUrlPassword(url),
+                   LogColour::Red);
         body.clear();
         ok = false;
     }
@@ -323,6 +328,16 @@ int HttpPostDownloadFile(QString &url, const QString &referer, const QString &fo
                             sameMode,  codepage, nameType,  allowCompression, allowCaching,
                             urlEncode, cookies,  cookieSite};
     return downloadFile(url, name, request);
+}
+
+qint64 PageSizeLimit()
+{
+    return g_pageSizeLimit;
+}
+
+void SetPageSizeLimit(qint64 bytes)
+{
+    g_pageSizeLimit = bytes;
 }
 
 QString MaskUrlPassword(const QString &url)

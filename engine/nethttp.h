@@ -37,8 +37,9 @@ int HttpPostDownloadFile(QString &url, const QString &referer, const QString &fo
                          bool allowCaching, bool urlEncode, const QString &cookies, const QString &postData,
                          const QString &cookieSite = QString());
 
-// The largest page body kept in memory; a larger answer fails the request.
-constexpr qint64 MaxPageBytes = 256ll * 1024 * 1024;
+// The largest page body kept in memory (default 256 MiB); a larger answer fails the request.
+qint64 PageSizeLimit();
+void SetPageSizeLimit(qint64 bytes);
 
 // An address with its password replaced by "***", for log lines.
 QString MaskUrlPassword(const QString &url);

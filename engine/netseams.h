@@ -3,6 +3,7 @@
 // Routines of other engine topics that the network clients and the fetch routines call.
 #include "engine/browsersettings.h"
 #include "engine/encoding.h"
+#include "engine/filehelpers.h"
 #include "engine/mimetypes.h"
 #include "engine/pagedecode.h"
 #include "engine/programfolder.h"
@@ -10,6 +11,3 @@
 #include "engine/url.h"
 
 #include <QString>
-
-// Copies a file through streams (the file helpers' routine, until it is shared).
-bool CopyFileStream(const QString &from, const QString &to);

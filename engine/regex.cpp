@@ -36,39 +36,51 @@ PCRE2_SPTR16 subjectData(const QString &subject)
     return reinterpret_cast<PCRE2_SPTR16>(subject.utf16());
 }
 
-// The match context and JIT stack of one thread, rebuilt when the limits change.
+uint32_t libraryDefault(uint32_t what)
+{
+    uint32_t value = 0;
+    pcre2_config_16(what, &value);
+    return value;
+}
+
+// The match context and JIT stack of one thread. The context lives as long as the thread: a loop that is
+// matching keeps its pointer while idle callbacks run, and those may change the limits, which are then
+// written into the same context.
 class MatchResources
 {
 public:
-    ~MatchResources() { release(); }
+    ~MatchResources()
+    {
+        pcre2_match_context_free_16(m_context);
+        pcre2_jit_stack_free_16(m_jitStack);
+    }
 
     pcre2_match_context_16 *context()
     {
-        const int generation = g_limitsGeneration.load();
-        if (!m_context || generation != m_generation) {
-            release();
+        if (!m_context) {
             m_context = pcre2_match_context_create_16(nullptr);
             m_jitStack = pcre2_jit_stack_create_16(64 * 1024, 8 * 1024 * 1024, nullptr);
             if (m_jitStack)
                 pcre2_jit_stack_assign_16(m_context, nullptr, m_jitStack);
-            if (const quint32 limit = g_matchLimit.load())
-                pcre2_set_match_limit_16(m_context, limit);
-            if (const quint32 limit = g_depthLimit.load())
-                pcre2_set_depth_limit_16(m_context, limit);
-            if (const quint32 limit = g_heapLimitKiB.load())
-                pcre2_set_heap_limit_16(m_context, limit);
+        }
+        const int generation = g_limitsGeneration.load();
+        if (generation != m_generation) {
+            applyLimit(g_matchLimit.load(), &pcre2_set_match_limit_16,
+                       libraryDefault(PCRE2_CONFIG_MATCHLIMIT));
+            applyLimit(g_depthLimit.load(), &pcre2_set_depth_limit_16,
+                       libraryDefault(PCRE2_CONFIG_DEPTHLIMIT));
+            applyLimit(g_heapLimitKiB.load(), &pcre2_set_heap_limit_16,
+                       libraryDefault(PCRE2_CONFIG_HEAPLIMIT));
             m_generation = generation;
         }
         return m_context;
     }
 
 private:
-    void release()
+    // 0 stands for the library's own default.
+    void applyLimit(quint32 limit, int (*set)(pcre2_match_context_16 *, uint32_t), uint32_t libraryDefault)
     {
-        pcre2_match_context_free_16(m_context);
-        pcre2_jit_stack_free_16(m_jitStack);
-        m_context = nullptr;
-        m_jitStack = nullptr;
+        set(m_context, limit ? limit : libraryDefault);
     }
 
     pcre2_match_context_16 *m_context = nullptr;

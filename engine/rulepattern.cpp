@@ -3,6 +3,9 @@
 #include "engine/idle.h"
 #include "engine/text.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace {
 
 const QString lazyAny = QStringLiteral("[\\s\\S]*?");
@@ -34,7 +37,9 @@ QList<PairSource> pairSources(const QString &rule)
 {
     QList<PairSource> sources;
     for (const CollectingTag &tag : collectingTags) {
-        const QString name = QString::fromUtf16(tag.group);
+        // Static text: copies of the name into every row share it without touching a reference count.
+        const QString name = QString::fromRawData(reinterpret_cast<const QChar *>(tag.group),
+                                                  qsizetype(std::char_traits<char16_t>::length(tag.group)));
         if (FindText(QString::fromUtf16(tag.tag), rule, false) == 0)
             continue;
         if (sources.isEmpty() || sources.last().name != name)
@@ -42,6 +47,36 @@ QList<PairSource> pairSources(const QString &rule)
         sources.last().tags << QString::fromUtf16(tag.tag);
     }
     return sources;
+}
+
+// A list or page rule ready to match: its pattern and the pairs it delivers with their groups.
+struct CompiledRule
+{
+    RegexPattern pattern;
+    QList<PairSource> sources;
+};
+
+CompiledRule compileRule(const QString &rule)
+{
+    CompiledRule compiled{RegexPattern(MarkerRuleToPattern(rule), RegexPattern::IgnoreCase),
+                          pairSources(rule)};
+    for (PairSource &source : compiled.sources)
+        source.group = compiled.pattern.groupNumber(source.name);
+    return compiled;
+}
+
+// List rules run once per list page, often on many pages: each rule text is turned into a pattern once.
+CompiledRule compiledRule(const QString &rule)
+{
+    static QMutex mutex;
+    static QHash<QString, CompiledRule> cache;
+    constexpr qsizetype maxEntries = 1024;
+    QMutexLocker locker(&mutex);
+    if (auto it = cache.constFind(rule); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= maxEntries)
+        cache.clear();
+    return *cache.insert(rule, compileRule(rule));
 }
 
 } // namespace
@@ -66,15 +101,14 @@ Tregpara MatchMarkerRule(const QString &rule, const QString &text, bool allMatch
     Tregpara rows;
     if (rule.isEmpty() || TrimAll(text).isEmpty())
         return rows;
-    const RegexPattern pattern(MarkerRuleToPattern(rule), RegexPattern::IgnoreCase);
+    const CompiledRule compiled = compiledRule(rule);
+    const RegexPattern &pattern = compiled.pattern;
+    const QList<PairSource> &sources = compiled.sources;
     if (pattern.captureCount() < 1)
         return rows;
-    QList<PairSource> sources = pairSources(rule);
     // List pages hold a link every few hundred characters; one early allocation beats many regrowths.
     if (allMatches)
         rows.reserve(qBound(qsizetype(16), text.size() / 512, qsizetype(16384)));
-    for (PairSource &source : sources)
-        source.group = pattern.groupNumber(source.name);
     const bool completed = pattern.forEachMatch(text, [&](const qsizetype *offsets) {
         runIdle();
         QList<Tsubpara> row(pattern.captureCount());

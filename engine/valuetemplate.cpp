@@ -104,6 +104,21 @@ bool drawRandomString(const QString &value, QString *drawn)
     return true;
 }
 
+// A character whose code lies between the two, both included; half of a surrogate pair is never drawn.
+QString randomCharacterBetween(char16_t first, char16_t last)
+{
+    const char16_t low = qMin(first, last);
+    const char16_t high = qMax(first, last);
+    constexpr char16_t surrogatesBegin = 0xD800;
+    constexpr char16_t surrogatesEnd = 0xDFFF;
+    const qint64 skipped =
+        low < surrogatesBegin && high > surrogatesEnd ? surrogatesEnd - surrogatesBegin + 1 : 0;
+    qint64 code = randomBetween(low, high - skipped);
+    if (skipped > 0 && code >= surrogatesBegin)
+        code += skipped;
+    return QString(QChar(char16_t(code)));
+}
+
 QString drawRandomPick(const QString &rawValue)
 {
     QString value = TrimAll(rawValue);
@@ -123,8 +138,8 @@ QString drawRandomPick(const QString &rawValue)
     const qint64 highNumber = high.toLongLong(&highOk);
     if (lowOk && highOk)
         return QString::number(randomBetween(lowNumber, highNumber));
-    if (low.size() == 1 && high.size() == 1)
-        return QChar(char16_t(randomBetween(low.at(0).unicode(), high.at(0).unicode())));
+    if (low.size() == 1 && high.size() == 1 && !low.at(0).isSurrogate() && !high.at(0).isSurrogate())
+        return randomCharacterBetween(low.at(0).unicode(), high.at(0).unicode());
     return value;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/worklog.h"
 
+#include <algorithm>
+
 QString PlanLogInfo;
 QString PlanLogPost;
 QString PlanLogResult;
@@ -8,6 +10,35 @@ bool PlanLogHasError = false;
 
 namespace {
 WorkLogSink *g_sink = nullptr;
+
+QStringList &logSecrets()
+{
+    static QStringList secrets;
+    return secrets;
+}
+
+QString withSecretsMasked(const QString &text)
+{
+    QString out = text;
+    for (const QString &secret : std::as_const(logSecrets()))
+        out.replace(secret, QStringLiteral("******"));
+    return out;
+}
+} // namespace
+
+void AddLogSecret(const QString &value)
+{
+    if (value.size() >= MinLogSecretLength && !logSecrets().contains(value)) {
+        logSecrets().append(value);
+        // Longer values first, so that a secret containing another is masked whole.
+        std::sort(logSecrets().begin(), logSecrets().end(),
+                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    }
+}
+
+void ClearLogSecrets()
+{
+    logSecrets().clear();
 }
 
 QString workViewName(WorkView view)
@@ -50,10 +81,11 @@ int workViewLineLimit(WorkView view)
     }
 }
 
-void AddWorkLog(WorkView view, const QString &text, quint32 colour)
+void AddWorkLog(WorkView view, const QString &passedText, quint32 colour)
 {
     if (!g_sink)
         return;
+    const QString text = withSecretsMasked(passedText);
     const QString gathered = text + QStringLiteral("\r\n");
     switch (view) {
     case WorkView::Info:

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The five log views of the work console. Engine code reports through AddWorkLog; the console window shows
@@ -49,7 +50,15 @@ extern QString PlanLogResult;
 extern bool PlanLogHasWarning;
 extern bool PlanLogHasError;
 
-// Appends one coloured line to a view and gathers it for the plan log. Does nothing without a sink.
+// Passwords and cookie values never reach a view or a plan log file in clear: code that is about to log
+// around such a value registers it, and every occurrence in a logged text is shown as "******". Values
+// shorter than MinLogSecretLength are not registered (they would mask ordinary words).
+constexpr int MinLogSecretLength = 3;
+void AddLogSecret(const QString &value);
+void ClearLogSecrets();
+
+// Appends one coloured line to a view and gathers it for the plan log (registered secrets masked). Does
+// nothing without a sink.
 void AddWorkLog(WorkView view, const QString &text, quint32 colour);
 void AddBlankLine(WorkView view);
 void ClearWorkViews(const QString &which);

@@ -255,6 +255,8 @@ void TXclhttp::configureHop(const QString &url, const QByteArray &method, const 
     // The system's proxy is passed by for the hosts its no_proxy list names.
     const bool bypass = m_proxyFromSystem && ProxyBypassed(hostOf(url));
     curl_easy_setopt(easy, CURLOPT_PROXY, bypass ? "" : m_proxy.toUtf8().constData());
+    // The settings' proxy serves every host; the environment's no_proxy was applied above for its own proxy.
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME,
                      m_proxyUser.isEmpty() ? nullptr : m_proxyUser.toUtf8().constData());
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD,

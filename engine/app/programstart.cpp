@@ -1,8 +1,10 @@
 #include "engine/app/programstart.h"
 
 #include "console/frm_work.h"
+#include "console/guardedapplication.h"
 #include "console/hintwindow.h"
 #include "console/qtprompts.h"
+#include "console/workconsole.h"
 #include "engine/app/frm_start.h"
 #include "engine/app/signalcloser.h"
 #include "engine/idle.h"
@@ -46,7 +48,7 @@ void showMainWindow(TFrm_work &window)
 int ProgramStart(int argc, char *argv[])
 {
     RestartRequested = false;
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
     setIdleCallback([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
@@ -72,6 +74,7 @@ int ProgramStart(int argc, char *argv[])
         return 0;
     }
 
+    installWelcomePageFetcher();
     // The window may free itself when it closes; the pointer then clears.
     QPointer<TFrm_work> work = new TFrm_work;
     if (!work->isCreated()) {

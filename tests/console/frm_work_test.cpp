@@ -9,17 +9,21 @@
 #include "engine/runstate.h"
 #include "engine/settings.h"
 #include "engine/tdm.h"
+#include "support/httpserver.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -256,4 +260,107 @@ TEST(WorkConsoleLogic, ResultPageMarksSectionsAndIsPrivate)
     EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
     QFile::remove(file);
+}
+
+TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
+{
+    LoopbackHttpServer http;
+    int requests = 0;
+    http.server().Get("/good/update/mwelcome.html", [&](const httplib::Request &, httplib::Response &res) {
+        ++requests;
+        res.set_content("<html><body><h1>welcome to orvinta</h1>remote</body></html>",
+                        "text/html; charset=utf-8");
+    });
+    http.server().Get("/bad/update/mwelcome.html", [&](const httplib::Request &, httplib::Response &res) {
+        ++requests;
+        res.set_content("<html><body>portal login</body></html>", "text/html; charset=utf-8");
+    });
+    http.start();
+    ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("welcome.html")), "<p>local page</p>"));
+    installWelcomePageFetcher();
+
+    struct Case
+    {
+        QString updateUrl;
+        QString shown;
+    };
+    const Case cases[] = {{http.url(QStringLiteral("/good")), QStringLiteral("remote")},
+                          {http.url(QStringLiteral("/bad")), QStringLiteral("local page")},
+                          {QString(), QStringLiteral("local page")}};
+    for (const Case &c : cases) {
+        IniFile(folder.iniFile()).writeString(OvIni::Product, QStringLiteral("updateurl"), c.updateUrl);
+        TFrm_work window;
+        window.loadWelcomePage();
+        EXPECT_TRUE(
+            window.findChild<QTextBrowser *>(QStringLiteral("Webinfo"))->toPlainText().contains(c.shown))
+            << c.updateUrl.toStdString();
+    }
+    EXPECT_EQ(requests, 2) << "no update server configured: no request";
+    registerWelcomePageFetcher({});
+}
+
+TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
+{
+    QStringList planEditorOpens;
+    registerConfigWindow(QStringLiteral("N4"), [&](const QString &) {
+        planEditorOpens.append(QString::number(BaseSettings.recplan));
+    });
+    TFrm_work window;
+    QTreeWidget *plans = tree(window);
+    emit plans->itemDoubleClicked(plans->topLevelItem(0), 0); // a group opens nothing
+    emit plans->itemDoubleClicked(FindTreeNodeById(QStringLiteral("9"), plans), 0);
+    EXPECT_EQ(planEditorOpens, QStringList({QStringLiteral("9")}));
+    registerConfigWindow(QStringLiteral("N4"), {});
+
+    // The wheel over the grid moves the current row by one per step.
+    plans->setCurrentItem(FindTreeNodeById(QStringLiteral("3"), plans));
+    QTableView *rows = grid(window);
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(rows->viewport(), &event);
+    };
+    wheel(-120);
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    wheel(-120); // the last row stays the last row
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    wheel(120);
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+
+    // The tray's "自动运行" switches automatic mode and the run buttons both ways.
+    QAction *ballRun = window.findChild<QAction *>(QStringLiteral("ballrun"));
+    auto *start = window.findChild<QPushButton *>(QStringLiteral("Btn_auto"));
+    auto *stop = window.findChild<QPushButton *>(QStringLiteral("Btn_stop"));
+    ballRun->trigger();
+    EXPECT_TRUE(AutoMode);
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
+    ballRun->trigger();
+    EXPECT_FALSE(AutoMode);
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(WorkConsoleTest, ClosingDuringARunOnlyStopsItAndReleasesAfterTheLoop)
+{
+    struct RecordingControl : RunControl
+    {
+        int aborted = 0;
+        int released = 0;
+        void abortTransfers() override { ++aborted; }
+        void releaseAfterRun() override { ++released; }
+    } control;
+    setRunControl(&control);
+    {
+        TFrm_work window;
+        Working = true;
+        window.close();
+        EXPECT_TRUE(StopRequested);
+        EXPECT_EQ(control.aborted, 1);
+        EXPECT_EQ(control.released, 0) << "a running step may still use what the run control holds";
+        EXPECT_FALSE(window.findChild<QTimer *>(QStringLiteral("Timer_timeout"))->isActive());
+    }
+    Working = false;
+    setRunControl(nullptr);
 }

@@ -12,24 +12,8 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
-
-QByteArray compress(const QByteArray &data, int windowBits)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(data.size())) + 32), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 class NetHttpTest : public ::testing::Test
 {
@@ -59,7 +43,7 @@ protected:
             const QByteArray plain = "compressed body text";
             const std::string kind = req.matches[1];
             const int bits = kind == "gzip" ? 31 : kind == "deflate" ? 15 : -15;
-            const QByteArray body = compress(plain, bits);
+            const QByteArray body = compressForTest(plain, bits);
             res.set_header("Content-Encoding", kind == "gzip" ? "gzip" : "deflate");
             res.set_content(body.toStdString(), "text/plain");
         });

@@ -1,4 +1,5 @@
 #include "engine/planlog.h"
+#include "engine/records.h"
 #include "engine/worklog.h"
 
 #include <QDir>
@@ -180,4 +181,17 @@ TEST_F(PlanLogTest, LogTypeDecidesWhetherAnEntryIsWritten)
         EXPECT_EQ(QFile::exists(plan.log_currfile), c.written) << c.logType << c.warning << c.error;
         EXPECT_EQ(info.isEmpty(), c.written) << "texts stay when nothing is written";
     }
+}
+
+TEST_F(PlanLogTest, WorksOnThePlanRecordDirectly)
+{
+    TRDataPlan record;
+    record.name = plan.name;
+    record.log_path = plan.log_path;
+    record.log_datainfo = true;
+    ASSERT_TRUE(OpenPlanLog(record, today));
+    EXPECT_EQ(record.log_currfile, logFile(today));
+    QString info = QStringLiteral("执行：x\r\n"), post, result;
+    WriteWorkLog(QStringLiteral("list"), QString(), record, result, post, info);
+    EXPECT_TRUE(QFile::exists(record.log_currfile));
 }

@@ -1,5 +1,7 @@
+#include "engine/idle.h"
 #include "engine/rulepattern.h"
 
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,4 +105,28 @@ TEST(RulePattern, NamedBlocks)
     EXPECT_EQ(NamedAtBlock(QStringLiteral("a"), QStringLiteral("<@a@>open")), QString());
     SplitAtBlocks(QStringLiteral("no blocks"), names, contents);
     EXPECT_TRUE(names.isEmpty() && contents.isEmpty());
+}
+
+TEST(RulePattern, IdleCallbacksMayChangeLimitsAndMatchAgainMidLoop)
+{
+    // The list round pumps events once per match; handlers that run then may match text themselves or
+    // change the limits from the settings.
+    int calls = 0;
+    bool inside = false;
+    setIdleCallback([&] {
+        if (inside)
+            return;
+        const QScopedValueRollback<bool> guard(inside, true);
+        ++calls;
+        setRegexLimits(regexLimits());
+        EXPECT_EQ(
+            MatchMarkerRule(QStringLiteral("<a href=<%fileid%>>"), QStringLiteral("<a href=x>"), true).size(),
+            1);
+    });
+    const Tregpara rows = MatchMarkerRule(QStringLiteral("<li><a href=<%fileid%>><%title%></a>"),
+                                          listPage(20, QStringLiteral("\r\n")), true);
+    setIdleCallback(nullptr);
+    EXPECT_EQ(rows.size(), 20);
+    EXPECT_EQ(calls, 20);
+    EXPECT_EQ(subparaValue(rows.last(), QStringLiteral("title")), QStringLiteral("Title 20"));
 }

@@ -121,6 +121,8 @@ TEST(ValueTemplate, RandomPicksAndStrings)
     EXPECT_EQ(words, (QSet<QString>{"abc", "9527", QStringLiteral("中国")}));
     EXPECT_EQ(ExpandRandomPick(QStringLiteral("<%r=5-5%>|<%r=x-y-z%>|<%r=ab-cd%>")),
               QStringLiteral("5|x-y-z|ab-cd"));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_FALSE(ExpandRandomPick(QString::fromUtf16(u"<%r=\uD7F0-\uE010%>")).at(0).isSurrogate());
     QSet<QString> twice;
     for (int i = 0; i < 50; ++i) {
         const QStringList draws = ExpandRandomPick(QStringLiteral("<%r=1-9%>,<%r=1-9%>")).split(u',');

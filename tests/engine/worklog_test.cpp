@@ -47,3 +47,19 @@ TEST(WorkLogLimits, EachViewHasItsLineLimit)
     EXPECT_EQ(workViewLineLimit(WorkView::codeview_post), 1000);
     EXPECT_EQ(workViewLineLimit(WorkView::codeview_result), 1200);
 }
+
+TEST_F(WorkLogTest, RegisteredSecretsAreMaskedInViewsAndGatheredTexts)
+{
+    AddLogSecret(QStringLiteral("pa55word"));
+    AddLogSecret(QStringLiteral("pa55word-long"));
+    AddLogSecret(QStringLiteral("ab")); // too short to register
+    AddWorkLog(WorkView::codeview_post, QStringLiteral("user=u&pwd=pa55word-long&again=pa55word&x=ab"),
+               LogColour::Black);
+    ClearLogSecrets();
+    AddWorkLog(WorkView::Info, QStringLiteral("pa55word"), LogColour::Black);
+
+    EXPECT_EQ(PlanLogPost, QStringLiteral("user=u&pwd=******&again=******&x=ab\r\n"));
+    EXPECT_EQ(sink.text(WorkView::codeview_post), QStringLiteral("user=u&pwd=******&again=******&x=ab"));
+    EXPECT_EQ(sink.text(WorkView::Info), QStringLiteral("pa55word"))
+        << "cleared secrets are no longer masked";
+}

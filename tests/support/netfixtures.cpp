@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <pwd.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -45,6 +47,21 @@ QByteArray readTestFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray compressForTest(const QByteArray &data, int windowBits)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size())) + 32), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 int freeLoopbackPort()
@@ -163,4 +180,44 @@ QString SshTestServer::hostKeyLine() const
 QString SshTestServer::otherHostKeyLine() const
 {
     return readText(m_dir.filePath("otherkey.pub")).section(QLatin1Char(' '), 0, 1);
+}
+
+bool TestProcess::waitForPort(int port, int waitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < waitMs && m_process.state() == QProcess::Running) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(200))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+HttpProxyTestServer::HttpProxyTestServer(const QString &user, const QString &password)
+{
+    m_port = freeLoopbackPort();
+    QFile config(m_dir.filePath("tinyproxy.conf"));
+    config.open(QIODevice::WriteOnly);
+    QString text = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 20\n"
+                                  "LogLevel Error\nPidFile \"%2/tinyproxy.pid\"\nDisableViaHeader No\n")
+                       .arg(m_port)
+                       .arg(m_dir.path());
+    if (!user.isEmpty())
+        text += QStringLiteral("BasicAuth %1 %2\n").arg(user, password);
+    config.write(text.toUtf8());
+    config.close();
+    m_ok = m_process.start(QStringLiteral("tinyproxy"), {"-d", "-c", config.fileName()}) &&
+           m_process.waitForPort(m_port);
+}
+
+SocksProxyTestServer::SocksProxyTestServer(const QString &user, const QString &password)
+{
+    m_port = freeLoopbackPort();
+    QStringList arguments{"-i", "127.0.0.1", "-p", QString::number(m_port)};
+    if (!user.isEmpty())
+        arguments << "-u" << user << "-P" << password;
+    m_ok = m_process.start(QStringLiteral("microsocks"), arguments) && m_process.waitForPort(m_port);
 }

@@ -12,6 +12,9 @@
 // The whole content of a file (empty when it cannot be read); writeTestFile is beside the program folder.
 QByteArray readTestFile(const QString &path);
 
+// data compressed by zlib: windowBits 31 gives gzip, 15 a zlib stream, -15 raw deflate.
+QByteArray compressForTest(const QByteArray &data, int windowBits);
+
 // Records the status texts and progress positions of the network clients, and installs itself.
 class RecordingNetStatus : public NetStatusSink
 {
@@ -59,9 +62,41 @@ public:
     QString output() const { return m_output; }
     QProcess &process() { return m_process; }
 
+    // Waits until something accepts connections on 127.0.0.1:port (or the program ends).
+    bool waitForPort(int port, int waitMs = 15000);
+
 private:
     QProcess m_process;
     QString m_output;
+};
+
+// tinyproxy (an HTTP proxy) on a free port of 127.0.0.1, with Basic authentication when a user is given.
+class HttpProxyTestServer
+{
+public:
+    explicit HttpProxyTestServer(const QString &user = QString(), const QString &password = QString());
+    bool ok() const { return m_ok; }
+    int port() const { return m_port; }
+
+private:
+    QTemporaryDir m_dir;
+    TestProcess m_process;
+    int m_port = 0;
+    bool m_ok = false;
+};
+
+// microsocks (a SOCKS5 proxy) on a free port of 127.0.0.1, with a user and password when given.
+class SocksProxyTestServer
+{
+public:
+    explicit SocksProxyTestServer(const QString &user = QString(), const QString &password = QString());
+    bool ok() const { return m_ok; }
+    int port() const { return m_port; }
+
+private:
+    TestProcess m_process;
+    int m_port = 0;
+    bool m_ok = false;
 };
 
 // pyftpdlib serving root on 127.0.0.1 with one user; FTPS (explicit TLS, required) when a certificate is

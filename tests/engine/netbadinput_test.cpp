@@ -1,0 +1,172 @@
+#include "engine/curltransfer.h"
+#include "engine/netglobals.h"
+#include "engine/nethttp.h"
+#include "support/httpserver.h"
+#include "support/netfixtures.h"
+#include "support/recording.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A server on 127.0.0.1 that answers every connection with the same raw bytes and then closes it: for
+// answers no well-behaved server library would send.
+class RawAnswerServer
+{
+public:
+    explicit RawAnswerServer(QByteArray answer) : m_answer(std::move(answer))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_socket, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~RawAnswerServer()
+    {
+        m_stop = true;
+        ::shutdown(m_socket, SHUT_RDWR);
+        ::close(m_socket);
+        m_thread.join();
+    }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[4096];
+            ::recv(client, buffer, sizeof buffer, 0); // the request; its content does not matter
+            ::send(client, m_answer.constData(), size_t(m_answer.size()), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    QByteArray m_answer;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class NetBadInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StopRequested = TimedOut = false;
+        ReadTimeoutSeconds = 5;
+        BaseSettings.isproxy = 4;
+    }
+    void TearDown() override { closeIdleConnections(); }
+
+    bool page(const QString &url, QString &text)
+    {
+        QString address = url;
+        QString cookies;
+        return HttpGetPage(address, text, cookies, false, false, false, 65001, true, true, false, {}, {});
+    }
+
+    RecordingLogSink log;
+    QTemporaryDir dir;
+};
+
+TEST_F(NetBadInputTest, BrokenAnswersFailOrKeepWhatArrived)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray answer;
+        bool ok;
+        QString text;
+    } cases[] = {
+        {"not http", "SSH-2.0-OpenSSH\r\n\r\nnonsense", false, ""},
+        {"closes at once", "", false, ""},
+        {"garbage header lines",
+         QByteArray("HTTP/1.1 200 OK\r\n\x01\x02 junk\r\n:::\r\nContent-Length: 2\r\n\r\nok", 57), false, ""},
+        {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", true, "short"},
+        {"cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n40\r\nsec",
+         true, "firstsec"},
+    };
+    for (const Case &c : cases) {
+        RawAnswerServer server(c.answer);
+        QString text;
+        EXPECT_EQ(page(server.url("/x"), text), c.ok) << c.what;
+        EXPECT_EQ(text, c.text) << c.what;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("未完整接收")));
+}
+
+TEST_F(NetBadInputTest, DownloadsOfBrokenAnswersLoseNothingOnDisk)
+{
+    writeTestFile(dir.filePath("keep.txt"), "precious");
+    const QByteArray evilName(
+        "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"a\0../../keep.txt\"\r\n"
+        "Content-Length: 4\r\n\r\nevil",
+        100);
+    struct Case
+    {
+        const char *what;
+        QByteArray answer;
+        int result;
+    } cases[] = {
+        {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort",
+         HttpDownloadFailed},
+        {"not http", "garbage\r\n\r\n", HttpDownloadFailed},
+        {"name with NUL and dots", evilName.left(evilName.indexOf("evil") + 4), HttpDownloadFailed},
+    };
+    for (const Case &c : cases) {
+        RawAnswerServer server(c.answer);
+        QString url = server.url("/keep.txt");
+        QString name = QStringLiteral("keep.txt");
+        const int result = HttpDownloadFile(url, {}, dir.path(), false, 0, 0, name, 2, true, true, false, {});
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(readTestFile(dir.filePath("keep.txt")), "precious") << c.what;
+        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QChar(0))) << c.what;
+    }
+    EXPECT_EQ(QDir(dir.path() + "/..").entryList({"keep.txt"}).size(), 0);
+}
+
+TEST_F(NetBadInputTest, OversizedPageIsRefused)
+{
+    LoopbackHttpServer server;
+    server.server().Get("/huge", [](const httplib::Request &, httplib::Response &res) {
+        // Announces 2 GB; the client gives up at its limit.
+        res.set_content_provider(2ll * 1024 * 1024 * 1024, "text/plain",
+                                 [](size_t, size_t, httplib::DataSink &sink) {
+                                     static const std::string block(64 * 1024, 'x');
+                                     return sink.write(block.data(), block.size());
+                                 });
+    });
+    server.start();
+    const qint64 saved = PageSizeLimit();
+    SetPageSizeLimit(1024 * 1024);
+    QString text;
+    EXPECT_FALSE(page(server.url("/huge"), text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("超过大小上限")));
+    SetPageSizeLimit(saved);
+    closeIdleConnections();
+}
+
+} // namespace
