@@ -367,6 +367,7 @@ QAction *TFrm_work::addConfigAction(QMenu *menu, const QString &name, const QStr
 {
     QAction *action = namedAction(this, name, caption);
     // Windows that other areas have not registered yet are shown but cannot be opened.
+    m_openerActions.append(action);
     action->setEnabled(bool(configWindowOpener(name)));
     connect(action, &QAction::triggered, this, [this, name, mode] { openConfigWindow(name, mode); });
     menu ? menu->addAction(action) : menuBar()->addAction(action);
@@ -383,7 +384,7 @@ void TFrm_work::buildMenus()
     addConfigAction(system, QStringLiteral("N18"), QStringLiteral("导入旧版配置"), QStringLiteral("import"));
     addConfigAction(system, QStringLiteral("N19"), QStringLiteral("备份与恢复"), QStringLiteral("backup"));
     QAction *lockSettings = namedAction(this, QStringLiteral("N34"), QStringLiteral("锁定设置"));
-    lockSettings->setEnabled(bool(configWindowOpener(QStringLiteral("N34"))));
+    m_openerActions.append(lockSettings);
     connect(lockSettings, &QAction::triggered, this, [this] { openLockSettings(); });
     system->addAction(lockSettings);
     system->addSeparator();
@@ -413,15 +414,18 @@ void TFrm_work::buildMenus()
     for (const auto &[name, item] : siteItems) {
         if (name == QStringLiteral("N30")) {
             QAction *update = namedAction(this, QStringLiteral("N9"), QStringLiteral("检查更新"));
-            update->setEnabled(bool(configWindowOpener(QStringLiteral("N9"))));
+            m_openerActions.append(update);
             connect(update, &QAction::triggered, this, [] {
                 if (Working) {
                     prompts().information(WorkingMessage);
                     return;
                 }
+                const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9"));
+                if (!checkForUpdate)
+                    return;
                 const bool wasAuto = AutoMode;
                 AutoMode = false;
-                configWindowOpener(QStringLiteral("N9"))(QString());
+                checkForUpdate(QString());
                 AutoMode = wasAuto;
             });
             help->addAction(update);
@@ -433,11 +437,19 @@ void TFrm_work::buildMenus()
     }
     help->addSeparator();
     QAction *about = namedAction(this, QStringLiteral("NAbout"), QStringLiteral("关于 OV"));
-    about->setEnabled(bool(configWindowOpener(QStringLiteral("NAbout"))));
+    m_openerActions.append(about);
     connect(about, &QAction::triggered, this, [] {
-        runConfigGuard([] { configWindowOpener(QStringLiteral("NAbout"))(QString()); }, {false, false});
+        if (const ConfigWindowOpener aboutBox = configWindowOpener(QStringLiteral("NAbout")))
+            runConfigGuard([&] { aboutBox(QString()); }, {false, false});
     });
     help->addAction(about);
+    refreshMenuItems();
+}
+
+void TFrm_work::refreshMenuItems()
+{
+    for (QAction *action : std::as_const(m_openerActions))
+        action->setEnabled(bool(configWindowOpener(action->objectName())));
 }
 
 void TFrm_work::openConfigWindow(const QString &name, const QString &mode)
@@ -904,6 +916,7 @@ void TFrm_work::onTick()
             QTimer::singleShot(0, this, [step] { step(); }); // the step runs after the tick has returned
         if (!ConfigWindowOpen)
             updateRunButtons();
+        refreshMenuItems();
         repaintPlanTree();
     } catch (const std::exception &error) {
         AddWorkLog(WorkView::Info, QStringLiteral("错误：") + QString::fromUtf8(error.what()),

@@ -98,6 +98,8 @@ private:
     QAction *addConfigAction(QMenu *menu, const QString &name, const QString &caption,
                              const QString &mode = QString());
     void openConfigWindow(const QString &name, const QString &mode);
+    // Items whose window another area registers are enabled once it is registered.
+    void refreshMenuItems();
     void openLockSettings();
     void switchLockOn();
     void openSite(const QString &path);
@@ -141,6 +143,7 @@ private:
     QMenu *m_planMenu = nullptr; // PM_work
     QAction *m_editPlan = nullptr;
     QAction *m_ballRun = nullptr;
+    QList<QAction *> m_openerActions;
     QWidget *m_controlPanel = nullptr; // Pancontrol
     PendingRowsModel *m_pendingRows = nullptr;
     std::unique_ptr<WorkLogViews> m_logViews;

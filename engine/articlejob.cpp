@@ -6,6 +6,7 @@
 #include "engine/runstate.h"
 #include "engine/settings.h"
 #include "engine/tdm.h"
+#include "engine/valuetemplate.h"
 
 #include <QSqlRecord>
 
@@ -69,12 +70,6 @@ bool loadPlanAndRules(TRDataFile &job, TRDataPlan &plan)
     return true;
 }
 
-// The value template of an article field.
-QString fieldTemplate(const QString &field)
-{
-    return QStringLiteral("<[") + field + QStringLiteral("]>");
-}
-
 } // namespace
 
 bool LoadArticle(TRDataFile &job, TRDataPlan &plan, const QString &id)
@@ -124,7 +119,7 @@ void BuildPostParams(TRDataFile &job)
     for (const auto &[name, field] : standard) {
         if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive)) {
             names << name;
-            templates << fieldTemplate(field);
+            templates << MarkerText(field, QStringLiteral("data"));
         }
     }
     job.postparas.clear();

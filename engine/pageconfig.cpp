@@ -275,9 +275,15 @@ TPageItem ItemFromJson(const QString &name, const Json &value, PageItemReader re
 
 bool ParsePages(const QString &text, QList<TPageDef> *pages, PageItemReader reader)
 {
-    pages->clear();
     Json document;
-    if (!JsonText::parseObject(text, &document))
+    JsonText::parseObject(text, &document);
+    return PagesFromJson(document, pages, reader);
+}
+
+bool PagesFromJson(const Json &document, QList<TPageDef> *pages, PageItemReader reader)
+{
+    pages->clear();
+    if (!document.is_object())
         return false;
     for (const auto &[key, value] : document.items()) {
         TPageDef page;

@@ -106,6 +106,9 @@ QString DefaultText();
 // of the wrong type read as their defaults, unknown members are ignored.
 bool ParsePages(const QString &text, QList<TPageDef> *pages,
                 PageItemReader reader = PageItemReader::Pipeline);
+// The same from a parsed document; false when it is not an object.
+bool PagesFromJson(const Json &document, QList<TPageDef> *pages,
+                   PageItemReader reader = PageItemReader::Pipeline);
 // The pages of the text, or of the default document when it does not parse or names no page.
 QList<TPageDef> PagesOrDefault(const QString &text, PageItemReader reader = PageItemReader::Pipeline);
 TPageItem ItemFromJson(const QString &name, const Json &value,

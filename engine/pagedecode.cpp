@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cstring>
 #include <zlib.h>
 
 namespace {
@@ -18,8 +19,40 @@ int bomLength(int codePage)
     return codePage == CodePage::Utf8 ? 3 : 2;
 }
 
-// The charset names are ASCII, so the search runs over the bytes widened one to one: far cheaper than
-// decoding a whole page just to look for its meta tag, and the same matches.
+// Where a tag such as "<meta " starts at or after from, in any case; -1 when there is none.
+qsizetype indexOfTag(QByteArrayView bytes, QByteArrayView tag, qsizetype from)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    while (from < size) {
+        const auto *at = static_cast<const char *>(memchr(data + from, '<', size_t(size - from)));
+        if (!at)
+            return -1;
+        from = at - data;
+        if (size - from >= tag.size() &&
+            bytes.sliced(from, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+            return from;
+        ++from;
+    }
+    return -1;
+}
+
+// The first charset that one kind of tag declares. A declaration never reaches past the tag's closing
+// ">", so each tag is matched on its own: the charset names are ASCII, and the tag's bytes widened one to
+// one give the same matches as the decoded page at a fraction of the cost.
+QString declaredCharset(QByteArrayView bytes, QByteArrayView tag, const QRegularExpression &pattern)
+{
+    for (qsizetype start = indexOfTag(bytes, tag, 0); start >= 0; start = indexOfTag(bytes, tag, start + 1)) {
+        const qsizetype close = bytes.indexOf('>', start);
+        const qsizetype end = close < 0 ? bytes.size() : close + 1;
+        const QRegularExpressionMatch match =
+            pattern.match(QString::fromLatin1(bytes.sliced(start, end - start)));
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return QString();
+}
+
 QString charsetOfMarkup(const QByteArray &bytes)
 {
     static const QRegularExpression meta(
@@ -28,11 +61,8 @@ QString charsetOfMarkup(const QByteArray &bytes)
     static const QRegularExpression xml(
         QStringLiteral(R"(<\?xml [^>]*?encoding *?=(?:"|'| )*?([\w-]+?)(?:"|'| |/>|>))"),
         QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromLatin1(bytes);
-    QRegularExpressionMatch match = meta.match(text);
-    if (!match.hasMatch())
-        match = xml.match(text);
-    return match.hasMatch() ? match.captured(1) : QString();
+    const QString fromMeta = declaredCharset(bytes, "<meta ", meta);
+    return fromMeta.isEmpty() ? declaredCharset(bytes, "<?xml ", xml) : fromMeta;
 }
 
 // The header value may be quoted or followed by further parameters ("text/html; charset="utf-8"; x=y").
