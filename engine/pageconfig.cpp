@@ -383,6 +383,43 @@ bool IsMlist(const QString &mlistpages)
     return mlistpages.contains(QLatin1String("\"name\""), Qt::CaseInsensitive);
 }
 
+QString WriteRuleConfigs(bool syncookies, bool containheader, const QString &mlistpages,
+                         const QString &useragents, const QString &pageconfig)
+{
+    Json document;
+    const QString compactPages =
+        JsonText::parse(pageconfig, &document) ? JsonText::write(document) : pageconfig;
+    Json configs = Json::object();
+    configs["syncookies"] = syncookies;
+    configs["containheader"] = containheader;
+    configs["mlistpages"] = mlistpages.toStdString();
+    configs["useragents"] = useragents.trimmed().toStdString();
+    configs["pageconfig"] = compactPages.toStdString();
+    return JsonText::write(configs);
+}
+
+void MarkPagingPage(Json &document, const QString &spfrompage)
+{
+    if (!document.is_object())
+        return;
+    for (auto &[name, page] : document.items()) {
+        if (page.is_object())
+            page["isspparent"] = JsonText::fromKey(name) == spfrompage;
+    }
+}
+
+QString SaveListPage(const QString &mlistpages, int index, const TListPage &page)
+{
+    Json document;
+    if (!JsonText::parse(mlistpages, &document) || !document.is_array())
+        document = Json::array();
+    if (index >= 0 && index < int(document.size()))
+        document[size_t(index)] = ListPageToJson(page);
+    else
+        document.push_back(ListPageToJson(page));
+    return JsonText::write(document);
+}
+
 QString RewriteListReferences(const QString &text)
 {
     static const char *const names[] = {"标题", "文章网址", "缩略图", "附加信息1", "附加信息2", "附加信息3"};
