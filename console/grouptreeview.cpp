@@ -49,7 +49,7 @@ void insertSorted(QTreeWidgetItem *parent, QTreeWidget *tree, QTreeWidgetItem *n
     int at = 0;
     while (at < count) {
         QTreeWidgetItem *sibling = parent ? parent->child(at) : tree->topLevelItem(at);
-        if (node->text(0) < sibling->text(0))
+        if (captionLess(node->text(0), sibling->text(0)))
             break;
         ++at;
     }

@@ -4,7 +4,9 @@
 #include <unicode/ucnv_err.h>
 
 #include <QHash>
+#include <QMutex>
 #include <memory>
+#include <unordered_map>
 
 namespace CodePage {
 namespace {
@@ -71,11 +73,30 @@ Converter openConverter(int codePage, bool strict)
     return U_SUCCESS(status) ? std::move(converter) : nullptr;
 }
 
+// Opening an ICU converter costs far more than a short conversion, and a converter must not be shared
+// between threads: each thread keeps its own, one per code page and mode, reset before every use.
+UConverter *cachedConverter(int codePage, bool strict)
+{
+    thread_local std::unordered_map<qint64, Converter> converters;
+    const qint64 key = qint64(codePage) * 2 + (strict ? 1 : 0);
+    auto it = converters.find(key);
+    if (it == converters.end()) {
+        Converter converter = openConverter(codePage, strict);
+        if (!converter)
+            return nullptr;
+        it = converters.emplace(key, std::move(converter)).first;
+    }
+    ucnv_reset(it->second.get());
+    return it->second.get();
+}
+
 } // namespace
 
 QByteArray converterName(int codePage)
 {
+    static QMutex mutex;
     static QHash<int, QByteArray> cache;
+    QMutexLocker locker(&mutex);
     if (auto it = cache.constFind(codePage); it != cache.constEnd())
         return *it;
     QByteArray found;
@@ -103,7 +124,7 @@ QString decode(const QByteArray &bytes, int codePage, bool strict, bool *ok)
 {
     if (ok)
         *ok = false;
-    Converter converter = openConverter(codePage, strict);
+    UConverter *converter = cachedConverter(codePage, strict);
     if (!converter)
         return QString();
     if (bytes.isEmpty()) {
@@ -114,7 +135,7 @@ QString decode(const QByteArray &bytes, int codePage, bool strict, bool *ok)
     // A UTF-16 result never needs more units than twice the bytes (one byte can give a surrogate pair).
     QString out(bytes.size() * 2 + 2, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(out.data()), out.size(),
+    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar *>(out.data()), out.size(),
                                          bytes.constData(), bytes.size(), &status);
     if (U_FAILURE(status))
         return QString();
@@ -128,7 +149,7 @@ QByteArray encode(const QString &text, int codePage, bool strict, bool *ok)
 {
     if (ok)
         *ok = false;
-    Converter converter = openConverter(codePage, strict);
+    UConverter *converter = cachedConverter(codePage, strict);
     if (!converter)
         return QByteArray();
     if (text.isEmpty()) {
@@ -137,11 +158,11 @@ QByteArray encode(const QString &text, int codePage, bool strict, bool *ok)
         return QByteArray();
     }
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t capacity = UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter.get()));
+    const int32_t capacity = UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter));
     QByteArray out(capacity, Qt::Uninitialized);
     const int32_t length =
-        ucnv_fromUChars(converter.get(), out.data(), out.size(),
-                        reinterpret_cast<const UChar *>(text.constData()), text.size(), &status);
+        ucnv_fromUChars(converter, out.data(), out.size(), reinterpret_cast<const UChar *>(text.constData()),
+                        text.size(), &status);
     if (U_FAILURE(status))
         return QByteArray();
     out.truncate(length);

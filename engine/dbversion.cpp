@@ -65,6 +65,46 @@ bool execStatement(QSqlDatabase &db, const QString &sql, QString *error)
     return false;
 }
 
+// The id counter an AUTOINCREMENT table keeps in sqlite_sequence; -1 when it keeps none.
+qint64 idCounter(QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=:name"));
+    query.bindValue(QStringLiteral(":name"), table);
+    if (!query.exec() || !query.next()) // no such table either: no AUTOINCREMENT table at all
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+bool isAutoIncrement(QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=:name"));
+    query.bindValue(QStringLiteral(":name"), table);
+    return query.exec() && query.next() &&
+           query.value(0).toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+}
+
+// The new table starts its id counter where the old one stood, so the id of a row deleted before the
+// upgrade (a rule a plan may still name) is never handed out again.
+bool keepIdCounter(QSqlDatabase &db, const QString &table, QString *error)
+{
+    const qint64 oldCounter = idCounter(db, oldTableName(table));
+    const qint64 newCounter = idCounter(db, table);
+    if (oldCounter <= newCounter || (newCounter < 0 && !isAutoIncrement(db, table)))
+        return true;
+    QSqlQuery query(db);
+    query.prepare(newCounter < 0
+                      ? QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (:name, :seq)")
+                      : QStringLiteral("UPDATE sqlite_sequence SET seq=:seq WHERE name=:name"));
+    query.bindValue(QStringLiteral(":name"), table);
+    query.bindValue(QStringLiteral(":seq"), oldCounter);
+    if (query.exec())
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
 bool runUpgradeSteps(QSqlDatabase &db, QString *error)
 {
     if (!ExecSqlScript(db, moveTablesAsideSql(), error))
@@ -73,7 +113,7 @@ bool runUpgradeSteps(QSqlDatabase &db, QString *error)
     if (!readSchemaScript(&schema, error) || !ExecSqlScript(db, schema, error))
         return false;
     for (const QString &table : SettingsTables())
-        if (!execStatement(db, BuildCopyBackSql(table, db), error))
+        if (!execStatement(db, BuildCopyBackSql(table, db), error) || !keepIdCounter(db, table, error))
             return false;
     QSqlQuery version(db);
     version.prepare(QStringLiteral("UPDATE \"base\" SET softver=:softver"));

@@ -86,3 +86,14 @@ QString ExpandJsonFieldRefs(const TRDataFile &job, const QList<TPageDef> &pages,
     }
     return expandReferences(text, values);
 }
+
+QString ExpandJsonFieldRefs(const TRDataFile &job, const Json &document, int lastPageIndex,
+                            const QString &mode, const QString &text)
+{
+    if (!text.contains(u"<["))
+        return text;
+    // A document that is not an object has no pages; the list-row references still count.
+    QList<TPageDef> pages;
+    PageConfig::PagesFromJson(document, &pages);
+    return ExpandJsonFieldRefs(job, pages, lastPageIndex, mode, text);
+}

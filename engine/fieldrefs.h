@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/articlejob.h"
+#include "engine/json.h"
 #include "engine/pageconfig.h"
 
 #include <QList>
@@ -22,4 +23,8 @@ QString ExpandArticleFieldRefs(const TRDataFile &job, const QString &text);
 // for all), the first item of a name winning. Mode "quote" inserts item values without their match and page
 // separators; any other mode ("post") inserts them as stored.
 QString ExpandJsonFieldRefs(const TRDataFile &job, const QList<TPageDef> &pages, int lastPageIndex,
+                            const QString &mode, const QString &text);
+// The same over the page configuration document itself: its pages in stored order, each page's "items"
+// object in stored order, an item's value its member "value".
+QString ExpandJsonFieldRefs(const TRDataFile &job, const Json &document, int lastPageIndex,
                             const QString &mode, const QString &text);

@@ -2,6 +2,7 @@
 
 #include "engine/idle.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,9 +14,9 @@ namespace {
 const QString kGroupNodeId = QStringLiteral("0");
 const int kMaxNameTries = 1000;
 
-bool captionLess(const GroupTreeNode &a, const GroupTreeNode &b)
+bool nodeLess(const GroupTreeNode &a, const GroupTreeNode &b)
 {
-    return a.caption < b.caption;
+    return captionLess(a.caption, b.caption);
 }
 
 // Table and column names come from the program, never from the user; still, only names the schema
@@ -131,27 +132,33 @@ QString defaultConfigs(const QString &kind)
     return QString();
 }
 
+bool captionLess(const QString &a, const QString &b)
+{
+    return a < b;
+}
+
 GroupTree treeFromRows(const QList<GroupRow> &groups, const QList<ItemRow> &items, bool keepEmptyGroups,
                        const QString &rememberedId)
 {
+    QHash<QString, QList<const ItemRow *>> itemsOfGroup;
+    for (const ItemRow &item : items)
+        itemsOfGroup[item.gid].append(&item);
     GroupTree tree;
     QString lastItemId;
     for (const GroupRow &group : groups) {
         GroupTreeNode node{group.name, {group.gid, kGroupNodeId}, {}};
-        for (const ItemRow &item : items) {
-            if (item.gid != group.gid)
-                continue;
-            node.children.append({item.name, {item.gid, item.id}, {}});
-            lastItemId = item.id;
-            if (!rememberedId.isEmpty() && item.id == rememberedId && tree.selectedId.isEmpty())
-                tree.selectedId = item.id;
+        for (const ItemRow *item : itemsOfGroup.value(group.gid)) {
+            node.children.append({item->name, {item->gid, item->id}, {}});
+            lastItemId = item->id;
+            if (!rememberedId.isEmpty() && item->id == rememberedId && tree.selectedId.isEmpty())
+                tree.selectedId = item->id;
         }
         if (!keepEmptyGroups && node.children.isEmpty())
             continue;
-        std::stable_sort(node.children.begin(), node.children.end(), captionLess);
+        std::stable_sort(node.children.begin(), node.children.end(), nodeLess);
         tree.groups.append(node);
     }
-    std::stable_sort(tree.groups.begin(), tree.groups.end(), captionLess);
+    std::stable_sort(tree.groups.begin(), tree.groups.end(), nodeLess);
     if (tree.selectedId.isEmpty())
         tree.selectedId = lastItemId;
     return tree;

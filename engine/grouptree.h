@@ -42,6 +42,9 @@ struct ItemRow
     QString name;
 };
 
+// The order of captions in the trees (groups, and items within a group).
+bool captionLess(const QString &a, const QString &b);
+
 // Kinds are "plan", "cj", "key" and "post" (compared in lower case); the table of each, or empty.
 QString groupKindTable(const QString &kind);
 // The configs text a new row of the kind starts with.

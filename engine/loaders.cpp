@@ -168,7 +168,7 @@ void readCjConfigs(const QSqlRecord &record, TRDataCj &r)
 // the whole list when usenum does not pick fewer than there are.
 QString drawSynonymLines(const QString &synword, int usenum)
 {
-    QStringList lines = synword.split(QStringLiteral("\r\n"));
+    QStringList lines = synword.split(lineBreaks());
     if (usenum <= 0 || usenum >= lines.size())
         return synword;
     QString drawn;

@@ -21,6 +21,11 @@ int CheckCjRule(TRDataCj &rule, const QString &planName);
 int CheckKeyRule(TRDataKey &rule, const QString &planName);
 int CheckPostRule(TRDataPost &rule, const QString &planName);
 int CheckPlanRules(TRDataPlan &plan);
+// The plan check under its shorter name.
+inline int CheckPlan(TRDataPlan &plan)
+{
+    return CheckPlanRules(plan);
+}
 
 // The page configuration of a rule_c row that only has the older per-column form.
 QString ConvertCjRuleConfig(const QSqlRecord &row);

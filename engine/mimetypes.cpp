@@ -183,7 +183,20 @@ qsizetype filenameValueStart(QStringView line, qsizetype from, bool extended)
     }
 }
 
-// filename="..." (or with single quotes): the text up to the last such quote of the line.
+// The quote that closes a quoted value opened at open: the first one followed only by blanks up to a ";" or
+// the end of the line, so that a further quoted parameter ("; size=\"3\"") stays out of the name; else the
+// last quote of the line, so that a quote inside the name stays in it.
+qsizetype closingQuote(QStringView line, qsizetype open, QChar quote)
+{
+    for (qsizetype at = line.indexOf(quote, open + 1); at >= 0; at = line.indexOf(quote, at + 1)) {
+        const qsizetype next = skipBlanks(line, at + 1);
+        if (next == line.size() || line[next] == u';')
+            return at;
+    }
+    return line.lastIndexOf(quote);
+}
+
+// filename="..." (or with single quotes).
 QString quotedName(const QList<QStringView> &lines, QChar quote)
 {
     for (QStringView line : lines) {
@@ -191,7 +204,7 @@ QString quotedName(const QList<QStringView> &lines, QChar quote)
              at = filenameValueStart(line, at, false)) {
             if (at >= line.size() || line[at] != quote)
                 continue;
-            const qsizetype close = line.lastIndexOf(quote);
+            const qsizetype close = closingQuote(line, at, quote);
             if (close > at + (quote == u'\'' ? 1 : 0))
                 return line.mid(at + 1, close - at - 1).toString();
         }

@@ -275,9 +275,15 @@ TPageItem ItemFromJson(const QString &name, const Json &value, PageItemReader re
 
 bool ParsePages(const QString &text, QList<TPageDef> *pages, PageItemReader reader)
 {
-    pages->clear();
     Json document;
-    if (!JsonText::parseObject(text, &document))
+    JsonText::parseObject(text, &document);
+    return PagesFromJson(document, pages, reader);
+}
+
+bool PagesFromJson(const Json &document, QList<TPageDef> *pages, PageItemReader reader)
+{
+    pages->clear();
+    if (!document.is_object())
         return false;
     for (const auto &[key, value] : document.items()) {
         TPageDef page;
@@ -375,6 +381,43 @@ QString WriteListPages(const QList<TListPage> &pages)
 bool IsMlist(const QString &mlistpages)
 {
     return mlistpages.contains(QLatin1String("\"name\""), Qt::CaseInsensitive);
+}
+
+QString WriteRuleConfigs(bool syncookies, bool containheader, const QString &mlistpages,
+                         const QString &useragents, const QString &pageconfig)
+{
+    Json document;
+    const QString compactPages =
+        JsonText::parse(pageconfig, &document) ? JsonText::write(document) : pageconfig;
+    Json configs = Json::object();
+    configs["syncookies"] = syncookies;
+    configs["containheader"] = containheader;
+    configs["mlistpages"] = mlistpages.toStdString();
+    configs["useragents"] = useragents.trimmed().toStdString();
+    configs["pageconfig"] = compactPages.toStdString();
+    return JsonText::write(configs);
+}
+
+void MarkPagingPage(Json &document, const QString &spfrompage)
+{
+    if (!document.is_object())
+        return;
+    for (auto &[name, page] : document.items()) {
+        if (page.is_object())
+            page["isspparent"] = JsonText::fromKey(name) == spfrompage;
+    }
+}
+
+QString SaveListPage(const QString &mlistpages, int index, const TListPage &page)
+{
+    Json document;
+    if (!JsonText::parse(mlistpages, &document) || !document.is_array())
+        document = Json::array();
+    if (index >= 0 && index < int(document.size()))
+        document[size_t(index)] = ListPageToJson(page);
+    else
+        document.push_back(ListPageToJson(page));
+    return JsonText::write(document);
 }
 
 QString RewriteListReferences(const QString &text)

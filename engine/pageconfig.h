@@ -106,6 +106,9 @@ QString DefaultText();
 // of the wrong type read as their defaults, unknown members are ignored.
 bool ParsePages(const QString &text, QList<TPageDef> *pages,
                 PageItemReader reader = PageItemReader::Pipeline);
+// The same from a parsed document; false when it is not an object.
+bool PagesFromJson(const Json &document, QList<TPageDef> *pages,
+                   PageItemReader reader = PageItemReader::Pipeline);
 // The pages of the text, or of the default document when it does not parse or names no page.
 QList<TPageDef> PagesOrDefault(const QString &text, PageItemReader reader = PageItemReader::Pipeline);
 TPageItem ItemFromJson(const QString &name, const Json &value,
@@ -122,6 +125,17 @@ Json ListPageToJson(const TListPage &page);
 QString WriteListPages(const QList<TListPage> &pages);
 // True when at least one list page was saved: the text holds the member "name" in its quotes, any case.
 bool IsMlist(const QString &mlistpages);
+
+// What the collection-rule editor saves. The configs column: the five members in their fixed order,
+// the user-agent lines trimmed at both ends, the two documents as compact text (a pageconfig text that is
+// not JSON is kept as it is).
+QString WriteRuleConfigs(bool syncookies, bool containheader, const QString &mlistpages,
+                         const QString &useragents, const QString &pageconfig);
+// isspparent true on the page named by the rule's paging-page field, false on every other page.
+void MarkPagingPage(Json &document, const QString &spfrompage);
+// The list-page text with the element at index replaced by page, or page appended when the index is not
+// inside the array; a text that does not parse starts a new array.
+QString SaveListPage(const QString &mlistpages, int index, const TListPage &page);
 
 // The older rules' columns from which a page configuration is built.
 struct LegacyColumns

@@ -239,6 +239,10 @@ QByteArray InflateBody(const QByteArray &body, bool *ok)
             break;
         }
     }
+    // A body that announces gzip but does not inflate whole (cut off, damaged) is returned as received, and
+    // said to be broken; other bodies that do not inflate were simply not compressed.
+    if (gzip && ok)
+        *ok = false;
     return body;
 }
 

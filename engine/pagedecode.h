@@ -28,9 +28,10 @@ QByteArray BytesToAnsi(const QByteArray &bytes);
 bool BytesEqualAt(const QByteArray &bytes, const QByteArray &signature, int n);
 bool BytesStartWith(const QByteArray &bytes, const QByteArray &prefix);
 
-// Inflates a zlib, gzip or raw deflate body. A body that is none of these is returned as received.
-// Output beyond InflateBodyLimit() stops the inflating: the result is empty and ok false, so that a
-// small body cannot fill the memory.
+// Inflates a zlib, gzip or raw deflate body. A body that is none of these is returned as received; so is
+// a body that starts like gzip but does not inflate whole (cut off or damaged), with ok false. Output
+// beyond InflateBodyLimit() stops the inflating: the result is empty and ok false, so that a small body
+// cannot fill the memory.
 QByteArray InflateBody(const QByteArray &body, bool *ok = nullptr);
 qint64 InflateBodyLimit();
 void SetInflateBodyLimit(qint64 bytes); // default 64 MiB

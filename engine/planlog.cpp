@@ -116,8 +116,12 @@ void removePlanLogsUpTo(const QString &folder, const QString &planName, const QD
 
 bool OpenPlanLog(PlanLogSettings &plan, const QDate &today)
 {
-    if (plan.log_path.isEmpty() || !EnsureDir(plan.log_path))
+    if (plan.log_path.isEmpty() || !EnsureDir(plan.log_path)) {
+        // The run goes on without its log file; the user learns why.
+        AddWorkLog(WorkView::Info, QStringLiteral("警告：无法创建方案日志目录：") + plan.log_path,
+                   LogColour::Purple);
         return false;
+    }
     const qint64 limit = qint64(qMax(0, plan.log_maxsize)) * 1024;
     QString candidate = planLogFileName(plan.log_path, plan.name, today);
     for (int overflow = 1; QFileInfo::exists(candidate) && QFileInfo(candidate).size() >= limit; ++overflow)

@@ -5,6 +5,7 @@
 #include "engine/inifile.h"
 #include "engine/programfolder.h"
 #include "engine/regex.h"
+#include "engine/rowreader.h"
 #include "engine/runstate.h"
 #include "engine/secretstore.h"
 #include "engine/tdm.h"
@@ -23,45 +24,6 @@ const QString DefaultTransRule2 = QStringLiteral("<span title=<%var%>><%content%
 const QString DefaultTransRuleYd = QStringLiteral("errorCode=<%var%>result=<%content%>");
 
 namespace {
-// Reads the columns of one row by name. A NULL, a missing column or a text that is not a number in a number
-// column gives the column's default.
-class RowReader
-{
-public:
-    explicit RowReader(const QSqlRecord &record) : m_record(record) {}
-
-    QString text(const char *name) const
-    {
-        const QVariant v = value(name);
-        return v.isNull() ? QString() : v.toString();
-    }
-    int integer(const char *name, int nullValue = 0) const
-    {
-        const QVariant v = value(name);
-        bool ok = false;
-        const int n = v.isNull() ? 0 : v.toString().trimmed().toInt(&ok);
-        return ok ? n : nullValue;
-    }
-    bool boolean(const char *name) const
-    {
-        const QVariant v = value(name);
-        if (v.isNull())
-            return false;
-        const QString s = v.toString().trimmed();
-        bool ok = false;
-        const double n = s.toDouble(&ok);
-        return ok ? n != 0 : s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-    }
-
-private:
-    QVariant value(const char *name) const
-    {
-        const int index = m_record.indexOf(QLatin1String(name));
-        return index < 0 ? QVariant() : m_record.value(index);
-    }
-    const QSqlRecord &m_record;
-};
-
 QString nonEmptyOr(const QString &value, const QString &fallback)
 {
     return value.isEmpty() ? fallback : value;

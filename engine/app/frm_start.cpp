@@ -88,6 +88,12 @@ bool TFrm_start::checkFiles()
     return true;
 }
 
+bool TFrm_start::start()
+{
+    static SingleInstanceLock processLock;
+    return start(processLock);
+}
+
 bool TFrm_start::start(SingleInstanceLock &lock)
 {
     const QString folder = ProgramFolder();

@@ -17,6 +17,8 @@ public:
     // panel and a message box say why. The single-instance lock is taken into lock and must be kept for the
     // life of the process.
     bool start(SingleInstanceLock &lock);
+    // The same with the process's own lock, held until the process ends.
+    bool start();
 
     QString panelText() const;
 

@@ -77,9 +77,13 @@ int ProgramStart(int argc, char *argv[])
     installWelcomePageFetcher();
     // The window may free itself when it closes; the pointer then clears.
     QPointer<TFrm_work> work = new TFrm_work;
-    if (!BaseSettings.have) {
-        LoadBaseSettings();
-        InitIniPath();
+    if (!work->isCreated()) {
+        // Its creation refused to go on (no settings row) and said why: a failed start, the window unshown.
+        delete work.data();
+        delete startWindow;
+        setPrompts(nullptr);
+        setIdleCallback({});
+        return FailedStartExitCode;
     }
     signalCloser.setMainWindow(work);
     startWindow->hide();

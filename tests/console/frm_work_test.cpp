@@ -275,6 +275,7 @@ TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
         ++requests;
         res.set_content("<html><body>portal login</body></html>", "text/html; charset=utf-8");
     });
+    http.server().set_keep_alive_max_count(1); // each answer closes its connection: the server stops at once
     http.start();
     ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("welcome.html")), "<p>local page</p>"));
     installWelcomePageFetcher();

@@ -181,6 +181,9 @@ TEST(Startup, RefusesABrokenProgramFolder)
          QStringLiteral("无法连接文章数据库！")},
         {"no ovmain.sql", [](const TestProgramFolder &f) { return QFile::remove(f.schemaScript()); },
          QStringLiteral("\"ovmain.sql\"文件丢失")},
+        {"no settings row",
+         [](const TestProgramFolder &f) { return f.exec(f.baseDb(), QStringLiteral("delete from base")); },
+         QStringLiteral("数据库损坏，无法运行软件")},
     };
     TestProgramFolder lockedFolder;
     ASSERT_TRUE(lockedFolder.copyProgram());
@@ -201,6 +204,7 @@ TEST(Startup, RefusesABrokenProgramFolder)
         EXPECT_NE(programs[i]->exitCode(), 0) << cases[i].name;
         EXPECT_TRUE(programs[i]->stderrText().contains(cases[i].text))
             << cases[i].name << ": " << qPrintable(programs[i]->stderrText());
+        EXPECT_FALSE(programs[i]->stderrText().contains(RunningLine)) << cases[i].name; // no window shown
     }
     // A database another process keeps locked is refused once the busy wait is over, without hanging.
     ASSERT_TRUE(locked.waitFinished());

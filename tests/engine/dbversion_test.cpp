@@ -84,6 +84,11 @@ TEST(Upgrade, KeepsRowsDropsGoneColumnsAndFillsNewOnes)
 {
     TestProgramFolder folder(TestProgramFolder::OldVersion | TestProgramFolder::WithDataModule);
     ASSERT_TRUE(folder.isValid());
+    // Plan 8 and intermediate rule 6 were deleted before the upgrade: their ids stay used.
+    ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("insert into plan (id, name) values (8, 'gone');"
+                                                            "delete from plan where id=8;"
+                                                            "insert into rule_key (id) values (6);"
+                                                            "delete from rule_key where id=6;")));
     ASSERT_TRUE(CheckDbVersion());
     EXPECT_EQ(ProductVersion, 7);
 
@@ -116,10 +121,14 @@ TEST(Upgrade, KeepsRowsDropsGoneColumnsAndFillsNewOnes)
         scalar(QStringLiteral("select count(*) from sqlite_master where name like '\\_%\\_old' escape '\\'"))
             .toInt(),
         0);
-    // A new row continues after the copied ids.
+    // A new row continues after every id the old table ever gave out.
     QSqlQuery insert(DM->FConnbase());
     ASSERT_TRUE(insert.exec(QStringLiteral("insert into plan (name) values ('new')")));
-    EXPECT_EQ(insert.lastInsertId().toInt(), 4);
+    EXPECT_EQ(insert.lastInsertId().toInt(), 9);
+    ASSERT_TRUE(insert.exec(QStringLiteral("insert into rule_key (name) values ('new')")));
+    EXPECT_EQ(insert.lastInsertId().toInt(), 7);
+    ASSERT_TRUE(insert.exec(QStringLiteral("insert into glist (g_name) values ('new')")));
+    EXPECT_EQ(insert.lastInsertId().toInt(), 3);
 
     // Now current: a second check changes nothing.
     DM->closeBase();

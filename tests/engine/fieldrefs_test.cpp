@@ -66,7 +66,17 @@ TEST(FieldRefs, ItemReferencesFollowThePages)
     EXPECT_EQ(ExpandJsonFieldRefs(job(), pages(), 0, u("post"), text), u("<[作者]>/T#-0-#U/body/A"));
     EXPECT_EQ(ExpandJsonFieldRefs(job(), pages(), 1, u("post"), text), u("W/T#-0-#U/body/A"));
     EXPECT_EQ(ExpandJsonFieldRefs(job(), pages(), AllPages, u("quote"), text), u("W/TU/body/A"));
-    EXPECT_EQ(ExpandJsonFieldRefs(job(), {}, AllPages, u("quote"), text), u("<[作者]>/<[TITLE]>/<[正文]>/A"));
+    EXPECT_EQ(ExpandJsonFieldRefs(job(), QList<TPageDef>(), AllPages, u("quote"), text),
+              u("<[作者]>/<[TITLE]>/<[正文]>/A"));
+
+    // The page configuration document itself gives the same answers; a document that is not an object has
+    // no items.
+    Json document;
+    ASSERT_TRUE(JsonText::parseObject(PageConfig::WritePages(pages()), &document));
+    EXPECT_EQ(ExpandJsonFieldRefs(job(), document, 0, u("post"), text), u("<[作者]>/T#-0-#U/body/A"));
+    EXPECT_EQ(ExpandJsonFieldRefs(job(), document, AllPages, u("quote"), text), u("W/TU/body/A"));
+    EXPECT_EQ(ExpandJsonFieldRefs(job(), Json::array(), AllPages, u("quote"), text),
+              u("<[作者]>/<[TITLE]>/<[正文]>/A"));
 }
 
 TEST(FieldRefs, InsertedValuesAreNotSearchedAgain)

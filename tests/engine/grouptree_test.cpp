@@ -154,8 +154,8 @@ TEST_F(GroupTreeTest, DeleteActsOnTheNodesOwnRowAndKeepsNonEmptyGroups)
                        GroupTreeNode{QStringLiteral("满"), {QStringLiteral("1"), QStringLiteral("0")}, {}}),
         DeleteNodeResult::GroupNotEmpty)
         << "rows in the database keep the group even when the node shows none";
-    EXPECT_EQ(DeleteRuleNode(db, QStringLiteral("plan"), full.children[0]),
-              DeleteNodeResult::Deleted); // 乙 sorts first
+    EXPECT_EQ(DeleteRuleNode(db, QStringLiteral("plan"), *FindTreeNodeById(QStringLiteral("2"), tree)),
+              DeleteNodeResult::Deleted);
     EXPECT_EQ(value("select group_concat(name) from plan"), QStringLiteral("甲"));
     EXPECT_EQ(DeleteRuleNode(db, QStringLiteral("plan"), group(QStringLiteral("空"))),
               DeleteNodeResult::Deleted);

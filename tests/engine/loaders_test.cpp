@@ -8,6 +8,7 @@
 #include "support/programfolder.h"
 #include "support/rows.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST_F(LoadersTest, CollectionRuleChecks)
 
 TEST_F(LoadersTest, IntermediateRuleSynonymDraw)
 {
-    const QString five = QStringLiteral("a=1\r\nb=2\r\nc=3\r\nd=4\r\ne=5\r\n \r\n");
+    const QString five = QStringLiteral("a=1\r\nb=2\nc=3\r\nd=4\r\ne=5\r\n \r\n");
     struct Case
     {
         int usenum;
@@ -165,13 +166,14 @@ TEST_F(LoadersTest, IntermediateRuleSynonymDraw)
         TRDataKey rule;
         ASSERT_TRUE(LoadKeyRule(rule, addRow(QStringLiteral("rule_key"),
                                              {{"name", " 中间 "}, {"synword", five}, {"usenum", c.usenum}})));
-        QStringList lines = rule.synword.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList lines =
+            rule.synword.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), c.lines) << c.usenum;
         EXPECT_EQ(lines.removeDuplicates(), 0);
         if (c.usenum == 2)
             EXPECT_TRUE(rule.synword.endsWith(QStringLiteral("\r\n")));
         else
-            EXPECT_EQ(rule.synword, QStringLiteral("a=1\r\nb=2\r\nc=3\r\nd=4\r\ne=5")) << c.usenum;
+            EXPECT_EQ(rule.synword, QStringLiteral("a=1\r\nb=2\nc=3\r\nd=4\r\ne=5")) << c.usenum;
         EXPECT_EQ(rule.name, QStringLiteral(" 中间 "));
         EXPECT_EQ(rule.wordsplit, QStringLiteral("="));
     }

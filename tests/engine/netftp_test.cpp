@@ -1,4 +1,5 @@
 #include "engine/curltransfer.h"
+#include "engine/idle.h"
 #include "engine/netglobals.h"
 #include "engine/xclftp.h"
 #include "support/netfixtures.h"
@@ -100,6 +101,30 @@ TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
     name = QStringLiteral("resumed.bin");
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 0), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("resumed.bin")), half + content().mid(1000));
+}
+
+TEST_F(NetFtpTest, StopLeavesTheTransferFileAndTheNextCallResumesIt)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 30 * 1024 * 1024; ++i)
+        big += QByteArray::number(i) + '\n';
+    writeTestFile(root->filePath("pub/big.bin"), big);
+    setIdleCallback([&] {
+        if (QFileInfo(local.filePath("big.bin._tmp")).size() > 0)
+            StopRequested = true;
+    });
+    QString name = QStringLiteral("big.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    setIdleCallback({});
+    const qint64 part = QFileInfo(local.filePath("big.bin._tmp")).size();
+    EXPECT_GT(part, 0);
+    EXPECT_LT(part, big.size());
+    EXPECT_FALSE(QFile::exists(local.filePath("big.bin")));
+
+    StopRequested = false;
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_TRUE(readTestFile(local.filePath("big.bin")) == big);
+    EXPECT_FALSE(QFile::exists(local.filePath("big.bin._tmp")));
 }
 
 TEST_F(NetFtpTest, FailuresSwitchThePassiveModeOnlyAfterReachingTheFolder)

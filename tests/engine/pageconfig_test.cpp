@@ -250,3 +250,32 @@ TEST(PageConfigDocument, ListPagesAndNames)
         EXPECT_EQ(IsValidItemName(c.name), c.item) << c.name.toStdString();
     }
 }
+
+TEST(PageConfigDocument, WhatTheEditorSaves)
+{
+    Json pages;
+    ASSERT_TRUE(JsonText::parse(QStringLiteral(R"({"一":{"isspparent":true},"二":{},"三":"x"})"), &pages));
+    MarkPagingPage(pages, QStringLiteral("二"));
+    EXPECT_EQ(JsonText::write(pages),
+              QStringLiteral(R"({"一":{"isspparent":false},"二":{"isspparent":true},"三":"x"})"));
+
+    const QString configs =
+        WriteRuleConfigs(true, false, QStringLiteral("[]"), QStringLiteral("\r\n ua1\r\nua2 \r\n"),
+                         QStringLiteral("{ \"p\" : {} }"));
+    EXPECT_EQ(configs, QStringLiteral(R"({"syncookies":true,"containheader":false,"mlistpages":"[]",)"
+                                      R"("useragents":"ua1\r\nua2","pageconfig":"{\"p\":{}}"})"));
+
+    TListPage first;
+    first.name = QStringLiteral("一级");
+    TListPage second;
+    second.name = QStringLiteral("二级");
+    QString text = SaveListPage(QStringLiteral("not json"), 0, first);
+    text = SaveListPage(text, 5, second);
+    second.num = 3;
+    text = SaveListPage(text, 1, second);
+    QList<TListPage> back;
+    ASSERT_TRUE(ParseListPages(text, &back));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].name, QStringLiteral("一级"));
+    EXPECT_EQ(back[1].num, 3);
+}

@@ -109,6 +109,7 @@ TEST(InflateBody, ZlibGzipRawAndPlainBodies)
         const char *what;
         QByteArray body;
         QByteArray expected;
+        bool ok = true;
     };
     const QByteArray gzip = compress(page, 31);
     const Case cases[] = {
@@ -116,13 +117,13 @@ TEST(InflateBody, ZlibGzipRawAndPlainBodies)
         {"gzip", gzip, page},
         {"raw deflate", compress(page, -15), page},
         {"plain text is kept", page, page},
-        {"truncated gzip is kept as received", gzip.left(gzip.size() / 2), gzip.left(gzip.size() / 2)},
+        {"truncated gzip is kept as received", gzip.left(gzip.size() / 2), gzip.left(gzip.size() / 2), false},
         {"empty", QByteArray(), QByteArray()},
     };
     for (const Case &c : cases) {
         bool ok = false;
         EXPECT_EQ(InflateBody(c.body, &ok), c.expected) << c.what;
-        EXPECT_TRUE(ok) << c.what;
+        EXPECT_EQ(ok, c.ok) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/planlog.h"
 #include "engine/records.h"
 #include "engine/worklog.h"
+#include "support/recording.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,9 +126,12 @@ TEST_F(PlanLogTest, UnwritableFolderReportsFalseAndKeepsTheFile)
     plan.log_path = dir.filePath(QStringLiteral("blocker/logs"));
     plan.log_currfile = QStringLiteral("before");
     PlanLogHasError = true;
+    RecordingLogSink sink;
     EXPECT_FALSE(OpenPlanLog(plan, today));
     EXPECT_EQ(plan.log_currfile, QStringLiteral("before"));
     EXPECT_TRUE(PlanLogHasError);
+    EXPECT_TRUE(sink.contains(QStringLiteral("警告：无法创建方案日志目录：")))
+        << "the run is told why no log is kept";
 }
 
 TEST_F(PlanLogTest, ArticleEntryCutsTheEchoedArticleAndStartsWithABom)

@@ -48,8 +48,10 @@ TEST(Settings, DefaultsOfNullAndUnreadableColumns)
              EXPECT_EQ(BaseSettings.reccj, 0);
              EXPECT_EQ(BaseSettings.transrule, DefaultTransRule);
          }},
-        {"update base set trymax='many', readtimeout='x', isproxy='', ismini='yes', isauto='1'",
+        {"update base set trymax='many', readtimeout='x', isproxy='', ismini='yes', isauto='1', "
+         "delaytime=45.0",
          [] {
+             EXPECT_EQ(BaseSettings.delaytime, 45); // a real number in an integer column
              EXPECT_EQ(BaseSettings.trymax, 2);
              EXPECT_EQ(BaseSettings.readtimeout, 60);
              EXPECT_EQ(BaseSettings.isproxy, 0);

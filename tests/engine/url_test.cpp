@@ -193,6 +193,11 @@ TEST(ResolveUrl, MakesLinksAbsolute)
     EXPECT_EQ(links, QStringLiteral("https://host2/x#-0-#https://host1/x#-0-#https://host1/news/y.html#-0-#"
                                     "http://other/z#-0-#skipme/a.jpg"));
 
+    // Lines broken by a lone CR count as lines too.
+    links = QStringLiteral("/x\ry.html\nz.html");
+    ASSERT_TRUE(ResolveUrl(QStringLiteral("http://host1/d/p.html"), QStringLiteral("z.htm"), links));
+    EXPECT_EQ(links, QStringLiteral("http://host1/x#-0-#http://host1/d/y.html#-0-#z.html"));
+
     QString none = QStringLiteral(" ");
     EXPECT_FALSE(ResolveUrl(QStringLiteral("http://h/"), {}, none));
     QString some = QStringLiteral("a");
@@ -258,6 +263,8 @@ TEST(ResponseNames, ContentDispositionForms)
 {
     const std::initializer_list<Case> cases = {
         {"Content-Disposition: attachment; filename=\"a b.txt\"\r\n", "a b.txt"},
+        {"Content-Disposition: attachment; filename=\"r.pdf\"; creation-date=\"Wed, 12\"\r\n", "r.pdf"},
+        {"Content-Disposition: attachment; filename=\"say \"hi\".txt\" \r\n", "say %22hi%22.txt"},
         {"Content-Disposition: attachment; FileName = 'x.zip'\r\n", "x.zip"},
         {"Content-Disposition: attachment; filename=bare.doc; size=3\r\n", "bare.doc"},
         {"Content-Disposition: attachment; filename*=UTF-8''%E4%B8%AD%E6%96%87.txt\r\n", "中文.txt"},
