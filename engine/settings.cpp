@@ -2,7 +2,10 @@
 
 #include "engine/codepage.h"
 #include "engine/idle.h"
+#include "engine/inifile.h"
 #include "engine/programfolder.h"
+#include "engine/regex.h"
+#include "engine/rowreader.h"
 #include "engine/runstate.h"
 #include "engine/secretstore.h"
 #include "engine/tdm.h"
@@ -21,45 +24,6 @@ const QString DefaultTransRule2 = QStringLiteral("<span title=<%var%>><%content%
 const QString DefaultTransRuleYd = QStringLiteral("errorCode=<%var%>result=<%content%>");
 
 namespace {
-// Reads the columns of one row by name. A NULL, a missing column or a text that is not a number in a number
-// column gives the column's default.
-class RowReader
-{
-public:
-    explicit RowReader(const QSqlRecord &record) : m_record(record) {}
-
-    QString text(const char *name) const
-    {
-        const QVariant v = value(name);
-        return v.isNull() ? QString() : v.toString();
-    }
-    int integer(const char *name, int nullValue = 0) const
-    {
-        const QVariant v = value(name);
-        bool ok = false;
-        const int n = v.isNull() ? 0 : v.toString().trimmed().toInt(&ok);
-        return ok ? n : nullValue;
-    }
-    bool boolean(const char *name) const
-    {
-        const QVariant v = value(name);
-        if (v.isNull())
-            return false;
-        const QString s = v.toString().trimmed();
-        bool ok = false;
-        const double n = s.toDouble(&ok);
-        return ok ? n != 0 : s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-    }
-
-private:
-    QVariant value(const char *name) const
-    {
-        const int index = m_record.indexOf(QLatin1String(name));
-        return index < 0 ? QVariant() : m_record.value(index);
-    }
-    const QSqlRecord &m_record;
-};
-
 QString nonEmptyOr(const QString &value, const QString &fallback)
 {
     return value.isEmpty() ? fallback : value;
@@ -171,4 +135,18 @@ void InitIniPath()
     DataConfig.islock = !BaseSettings.lockpwd.trimmed().isEmpty();
     DataConfig.inipathname = ProgramFolder() + QStringLiteral("Orvinta.ini");
     DataConfig.postsucceed = 0;
+    LoadRegexLimits(DataConfig.inipathname);
+}
+
+void LoadRegexLimits(const QString &iniPath)
+{
+    const IniFile ini(iniPath);
+    const RegexLimits defaults;
+    const auto limit = [&ini](const QString &key, quint32 defaultValue) {
+        const int value = ini.readInteger(OvIni::Regex, key, 0);
+        return value > 0 ? quint32(value) : defaultValue;
+    };
+    setRegexLimits({limit(OvIni::RegexMatchLimit, defaults.matchLimit),
+                    limit(OvIni::RegexDepthLimit, defaults.depthLimit),
+                    limit(OvIni::RegexHeapLimitKiB, defaults.heapLimitKiB)});
 }

@@ -1,4 +1,5 @@
 #include "engine/curltransfer.h"
+#include "engine/idle.h"
 #include "engine/netglobals.h"
 #include "engine/xclftp.h"
 #include "support/netfixtures.h"
@@ -102,6 +103,30 @@ TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
     EXPECT_EQ(readTestFile(local.filePath("resumed.bin")), half + content().mid(1000));
 }
 
+TEST_F(NetFtpTest, StopLeavesTheTransferFileAndTheNextCallResumesIt)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 30 * 1024 * 1024; ++i)
+        big += QByteArray::number(i) + '\n';
+    writeTestFile(root->filePath("pub/big.bin"), big);
+    setIdleCallback([&] {
+        if (QFileInfo(local.filePath("big.bin._tmp")).size() > 0)
+            StopRequested = true;
+    });
+    QString name = QStringLiteral("big.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    setIdleCallback({});
+    const qint64 part = QFileInfo(local.filePath("big.bin._tmp")).size();
+    EXPECT_GT(part, 0);
+    EXPECT_LT(part, big.size());
+    EXPECT_FALSE(QFile::exists(local.filePath("big.bin")));
+
+    StopRequested = false;
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_TRUE(readTestFile(local.filePath("big.bin")) == big);
+    EXPECT_FALSE(QFile::exists(local.filePath("big.bin._tmp")));
+}
+
 TEST_F(NetFtpTest, FailuresSwitchThePassiveModeOnlyAfterReachingTheFolder)
 {
     QString name = QStringLiteral("x");
@@ -140,6 +165,33 @@ TEST_F(NetFtpTest, SessionCreatesFoldersAndUploadsWithResume)
     client.Close();
     EXPECT_FALSE(client.Connected());
     EXPECT_FALSE(client.Noop());
+}
+
+TEST(NetFtpProxy, SiteAndOpenProxiesLogInToTheServerThroughTheProxy)
+{
+    QTemporaryDir root;
+    QTemporaryDir proxyHome;
+    QDir(root.path()).mkdir("pub");
+    writeTestFile(root.filePath("pub/real.txt"), "on the server");
+    FtpTestServer server(root.path(), "user", "secret", {}, {}, proxyHome.path());
+    ASSERT_TRUE(server.ok()) << server.output().toStdString();
+    StopRequested = false;
+    for (int kind : {2, 3}) {
+        TXclftp client;
+        client.Server = QStringLiteral("files.example");
+        client.UserName = QStringLiteral("user");
+        client.Password = QStringLiteral("secret");
+        client.ProxyType = kind;
+        client.ProxyServer = QStringLiteral("127.0.0.1");
+        client.ProxyPort = server.port();
+        client.ProxyUser = QStringLiteral("proxy");
+        client.ProxyPassword = QStringLiteral("proxypass");
+        ASSERT_TRUE(client.Open()) << kind << client.ErrorText.toStdString();
+        // Only the real user's home holds the file.
+        EXPECT_EQ(client.FileSize(QStringLiteral("/pub/real.txt")), 13) << kind;
+        client.ProxyPassword = QStringLiteral("wrong");
+        EXPECT_FALSE(client.Open()) << kind;
+    }
 }
 
 TEST(NetFtps, CertificateIsChecked)
