@@ -1,6 +1,7 @@
 #include "engine/curltransfer.h"
 #include "engine/netglobals.h"
 #include "engine/nethttp.h"
+#include "engine/pagedecode.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
@@ -115,6 +116,37 @@ TEST_F(NetBadInputTest, BrokenAnswersFailOrKeepWhatArrived)
         EXPECT_EQ(text, c.text) << c.what;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("未完整接收")));
+}
+
+TEST_F(NetBadInputTest, BodiesThatDoNotInflateAreNoPages)
+{
+    const QByteArray packed = compressForTest(QByteArray(4000, 'z'), 31);
+    struct Case
+    {
+        const char *what;
+        QByteArray body;
+        bool allowCompression;
+        qint64 inflateLimit;
+    } cases[] = {
+        {"damaged gzip, decoded by the transfer", "\x1f\x8b\x08\x00garbage", true, 0},
+        {"damaged gzip, sent unasked", "\x1f\x8b\x08\x00garbage", false, 0},
+        {"inflates beyond the limit", packed, false, 1024},
+    };
+    const qint64 saved = InflateBodyLimit();
+    for (const Case &c : cases) {
+        RawAnswerServer server("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                               QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body);
+        SetInflateBodyLimit(c.inflateLimit);
+        QString url = server.url("/z");
+        QString text;
+        QString cookies;
+        EXPECT_FALSE(HttpGetPage(url, text, cookies, false, false, false, 65001, c.allowCompression, true,
+                                 false, {}, {}))
+            << c.what;
+        EXPECT_TRUE(text.isEmpty()) << c.what;
+    }
+    SetInflateBodyLimit(saved);
+    EXPECT_TRUE(log.contains(QStringLiteral("无法解压")));
 }
 
 TEST_F(NetBadInputTest, DownloadsOfBrokenAnswersLoseNothingOnDisk)
