@@ -93,6 +93,12 @@ inline QString planDayTimeKey(const QString &planId)
     return QStringLiteral("plantime") + planId;
 }
 
+// Resource limits of one regular-expression match; a missing, zero or negative value keeps the default.
+inline const QString Regex = QStringLiteral("regex");
+inline const QString RegexMatchLimit = QStringLiteral("matchlimit");
+inline const QString RegexDepthLimit = QStringLiteral("depthlimit");
+inline const QString RegexHeapLimitKiB = QStringLiteral("heaplimitkb");
+
 inline const QString ProgramWord = QStringLiteral("ov3base");
 inline const QString DefaultDataFont = QStringLiteral("宋体");
 } // namespace OvIni

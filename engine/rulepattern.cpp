@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+
 namespace {
 
 const QString lazyAny = QStringLiteral("[\\s\\S]*?");
@@ -79,6 +81,13 @@ CompiledRule compiledRule(const QString &rule)
     return *cache.insert(rule, compileRule(rule));
 }
 
+// Blank as TrimAll sees it, without copying a page that ends in white space.
+bool isBlankText(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x3000; });
+}
+
 } // namespace
 
 QString VarToLazyAny(const QString &text)
@@ -99,29 +108,32 @@ QString MarkerRuleToPattern(const QString &rule)
 Tregpara MatchMarkerRule(const QString &rule, const QString &text, bool allMatches)
 {
     Tregpara rows;
-    if (rule.isEmpty() || TrimAll(text).isEmpty())
+    if (rule.isEmpty() || isBlankText(text))
         return rows;
     const CompiledRule compiled = compiledRule(rule);
     const RegexPattern &pattern = compiled.pattern;
     const QList<PairSource> &sources = compiled.sources;
-    if (pattern.captureCount() < 1)
+    const qsizetype groups = pattern.captureCount();
+    if (groups < 1)
         return rows;
     // List pages hold a link every few hundred characters; one early allocation beats many regrowths.
     if (allMatches)
         rows.reserve(qBound(qsizetype(16), text.size() / 512, qsizetype(16384)));
+    const QChar *subject = text.constData();
     const bool completed = pattern.forEachMatch(text, [&](const qsizetype *offsets) {
         runIdle();
-        QList<Tsubpara> row(pattern.captureCount());
-        qsizetype filled = 0;
-        for (const PairSource &source : std::as_const(sources)) {
+        // The row is built where it stays; each value is copied out of the page once.
+        Tsubpara *pair = rows.emplace_back(groups).data();
+        const Tsubpara *const rowEnd = pair + groups;
+        for (const PairSource &source : sources) {
             const qsizetype start = source.group > 0 ? offsets[2 * source.group] : -1;
-            if (start < 0 || filled >= row.size())
+            if (start < 0 || pair == rowEnd)
                 continue;
             const qsizetype end = offsets[2 * source.group + 1];
-            row[filled][0] = source.name;
-            row[filled++][1] = QString(text.constData() + start, qMax<qsizetype>(end - start, 0));
+            (*pair)[0] = source.name;
+            (*pair)[1] = QString(subject + start, qMax<qsizetype>(end - start, 0));
+            ++pair;
         }
-        rows << std::move(row);
         return allMatches;
     });
     // Any failure of the engine voids the whole result.

@@ -2,7 +2,9 @@
 
 #include "engine/codepage.h"
 #include "engine/idle.h"
+#include "engine/inifile.h"
 #include "engine/programfolder.h"
+#include "engine/regex.h"
 #include "engine/rowreader.h"
 #include "engine/runstate.h"
 #include "engine/secretstore.h"
@@ -133,4 +135,18 @@ void InitIniPath()
     DataConfig.islock = !BaseSettings.lockpwd.trimmed().isEmpty();
     DataConfig.inipathname = ProgramFolder() + QStringLiteral("Orvinta.ini");
     DataConfig.postsucceed = 0;
+    LoadRegexLimits(DataConfig.inipathname);
+}
+
+void LoadRegexLimits(const QString &iniPath)
+{
+    const IniFile ini(iniPath);
+    const RegexLimits defaults;
+    const auto limit = [&ini](const QString &key, quint32 defaultValue) {
+        const int value = ini.readInteger(OvIni::Regex, key, 0);
+        return value > 0 ? quint32(value) : defaultValue;
+    };
+    setRegexLimits({limit(OvIni::RegexMatchLimit, defaults.matchLimit),
+                    limit(OvIni::RegexDepthLimit, defaults.depthLimit),
+                    limit(OvIni::RegexHeapLimitKiB, defaults.heapLimitKiB)});
 }

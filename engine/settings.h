@@ -68,5 +68,8 @@ extern const QString DefaultTransRuleYd;
 // fails loudly: without a row `have` stays false; a database error leaves what was filled so far.
 void LoadBaseSettings();
 
-// DataConfig: the lock from BaseSettings.lockpwd, the INI path in the program folder, no articles published.
+// DataConfig: the lock from BaseSettings.lockpwd, the INI path in the program folder, no articles published;
+// the regular-expression limits from the INI file.
 void InitIniPath();
+// Applies the match, depth and heap limits of section "regex" of the INI file to every later match.
+void LoadRegexLimits(const QString &iniPath);

@@ -43,7 +43,7 @@ bool TXclftp::sessionSurvives(CURLcode code) const
 
 QString TXclftp::urlFor(const QString &path, bool isDir) const
 {
-    const bool viaProxy = ProxyType == 1;
+    const bool viaProxy = ProxyType == 1 || ProxyType == 2 || ProxyType == 3;
     // "%2F" names the root folder, so the path is absolute whatever the login folder is.
     QString url =
         QStringLiteral("ftp://%1:%2").arg(viaProxy ? ProxyServer : Server).arg(viaProxy ? ProxyPort : Port) +
@@ -65,24 +65,36 @@ void TXclftp::prepare(const QString &url)
         const QString user =
             UserName + QLatin1Char('@') + Server + (Port == 21 ? QString() : QStringLiteral(":%1").arg(Port));
         curl_easy_setopt(easy, CURLOPT_USERNAME, user.toUtf8().constData());
+    } else if (ProxyType == 2 || ProxyType == 3) { // the login is the proxy's; Open names the server
+        curl_easy_setopt(easy, CURLOPT_USERNAME, ProxyUser.toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, ProxyPassword.toUtf8().constData());
     }
     curl_easy_setopt(easy, CURLOPT_FTPPORT, PassiveMode ? nullptr : "-");
     curl_easy_setopt(easy, CURLOPT_USE_SSL, long(UseTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     m_transfer.requireVerifiedTls();
     curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    if (m_openCommands)
+        curl_easy_setopt(easy, CURLOPT_QUOTE, m_openCommands);
 }
 
 bool TXclftp::Open()
 {
     closeSession();
     ErrorText.clear();
-    if (ProxyType == 2 || ProxyType == 3) {
-        ErrorText =
-            QStringLiteral("FTP proxies of the SITE and OPEN kinds are not supported; use USER@HOST or none");
-        return false;
-    }
-    return openSession();
+    if (ProxyType != 2 && ProxyType != 3)
+        return openSession();
+    // SITE and OPEN proxies: after the login to the proxy, name the server and log in to it on the same
+    // control connection; the later operations reuse that connection.
+    const QString target = Server + (Port == 21 ? QString() : QStringLiteral(":%1").arg(Port));
+    const QByteArray open = (ProxyType == 2 ? "SITE " : "OPEN ") + target.toUtf8();
+    m_openCommands = curl_slist_append(nullptr, open.constData());
+    m_openCommands = curl_slist_append(m_openCommands, ("USER " + UserName).toUtf8().constData());
+    m_openCommands = curl_slist_append(m_openCommands, ("PASS " + Password).toUtf8().constData());
+    const bool ok = openSession();
+    curl_slist_free_all(m_openCommands);
+    m_openCommands = nullptr;
+    return ok;
 }
 
 bool TXclftp::Noop()

@@ -33,6 +33,9 @@ protected:
     void prepare(const QString &url) override;
     QString commandStatus() const override { return QStringLiteral("正在执行指令"); }
     bool sessionSurvives(CURLcode code) const override;
+
+private:
+    curl_slist *m_openCommands = nullptr; // sent once after the proxy login
 };
 
 // Shared by the FTP download and the FTP upload; initially true.

@@ -167,6 +167,33 @@ TEST_F(NetFtpTest, SessionCreatesFoldersAndUploadsWithResume)
     EXPECT_FALSE(client.Noop());
 }
 
+TEST(NetFtpProxy, SiteAndOpenProxiesLogInToTheServerThroughTheProxy)
+{
+    QTemporaryDir root;
+    QTemporaryDir proxyHome;
+    QDir(root.path()).mkdir("pub");
+    writeTestFile(root.filePath("pub/real.txt"), "on the server");
+    FtpTestServer server(root.path(), "user", "secret", {}, {}, proxyHome.path());
+    ASSERT_TRUE(server.ok()) << server.output().toStdString();
+    StopRequested = false;
+    for (int kind : {2, 3}) {
+        TXclftp client;
+        client.Server = QStringLiteral("files.example");
+        client.UserName = QStringLiteral("user");
+        client.Password = QStringLiteral("secret");
+        client.ProxyType = kind;
+        client.ProxyServer = QStringLiteral("127.0.0.1");
+        client.ProxyPort = server.port();
+        client.ProxyUser = QStringLiteral("proxy");
+        client.ProxyPassword = QStringLiteral("proxypass");
+        ASSERT_TRUE(client.Open()) << kind << client.ErrorText.toStdString();
+        // Only the real user's home holds the file.
+        EXPECT_EQ(client.FileSize(QStringLiteral("/pub/real.txt")), 13) << kind;
+        client.ProxyPassword = QStringLiteral("wrong");
+        EXPECT_FALSE(client.Open()) << kind;
+    }
+}
+
 TEST(NetFtps, CertificateIsChecked)
 {
     TestCertificates certs;

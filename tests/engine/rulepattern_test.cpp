@@ -72,6 +72,8 @@ TEST(RulePattern, RulesThatCannotCompileOrMatchGiveNothing)
     EXPECT_TRUE(MatchMarkerRule(QStringLiteral("<p><%title%></p>"), page, true).isEmpty());
     EXPECT_TRUE(MatchMarkerRule(QString(), page, true).isEmpty());
     EXPECT_TRUE(MatchMarkerRule(QStringLiteral("<li><%title%>"), QStringLiteral(" \r\n"), true).isEmpty());
+    EXPECT_TRUE(
+        MatchMarkerRule(QStringLiteral("<%title%>"), QStringLiteral("\u3000\t\u3000"), true).isEmpty());
     // Metacharacters of the page source are literal.
     EXPECT_EQ(MatchMarkerRule(QStringLiteral("f(<%title%>) [x]"), QStringLiteral("f(a.b) [x]"), true).size(),
               1);

@@ -1,6 +1,8 @@
 // Global settings from table base, the run-time record and the run-state routines.
 #include "engine/idle.h"
+#include "engine/inifile.h"
 #include "engine/programfolder.h"
+#include "engine/regex.h"
 #include "engine/runstate.h"
 #include "engine/secretstore.h"
 #include "engine/settings.h"
@@ -151,6 +153,21 @@ TEST(Settings, IniPathAndLock)
     loadWith(folder, QStringLiteral("update base set lockpwd='hash'"));
     InitIniPath();
     EXPECT_TRUE(DataConfig.islock);
+}
+
+TEST(Settings, RegexLimitsComeFromTheIniFile)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    IniFile ini(folder.iniFile());
+    ASSERT_TRUE(ini.writeInteger(OvIni::Regex, OvIni::RegexMatchLimit, 5000));
+    ASSERT_TRUE(ini.writeString(OvIni::Regex, OvIni::RegexDepthLimit, QStringLiteral("-3")));
+    InitIniPath();
+    const RegexLimits defaults;
+    EXPECT_EQ(regexLimits().matchLimit, 5000u);
+    EXPECT_EQ(regexLimits().depthLimit, defaults.depthLimit);
+    EXPECT_EQ(regexLimits().heapLimitKiB, defaults.heapLimitKiB);
+    setRegexLimits(defaults);
 }
 
 TEST(RunState, StopFlagsAndWaits)

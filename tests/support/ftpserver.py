@@ -3,7 +3,12 @@
 
 Usage: ftpserver.py ROOT USER PASSWORD [CERT KEY]
 Prints "READY <port>" once it listens; serves until it is terminated.
+
+With OV_FTP_PROXY_HOME set it also plays an FTP proxy of the SITE and OPEN kinds: the user "proxy" (password
+"proxypass", home OV_FTP_PROXY_HOME) logs in first, "SITE host" or "OPEN host" is accepted, and the USER and
+PASS that follow log in as the real user.
 """
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -35,6 +40,20 @@ def main():
         handler.keyfile = sys.argv[5]
         handler.tls_control_required = True
         handler.tls_data_required = True
+    proxy_home = os.environ.get("OV_FTP_PROXY_HOME")
+    if proxy_home:
+        authorizer.add_user("proxy", "proxypass", proxy_home, perm="elr")
+        base = handler
+
+        class ProxyHandler(base):
+            def pre_process_command(self, line, cmd, arg):
+                if cmd in ("SITE", "OPEN") and self.authenticated and arg and \
+                        arg.split(" ")[0].upper() not in ("CHMOD", "HELP", "MFMT"):
+                    self.respond("220 Connected to %s." % arg)
+                    return None
+                return super().pre_process_command(line, cmd, arg)
+
+        handler = ProxyHandler
     handler.authorizer = authorizer
     handler.permit_privileged_ports = True
     handler.auth_failed_timeout = 0.1

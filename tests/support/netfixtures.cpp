@@ -105,8 +105,13 @@ bool TestProcess::start(const QString &program, const QStringList &arguments, co
 }
 
 FtpTestServer::FtpTestServer(const QString &root, const QString &user, const QString &password,
-                             const QString &certFile, const QString &keyFile)
+                             const QString &certFile, const QString &keyFile, const QString &proxyHome)
 {
+    if (!proxyHome.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OV_FTP_PROXY_HOME"), proxyHome);
+        m_process.process().setProcessEnvironment(environment);
+    }
     QStringList arguments{QStringLiteral(OV_SOURCE_DIR "/tests/support/ftpserver.py"), root, user, password};
     if (!certFile.isEmpty())
         arguments << certFile << keyFile;

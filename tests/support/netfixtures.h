@@ -104,8 +104,11 @@ private:
 class FtpTestServer
 {
 public:
+    // With proxyHome the server also plays a SITE/OPEN FTP proxy whose user "proxy" (password "proxypass")
+    // sees proxyHome.
     FtpTestServer(const QString &root, const QString &user, const QString &password,
-                  const QString &certFile = QString(), const QString &keyFile = QString());
+                  const QString &certFile = QString(), const QString &keyFile = QString(),
+                  const QString &proxyHome = QString());
     bool ok() const { return m_port > 0; }
     int port() const { return m_port; }
     QString output() const { return m_process.output(); }
