@@ -8,6 +8,7 @@
 #include "console/runcontrol.h"
 #include "console/workconsole.h"
 #include "engine/inifile.h"
+#include "engine/pagedecode.h"
 #include "engine/programfolder.h"
 #include "engine/prompts.h"
 #include "engine/random.h"
@@ -618,6 +619,7 @@ void TFrm_work::readRestartLimits()
     const IniFile ini(DataConfig.inipathname);
     RestartAfterErrors = ini.readInteger(OvIni::Base, OvIni::BaseAccErr, 0);
     RestartAfterHours = ini.readInteger(OvIni::Base, OvIni::BaseReboot, 0);
+    ReadInflateBodyLimit(ini);
     QElapsedTimer clock;
     clock.start();
     m_programStartTick = clock.msecsSinceReference();

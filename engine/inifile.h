@@ -81,6 +81,7 @@ inline const QString Base = QStringLiteral("base");
 inline const QString BaseDataFont = QStringLiteral("datafont"); // default "宋体"
 inline const QString BaseAccErr = QStringLiteral("accerr");
 inline const QString BaseReboot = QStringLiteral("reboot");
+inline const QString BaseInflateLimit = QStringLiteral("inflatelimit"); // MiB; 0 or missing: 64
 inline const QString BaseCurPlanId = QStringLiteral("curplanid");
 
 inline const QString PlanDay = QStringLiteral("planday");

@@ -2,6 +2,7 @@
 
 #include "engine/charset.h"
 #include "engine/codepage.h"
+#include "engine/inifile.h"
 
 #include <QRegularExpression>
 
@@ -119,8 +120,11 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
 
     // A byte-order mark of the code page in use is not part of the text.
     QByteArray body = bytes;
-    if (DetectBom(bytes) == codePage)
+    if (DetectBom(bytes) == codePage) {
         body.remove(0, bomLength(codePage));
+        if (body.isEmpty())
+            return QString(); // nothing but the mark: an empty page, not two ANSI characters
+    }
 
     bool ok = false;
     QString text = CodePage::decode(body, codePage, true, &ok);
@@ -254,4 +258,11 @@ qint64 InflateBodyLimit()
 void SetInflateBodyLimit(qint64 bytes)
 {
     inflateLimit.store(bytes > 0 ? bytes : DefaultInflateLimit);
+}
+
+void ReadInflateBodyLimit(const IniFile &ini)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const qint64 mebibytes = ini.readInteger(OvIni::Base, OvIni::BaseInflateLimit, 0);
+    SetInflateBodyLimit(mebibytes > 0 ? mebibytes * MiB : 0); // 0 restores the default
 }

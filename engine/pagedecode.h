@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class IniFile;
+
 // Turning received bytes into text: the code-page detection of a page, the byte helpers shared with the
 // file-type and file-name helpers, and the inflating of compressed bodies. None of these routines fails
 // loudly: a page that cannot be decoded as declared falls back to the ANSI code page, a body that does not
@@ -35,3 +37,6 @@ bool BytesStartWith(const QByteArray &bytes, const QByteArray &prefix);
 QByteArray InflateBody(const QByteArray &body, bool *ok = nullptr);
 qint64 InflateBodyLimit();
 void SetInflateBodyLimit(qint64 bytes); // default 64 MiB
+// Takes the limit from [base] inflatelimit (MiB) of the program's INI file; a missing, zero, negative or
+// unreadable value gives the default.
+void ReadInflateBodyLimit(const IniFile &ini);

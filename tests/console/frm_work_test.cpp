@@ -7,6 +7,7 @@
 #include "console/runcontrol.h"
 #include "console/workconsole.h"
 #include "engine/inifile.h"
+#include "engine/pagedecode.h"
 #include "engine/runstate.h"
 #include "engine/settings.h"
 #include "engine/tdm.h"
@@ -89,8 +90,11 @@ protected:
 
 TEST_F(WorkConsoleTest, StartsWithThePlanTreeAndTheRememberedSelection)
 {
+    ASSERT_TRUE(IniFile(folder.iniFile()).writeInteger(OvIni::Base, OvIni::BaseInflateLimit, 3));
     TFrm_work window;
     ASSERT_TRUE(window.isCreated());
+    EXPECT_EQ(InflateBodyLimit(), 3ll * 1024 * 1024) << "[base] inflatelimit is read at start";
+    SetInflateBodyLimit(0);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvinta3 v3.3.5"));
     EXPECT_EQ(topCaptions(window), QStringList({QStringLiteral("博客"), QStringLiteral("资讯")}))
         << "the empty group and the other kinds stay out";

@@ -184,28 +184,46 @@ TEST_F(NetHttpTest, StallingServerEndsByIdleTimeOutWithThePartialPage)
     EXPECT_TRUE(log.contains(QStringLiteral("未完整接收")));
 }
 
-TEST_F(NetHttpTest, StopAndAbortEndARunningTransfer)
+TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
 {
-    for (bool viaAbort : {false, true}) {
-        firstPartSent = false;
-        StopRequested = false;
+    enum Trigger
+    {
+        Stop,
+        Watchdog,
+        Abort
+    };
+    for (Trigger trigger : {Stop, Watchdog, Abort}) {
+        StopRequested = TimedOut = false;
         status.position = 0;
         // Body bytes have arrived once the receive progress moved the bar.
         setIdleCallback([&] {
             if (status.position > 0) {
-                if (viaAbort)
+                if (trigger == Abort)
                     AbortHttp();
                 else
-                    StopRequested = true;
+                    (trigger == Stop ? StopRequested : TimedOut) = true;
             }
         });
         QString url = server.url("/stall");
         bool ok = false;
         const QString text = get(url, &ok);
         // The partly received page still counts.
-        EXPECT_TRUE(ok) << viaAbort;
-        EXPECT_EQ(text, "first part ") << viaAbort;
-        EXPECT_TRUE(viaAbort || status.texts.contains(QStringLiteral("停止接收数据")));
+        EXPECT_TRUE(ok) << trigger;
+        EXPECT_EQ(text, "first part ") << trigger;
+        EXPECT_TRUE(trigger == Abort || status.texts.contains(QStringLiteral("停止接收数据")));
+        EXPECT_FALSE(TimedOut); // EndNetOp clears it
+
+        // A download ends too; its transfer file stays for the caller to remove.
+        QTemporaryDir dir;
+        StopRequested = false;
+        status.position = 0;
+        QString name = QStringLiteral("part");
+        url = server.url("/stall");
+        EXPECT_EQ(HttpDownloadFile(url, {}, dir.path(), false, 2, 0, name, 0, true, true, false, {}),
+                  HttpDownloadFailed)
+            << trigger;
+        EXPECT_TRUE(QFile::exists(dir.filePath("part._tmp")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("part")));
     }
     // A stop requested before the request skips it.
     setIdleCallback({});

@@ -1,5 +1,8 @@
 #include "engine/codepage.h"
+#include "engine/inifile.h"
 #include "engine/pagedecode.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -46,6 +49,7 @@ TEST(DecodePageBytes, FollowsTheDetectionOrder)
     };
     const Case cases[] = {
         {"empty", QByteArray(), QString(), 0, QString()},
+        {"nothing but a byte-order mark", "\xEF\xBB\xBF", QString(), 0, QString()},
         {"bom wins over meta", "\xEF\xBB\xBF<meta charset=gbk>" + utf8, QString(), 0,
          QStringLiteral("<meta charset=gbk>") + chinese},
         {"rule code page wins over bom",
@@ -141,4 +145,28 @@ TEST(InflateBody, StopsPastTheSizeLimit)
     EXPECT_TRUE(ok);
     SetInflateBodyLimit(0);
     EXPECT_EQ(InflateBodyLimit(), 64ll * 1024 * 1024);
+}
+
+TEST(InflateBody, LimitComesFromTheIniFileInMebibytes)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("Orvinta.ini")));
+    const struct
+    {
+        QString value;
+        qint64 expected;
+    } cases[] = {
+        {QStringLiteral("2"), 2ll * 1024 * 1024},     {QStringLiteral("4096"), 4096ll * 1024 * 1024},
+        {QStringLiteral("0"), 64ll * 1024 * 1024},    {QStringLiteral("-3"), 64ll * 1024 * 1024},
+        {QStringLiteral("lots"), 64ll * 1024 * 1024}, {QString(), 64ll * 1024 * 1024},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(ini.writeString(OvIni::Base, OvIni::BaseInflateLimit, c.value));
+        ReadInflateBodyLimit(ini);
+        EXPECT_EQ(InflateBodyLimit(), c.expected) << c.value.toStdString();
+    }
+    ASSERT_TRUE(ini.deleteKey(OvIni::Base, OvIni::BaseInflateLimit));
+    SetInflateBodyLimit(1);
+    ReadInflateBodyLimit(ini);
+    EXPECT_EQ(InflateBodyLimit(), 64ll * 1024 * 1024) << "a missing key gives the default";
 }
