@@ -759,6 +759,7 @@ void TFrm_work::init_work(bool rec)
     for (QTreeWidgetItem *node : treeNodesInOrder(m_tree))
         if (ids.contains(nodeData(node).id))
             node->setCheckState(0, Qt::Checked);
+    syncGroupCheckStates(m_tree);
 }
 
 void TFrm_work::planselect(int planid, bool pstate)
@@ -811,18 +812,26 @@ void TFrm_work::onPlanCheckChanged(QTreeWidgetItem *item)
         return;
     if (!isPlanNode(item)) {
         item->setExpanded(true);
+        // A group checked or unchecked carries its plans along without asking about each of them.
+        if (item->checkState(0) != Qt::PartiallyChecked) {
+            const QSignalBlocker block(m_tree);
+            setChildrenCheckState(item, item->checkState(0));
+        }
         return;
     }
-    if (item->checkState(0) != Qt::Checked || item->parent()->checkState(0) == Qt::Checked)
-        return;
-    if (runControl().checkPlan(nodeData(item).id)) {
-        if (m_tree->currentItem() == item)
-            CurrentPlanId = nodeData(item).id;
-    } else {
-        const QSignalBlocker block(m_tree);
-        item->setCheckState(0, Qt::Unchecked);
-        showWorkRecord();
+    // A plan checked by itself (its group not checked as a whole) must be fit to run.
+    if (item->checkState(0) == Qt::Checked && item->parent()->checkState(0) != Qt::Checked) {
+        if (runControl().checkPlan(nodeData(item).id)) {
+            if (m_tree->currentItem() == item)
+                CurrentPlanId = nodeData(item).id;
+        } else {
+            const QSignalBlocker block(m_tree);
+            item->setCheckState(0, Qt::Unchecked);
+            showWorkRecord();
+        }
     }
+    const QSignalBlocker block(m_tree);
+    syncGroupCheckState(item->parent());
     repaintPlanTree();
 }
 

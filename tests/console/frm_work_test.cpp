@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -196,6 +197,49 @@ TEST_F(WorkConsoleTest, GridSortsByATitleClickFindsRowsAndFitsColumns)
     view->setColumnWidth(errflag, 3);
     emit header->sectionHandleDoubleClicked(errflag);
     EXPECT_GT(view->columnWidth(errflag), 3);
+    setRunControl(nullptr);
+}
+
+TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)
+{
+    struct ValidatingControl : RunControl
+    {
+        QStringList checked;
+        bool checkPlan(const QString &planId) override
+        {
+            checked.append(planId);
+            return planId != QStringLiteral("9");
+        }
+    } control;
+    setRunControl(&control);
+    TFrm_work window;
+    window.findChild<QAction *>(QStringLiteral("unselall"))->trigger();
+    QTreeWidget *plans = tree(window);
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("Pageinfo"));
+    QTreeWidgetItem *plan9 = FindTreeNodeById(QStringLiteral("9"), plans);
+    QTreeWidgetItem *news = FindTreeNodeById(QStringLiteral("3"), plans)->parent();
+
+    plan9->setCheckState(0, Qt::Checked); // the only plan of its group
+    EXPECT_EQ(control.checked, QStringList({QStringLiteral("9")}));
+    EXPECT_EQ(plan9->checkState(0), Qt::Unchecked) << "a plan that is not valid is unchecked again";
+    EXPECT_EQ(plan9->parent()->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("Info")) << "the warning is shown";
+
+    control.checked.clear();
+    FindTreeNodeById(QStringLiteral("3"), plans)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(control.checked, QStringList({QStringLiteral("3")}));
+    EXPECT_EQ(news->checkState(0), Qt::PartiallyChecked);
+    FindTreeNodeById(QStringLiteral("7"), plans)->setCheckState(0, Qt::Checked); // the last one of its group
+    EXPECT_EQ(control.checked, QStringList({QStringLiteral("3"), QStringLiteral("7")}));
+    EXPECT_EQ(news->checkState(0), Qt::Checked);
+
+    // Checking a group checks its plans without asking about each.
+    news->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(window.checkedPlanIds(), QStringList());
+    control.checked.clear();
+    news->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(control.checked, QStringList());
+    EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
     setRunControl(nullptr);
 }
 
