@@ -157,15 +157,6 @@ QString ensureFolderSlash(const QString &folder)
     return folder + QLatin1Char('/');
 }
 
-// A name in folder that does not exist yet: base + ext, then base(1) + ext, base(2) + ext, ...
-QString freeName(const QString &folder, const QString &base, const QString &ext)
-{
-    QString name = base + ext;
-    for (int n = 1; QFileInfo::exists(folder + name); ++n)
-        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
-    return name;
-}
-
 struct DownloadRequest
 {
     bool isPost = false;
@@ -201,7 +192,7 @@ int placeDownloadedFile(TXclhttp &client, const QString &transferPath, const QSt
         if (sameMode == 1)
             return HttpDownloadSameNameKept;
         if (sameMode == 0)
-            client.Filename = freeName(folder, proposed, PathFileExt(client.Filename));
+            client.Filename = FreeFileName(folder, proposed, PathFileExt(client.Filename));
         else if (!QFile::remove(folder + client.Filename))
             return HttpDownloadFailed;
     }
@@ -338,6 +329,14 @@ int HttpPostDownloadFile(QString &url, const QString &referer, const QString &fo
                             sameMode,  codepage, nameType,  allowCompression, allowCaching,
                             urlEncode, cookies,  cookieSite};
     return downloadFile(url, name, request);
+}
+
+QString FreeFileName(const QString &folder, const QString &base, const QString &ext)
+{
+    QString name = base + ext;
+    for (int n = 1; QFileInfo::exists(folder + name); ++n)
+        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
+    return name;
 }
 
 qint64 PageSizeLimit()

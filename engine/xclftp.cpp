@@ -173,14 +173,6 @@ QString localNameFor(const QString &name, const QString &remoteFile, int nameTyp
     }
 }
 
-QString freeLocalName(const QString &folder, const QString &base, const QString &ext)
-{
-    QString name = base + ext;
-    for (int n = 1; QFileInfo::exists(folder + name); ++n)
-        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
-    return name;
-}
-
 // Receives the remote file into the transfer file, resuming it when it holds a shorter part, and moves it
 // into place when complete.
 bool receiveIntoPlace(TXclftp &client, const QString &remoteFile, qint64 remoteSize, const QString &localPath)
@@ -241,9 +233,8 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
                 if (sameMode == 1)
                     result = FtpDownloadSameFilePresent;
                 else // never overwrite in rename mode: take a free name
-                    localName = freeLocalName(
-                        target, StripFileExt(SafeFileComponent(name, QStringLiteral("download"))),
-                        PathFileExt(remoteFile));
+                    localName = FreeFileName(target, SafeFileComponent(name, QStringLiteral("download")),
+                                             PathFileExt(remoteFile));
             }
             if (result == FtpDownloadDone &&
                 !receiveIntoPlace(client, remoteFile, remoteSize, target + localName))
