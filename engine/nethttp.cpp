@@ -69,6 +69,12 @@ struct PageRequest
     bool urlEncode = false;
 };
 
+void logPageTooLarge(const QString &url)
+{
+    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页内容超过大小上限，已放弃：") + MaskUrlPassword(url),
+               LogColour::Red);
+}
+
 bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status, QString *finalUrl)
 {
     text.clear();
@@ -108,9 +114,7 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
     if (status)
         *status = client.StatusCode;
     if (tooLarge) {
-        AddWorkLog(WorkView::Info,
-                   QStringLiteral("错误：网页内容超过大小上限，已放弃：") + MaskUrlPassword(url),
-                   LogColour::Red);
+        logPageTooLarge(url);
         body.clear();
         ok = false;
     }
@@ -124,8 +128,14 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
         // libcurl decodes what it was offered; a body the server compressed unasked is inflated here.
         const QString encoding = HttpHeaderValue(client.HeadersText, QStringLiteral("Content-Encoding"));
         if (!request.allowCompression && !encoding.isEmpty() &&
-            encoding.compare("identity", Qt::CaseInsensitive))
-            body = InflateBody(body);
+            encoding.compare("identity", Qt::CaseInsensitive)) {
+            bool inflated = true;
+            body = InflateBody(body, &inflated);
+            if (body.isEmpty() && !inflated) { // grew past the inflate limit
+                logPageTooLarge(url);
+                ok = false;
+            }
+        }
     }
     EndNetOp();
     if (ok) {
