@@ -1,6 +1,7 @@
 #include "console/frm_work.h"
 
 #include "console/configwindows.h"
+#include "console/gridfind.h"
 #include "console/grouptreeview.h"
 #include "console/logview.h"
 #include "console/pendingrows.h"
@@ -15,6 +16,7 @@
 #include "engine/settings.h"
 #include "engine/tdm.h"
 #include "engine/worklog.h"
+#include "engine/xclhttp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -180,7 +183,11 @@ void TFrm_work::buildLayout()
     // The grid shows the pending-row query whoever reloads it (this window, the run control, the lists).
     if (DM)
         m_pendingRows->setSourceModel(DM->FQwork.model());
-    m_grid->setModel(m_pendingRows);
+    m_sortedRows = new QSortFilterProxyModel(this);
+    m_sortedRows->setSortRole(Qt::EditRole); // the stored values, not the "Yes"/"No" shown for the flags
+    m_sortedRows->setSourceModel(m_pendingRows);
+    m_grid->setModel(m_sortedRows);
+    buildGridExtras();
     connect(m_pendingRows, &QAbstractItemModel::modelReset, this, [this] { arrangeGridColumns(); });
     info->addWidget(m_grid);
 
@@ -696,6 +703,7 @@ void TFrm_work::closeEvent(QCloseEvent *event)
         m_timer->stop();
     saveOnClose();
     runControl().abortTransfers();
+    AbortHttp();
     event->accept();
 }
 
@@ -751,6 +759,7 @@ void TFrm_work::init_work(bool rec)
     for (QTreeWidgetItem *node : treeNodesInOrder(m_tree))
         if (ids.contains(nodeData(node).id))
             node->setCheckState(0, Qt::Checked);
+    syncGroupCheckStates(m_tree);
 }
 
 void TFrm_work::planselect(int planid, bool pstate)
@@ -803,18 +812,26 @@ void TFrm_work::onPlanCheckChanged(QTreeWidgetItem *item)
         return;
     if (!isPlanNode(item)) {
         item->setExpanded(true);
+        // A group checked or unchecked carries its plans along without asking about each of them.
+        if (item->checkState(0) != Qt::PartiallyChecked) {
+            const QSignalBlocker block(m_tree);
+            setChildrenCheckState(item, item->checkState(0));
+        }
         return;
     }
-    if (item->checkState(0) != Qt::Checked || item->parent()->checkState(0) == Qt::Checked)
-        return;
-    if (runControl().checkPlan(nodeData(item).id)) {
-        if (m_tree->currentItem() == item)
-            CurrentPlanId = nodeData(item).id;
-    } else {
-        const QSignalBlocker block(m_tree);
-        item->setCheckState(0, Qt::Unchecked);
-        showWorkRecord();
+    // A plan checked by itself (its group not checked as a whole) must be fit to run.
+    if (item->checkState(0) == Qt::Checked && item->parent()->checkState(0) != Qt::Checked) {
+        if (runControl().checkPlan(nodeData(item).id)) {
+            if (m_tree->currentItem() == item)
+                CurrentPlanId = nodeData(item).id;
+        } else {
+            const QSignalBlocker block(m_tree);
+            item->setCheckState(0, Qt::Unchecked);
+            showWorkRecord();
+        }
     }
+    const QSignalBlocker block(m_tree);
+    syncGroupCheckState(item->parent());
     repaintPlanTree();
 }
 
@@ -878,11 +895,16 @@ void TFrm_work::arrangeGridColumns()
         header->setSectionResizeMode(title, QHeaderView::Stretch);
 }
 
+int TFrm_work::pendingRowOf(const QModelIndex &gridIndex) const
+{
+    return gridIndex.model() == m_sortedRows ? m_sortedRows->mapToSource(gridIndex).row() : gridIndex.row();
+}
+
 void TFrm_work::onGridClicked(const QModelIndex &index)
 {
     if (!index.isValid() || index.column() != m_pendingRows->columnOf(QStringLiteral("link")))
         return;
-    const QString link = m_pendingRows->fieldValue(index.row(), QStringLiteral("link")).toString();
+    const QString link = m_pendingRows->fieldValue(pendingRowOf(index), QStringLiteral("link")).toString();
     if (isWebLink(link))
         openExternalUrl(QUrl(link.trimmed()));
 }
@@ -895,7 +917,40 @@ void TFrm_work::onGridDoubleClicked(const QModelIndex &index)
         prompts().information(WorkingMessage);
         return;
     }
-    runControl().articleOfRow(m_pendingRows->fieldValue(index.row(), QStringLiteral("id")).toString());
+    runControl().articleOfRow(
+        m_pendingRows->fieldValue(pendingRowOf(index), QStringLiteral("id")).toString());
+}
+
+void TFrm_work::buildGridExtras()
+{
+    // A click on a column title sorts by that column (again: the other way round); a double click on a
+    // title's edge fits the column to its contents (the table view's own behaviour); Ctrl+F finds rows.
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        if (column >= 0)
+            fetchAllRows(m_sortedRows);
+        m_sortedRows->sort(column, order);
+    });
+    // A reloaded query comes in its own order.
+    connect(m_pendingRows, &QAbstractItemModel::modelReset, this,
+            [header] { header->setSortIndicator(-1, Qt::AscendingOrder); });
+
+    auto *find = namedAction(m_grid, QStringLiteral("gridfind"), QStringLiteral("查找"), QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_grid->addAction(find);
+    connect(find, &QAction::triggered, this, [this] { showGridFind(); });
+}
+
+void TFrm_work::showGridFind()
+{
+    if (!m_findDialog)
+        m_findDialog = new GridFindDialog(m_grid, this);
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
 }
 
 // ---- run buttons and the timer -----------------------------------------------------------------------

@@ -12,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSortFilterProxyModel;
 class QPushButton;
 class QSystemTrayIcon;
 class QTableView;
@@ -21,6 +22,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class GridFindDialog;
 class PendingRowsModel;
 class WorkLogViews;
 
@@ -110,6 +112,10 @@ private:
     void onTreeContextMenu(const QPoint &pos);
     void setAllChecked(bool checked);
     void arrangeGridColumns();
+    void buildGridExtras();
+    void showGridFind();
+    // The pending row shown at a grid index (the grid may show the rows sorted by a column).
+    int pendingRowOf(const QModelIndex &gridIndex) const;
     void onGridClicked(const QModelIndex &index);
     void onGridDoubleClicked(const QModelIndex &index);
     void onTick();
@@ -146,5 +152,7 @@ private:
     QList<QAction *> m_openerActions;
     QWidget *m_controlPanel = nullptr; // Pancontrol
     PendingRowsModel *m_pendingRows = nullptr;
+    QSortFilterProxyModel *m_sortedRows = nullptr; // what D_list shows: the pending rows, sorted on request
+    GridFindDialog *m_findDialog = nullptr;
     std::unique_ptr<WorkLogViews> m_logViews;
 };

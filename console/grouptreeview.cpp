@@ -28,10 +28,9 @@ QTreeWidgetItem *makeNode(const GroupTreeNode &node, bool checkable)
     item->setData(0, IdRole, node.data.id);
     item->setIcon(0, node.isGroup() ? groupIcon() : itemIcon());
     if (checkable) {
-        Qt::ItemFlags flags = item->flags() | Qt::ItemIsUserCheckable;
-        if (node.isGroup())
-            flags |= Qt::ItemIsAutoTristate;
-        item->setFlags(flags);
+        // Not Qt's automatic tri-state: it changes a group's state in the middle of a check, so the owner of
+        // the tree could not tell a plan checked by itself from plans checked through their group.
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     }
     return item;
@@ -108,6 +107,30 @@ void showGroupTree(QTreeWidget *tree, const GroupTree &model, bool checkable)
         tree->addTopLevelItem(groupItem);
     }
     tree->setUpdatesEnabled(true);
+}
+
+void syncGroupCheckState(QTreeWidgetItem *group)
+{
+    if (!group || group->childCount() == 0)
+        return;
+    int checked = 0;
+    for (int i = 0; i < group->childCount(); ++i)
+        checked += group->child(i)->checkState(0) == Qt::Checked ? 1 : 0;
+    group->setCheckState(0, checked == 0                     ? Qt::Unchecked
+                            : checked == group->childCount() ? Qt::Checked
+                                                             : Qt::PartiallyChecked);
+}
+
+void syncGroupCheckStates(QTreeWidget *tree)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        syncGroupCheckState(tree->topLevelItem(i));
+}
+
+void setChildrenCheckState(QTreeWidgetItem *group, Qt::CheckState state)
+{
+    for (int i = 0; i < group->childCount(); ++i)
+        group->child(i)->setCheckState(0, state);
 }
 
 QList<QTreeWidgetItem *> treeNodesInOrder(QTreeWidget *tree)

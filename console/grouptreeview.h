@@ -12,8 +12,13 @@ class QTreeWidgetItem;
 
 TNData nodeData(const QTreeWidgetItem *item);
 bool isGroupItem(const QTreeWidgetItem *item);
-// Clears the tree and shows the model; with checkable every node gets a check box (groups tri-state).
+// Clears the tree and shows the model; with checkable every node gets a check box.
 void showGroupTree(QTreeWidget *tree, const GroupTree &model, bool checkable);
+// A group's check box shows its items: checked when all are, unchecked when none is, else partly checked.
+// The owner of a check tree calls these (with the tree's signals blocked) after it changed check states.
+void syncGroupCheckState(QTreeWidgetItem *group);
+void syncGroupCheckStates(QTreeWidget *tree);
+void setChildrenCheckState(QTreeWidgetItem *group, Qt::CheckState state);
 // Every node in display order (a group, then its items).
 QList<QTreeWidgetItem *> treeNodesInOrder(QTreeWidget *tree);
 

@@ -69,6 +69,12 @@ struct PageRequest
     bool urlEncode = false;
 };
 
+void logPageTooLarge(const QString &url)
+{
+    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页内容超过大小上限，已放弃：") + MaskUrlPassword(url),
+               LogColour::Red);
+}
+
 bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status, QString *finalUrl)
 {
     text.clear();
@@ -108,9 +114,7 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
     if (status)
         *status = client.StatusCode;
     if (tooLarge) {
-        AddWorkLog(WorkView::Info,
-                   QStringLiteral("错误：网页内容超过大小上限，已放弃：") + MaskUrlPassword(url),
-                   LogColour::Red);
+        logPageTooLarge(url);
         body.clear();
         ok = false;
     }
@@ -125,7 +129,10 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
             inflated = !ok || !body.isEmpty() || client.BodyBytesOnWire == 0;
         else if (!body.isEmpty())
             body = InflateBody(body, &inflated);
-        if (!inflated) {
+        if (!inflated && body.isEmpty() && !request.allowCompression) {
+            logPageTooLarge(url); // grew past the inflate limit
+            ok = false;
+        } else if (!inflated) {
             AddWorkLog(WorkView::Info,
                        QStringLiteral("错误：网页内容无法解压，已放弃：") + MaskUrlPassword(url),
                        LogColour::Red);

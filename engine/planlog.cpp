@@ -116,9 +116,14 @@ void removePlanLogsUpTo(const QString &folder, const QString &planName, const QD
 
 bool OpenPlanLog(PlanLogSettings &plan, const QDate &today)
 {
+    // The run goes on without its log file; the user learns why.
     if (plan.log_path.isEmpty() || !EnsureDir(plan.log_path)) {
-        // The run goes on without its log file; the user learns why.
         AddWorkLog(WorkView::Info, QStringLiteral("警告：无法创建方案日志目录：") + plan.log_path,
+                   LogColour::Purple);
+        return false;
+    }
+    if (!QFileInfo(plan.log_path).isWritable()) {
+        AddWorkLog(WorkView::Info, QStringLiteral("警告：无法写入方案日志目录：") + plan.log_path,
                    LogColour::Purple);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "console/configwindows.h"
 #include "console/frm_work.h"
+#include "console/gridfind.h"
 #include "console/grouptreeview.h"
 #include "console/logview.h"
 #include "console/pendingrows.h"
@@ -16,8 +17,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -150,6 +155,119 @@ TEST_F(WorkConsoleTest, SelectingAPlanShowsItsPendingRowsAndOnlyActionflagIsEdit
     tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("9"), tree(window)));
     EXPECT_TRUE(CurrentPlanId.isEmpty());
     EXPECT_EQ(rows->rowCount(), 0);
+}
+
+TEST_F(WorkConsoleTest, GridSortsByATitleClickFindsRowsAndFitsColumns)
+{
+    struct RecordingControl : RunControl
+    {
+        QStringList articles;
+        void articleOfRow(const QString &rowId) override { articles.append(rowId); }
+    } control;
+    setRunControl(&control);
+    TFrm_work window;
+    tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("3"), tree(window)));
+    QTableView *view = grid(window);
+    QAbstractItemModel *shown = view->model();
+    QHeaderView *header = view->horizontalHeader();
+    const int title = window.pendingRows()->columnOf(QStringLiteral("title"));
+
+    header->setSortIndicator(title, Qt::DescendingOrder);
+    EXPECT_EQ(shown->index(0, title).data().toString(), QStringLiteral("第三篇"));
+    emit view->doubleClicked(shown->index(0, title));
+    EXPECT_EQ(control.articles, QStringList({QStringLiteral("3")}))
+        << "the row shown runs, not the row at that place in the query";
+
+    window.findChild<QAction *>(QStringLiteral("gridfind"))->trigger();
+    auto *find = window.findChild<GridFindDialog *>();
+    ASSERT_TRUE(find);
+    find->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("一篇"));
+    EXPECT_TRUE(find->findNext());
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    find->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("没有的"));
+    EXPECT_FALSE(find->findNext());
+    EXPECT_EQ(prompts.boxes.last().text, QStringLiteral("没有找到：没有的"));
+
+    // A reloaded query comes in its own order again.
+    reloadPendingRows(QStringLiteral("3"));
+    EXPECT_EQ(shown->index(0, title).data().toString(), QStringLiteral("第一篇"));
+
+    // A double click on a title's edge fits the column to its contents.
+    const int errflag = window.pendingRows()->columnOf(QStringLiteral("errflag"));
+    view->setColumnWidth(errflag, 3);
+    emit header->sectionHandleDoubleClicked(errflag);
+    EXPECT_GT(view->columnWidth(errflag), 3);
+    setRunControl(nullptr);
+}
+
+TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)
+{
+    struct ValidatingControl : RunControl
+    {
+        QStringList checked;
+        bool checkPlan(const QString &planId) override
+        {
+            checked.append(planId);
+            return planId != QStringLiteral("9");
+        }
+    } control;
+    setRunControl(&control);
+    TFrm_work window;
+    window.findChild<QAction *>(QStringLiteral("unselall"))->trigger();
+    QTreeWidget *plans = tree(window);
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("Pageinfo"));
+    QTreeWidgetItem *plan9 = FindTreeNodeById(QStringLiteral("9"), plans);
+    QTreeWidgetItem *news = FindTreeNodeById(QStringLiteral("3"), plans)->parent();
+
+    plan9->setCheckState(0, Qt::Checked); // the only plan of its group
+    EXPECT_EQ(control.checked, QStringList({QStringLiteral("9")}));
+    EXPECT_EQ(plan9->checkState(0), Qt::Unchecked) << "a plan that is not valid is unchecked again";
+    EXPECT_EQ(plan9->parent()->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("Info")) << "the warning is shown";
+
+    control.checked.clear();
+    FindTreeNodeById(QStringLiteral("3"), plans)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(control.checked, QStringList({QStringLiteral("3")}));
+    EXPECT_EQ(news->checkState(0), Qt::PartiallyChecked);
+    FindTreeNodeById(QStringLiteral("7"), plans)->setCheckState(0, Qt::Checked); // the last one of its group
+    EXPECT_EQ(control.checked, QStringList({QStringLiteral("3"), QStringLiteral("7")}));
+    EXPECT_EQ(news->checkState(0), Qt::Checked);
+
+    // Checking a group checks its plans without asking about each.
+    news->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(window.checkedPlanIds(), QStringList());
+    control.checked.clear();
+    news->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(control.checked, QStringList());
+    EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
+    setRunControl(nullptr);
+}
+
+TEST(GridFind, FindsTheNextMatchingRowAndWrapsRound)
+{
+    QStandardItemModel model(4, 2);
+    const char *cells[4][2] = {{"Alpha", "x"}, {"beta", "y"}, {"gamma", "Beta"}, {"delta", "z"}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 2; ++column)
+            model.setItem(row, column, new QStandardItem(QString::fromLatin1(cells[row][column])));
+    struct Case
+    {
+        QList<int> columns;
+        QString text;
+        int from;
+        Qt::CaseSensitivity cs;
+        int found;
+    };
+    const Case cases[] = {{{0, 1}, QStringLiteral("beta"), -1, Qt::CaseInsensitive, 1},
+                          {{0, 1}, QStringLiteral("beta"), 1, Qt::CaseInsensitive, 2},
+                          {{0, 1}, QStringLiteral("beta"), 2, Qt::CaseInsensitive, 1}, // wraps round
+                          {{0}, QStringLiteral("beta"), 1, Qt::CaseInsensitive, 1},    // only itself is left
+                          {{0, 1}, QStringLiteral("Beta"), 0, Qt::CaseSensitive, 2},
+                          {{0, 1}, QStringLiteral("omega"), 0, Qt::CaseInsensitive, -1},
+                          {{0, 1}, QString(), 0, Qt::CaseInsensitive, -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(findGridRow(&model, c.columns, c.text, c.from, c.cs), c.found)
+            << c.text.toStdString() << " from " << c.from;
 }
 
 TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)

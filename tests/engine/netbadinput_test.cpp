@@ -1,7 +1,6 @@
 #include "engine/curltransfer.h"
 #include "engine/netglobals.h"
 #include "engine/nethttp.h"
-#include "engine/pagedecode.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
@@ -120,23 +119,18 @@ TEST_F(NetBadInputTest, BrokenAnswersFailOrKeepWhatArrived)
 
 TEST_F(NetBadInputTest, BodiesThatDoNotInflateAreNoPages)
 {
-    const QByteArray packed = compressForTest(QByteArray(4000, 'z'), 31);
     struct Case
     {
         const char *what;
         QByteArray body;
         bool allowCompression;
-        qint64 inflateLimit;
     } cases[] = {
-        {"damaged gzip, decoded by the transfer", "\x1f\x8b\x08\x00garbage", true, 0},
-        {"damaged gzip, sent unasked", "\x1f\x8b\x08\x00garbage", false, 0},
-        {"inflates beyond the limit", packed, false, 1024},
+        {"damaged gzip, decoded by the transfer", "\x1f\x8b\x08\x00garbage", true},
+        {"damaged gzip, sent unasked", "\x1f\x8b\x08\x00garbage", false},
     };
-    const qint64 saved = InflateBodyLimit();
     for (const Case &c : cases) {
         RawAnswerServer server("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
                                QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body);
-        SetInflateBodyLimit(c.inflateLimit);
         QString url = server.url("/z");
         QString text;
         QString cookies;
@@ -145,7 +139,6 @@ TEST_F(NetBadInputTest, BodiesThatDoNotInflateAreNoPages)
             << c.what;
         EXPECT_TRUE(text.isEmpty()) << c.what;
     }
-    SetInflateBodyLimit(saved);
     EXPECT_TRUE(log.contains(QStringLiteral("无法解压")));
 }
 

@@ -2,6 +2,7 @@
 #include "engine/idle.h"
 #include "engine/netglobals.h"
 #include "engine/nethttp.h"
+#include "engine/pagedecode.h"
 #include "engine/xclhttp.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
@@ -137,6 +138,15 @@ TEST_F(NetHttpTest, CompressedBodiesAreDecodedOnce)
             EXPECT_EQ(text, "compressed body text") << kind << allowCompression;
         }
     }
+    // A body that the server compressed unasked and that inflates past the limit is no page.
+    SetInflateBodyLimit(8);
+    QString url = server.url(QStringLiteral("/compressed/gzip"));
+    QString text;
+    QString cookies;
+    EXPECT_FALSE(HttpGetPage(url, text, cookies, false, false, false, 65001, false, true, false, QString(),
+                             QString()));
+    EXPECT_EQ(text, QString());
+    SetInflateBodyLimit(0);
 }
 
 TEST_F(NetHttpTest, CookiesGoInAndComeBack)

@@ -123,15 +123,29 @@ TEST_F(PlanLogTest, AmbiguousDateNamesAreKeptWhileAnyReadingIsRecent)
 TEST_F(PlanLogTest, UnwritableFolderReportsFalseAndKeepsTheFile)
 {
     writeFile(dir.filePath(QStringLiteral("blocker")), 1);
-    plan.log_path = dir.filePath(QStringLiteral("blocker/logs"));
-    plan.log_currfile = QStringLiteral("before");
-    PlanLogHasError = true;
-    RecordingLogSink sink;
-    EXPECT_FALSE(OpenPlanLog(plan, today));
-    EXPECT_EQ(plan.log_currfile, QStringLiteral("before"));
-    EXPECT_TRUE(PlanLogHasError);
-    EXPECT_TRUE(sink.contains(QStringLiteral("警告：无法创建方案日志目录：")))
-        << "the run is told why no log is kept";
+    const QString readOnly = dir.filePath(QStringLiteral("readonly"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct Case
+    {
+        QString folder;
+        QString warning;
+    };
+    QList<Case> cases = {
+        {dir.filePath(QStringLiteral("blocker/logs")), QStringLiteral("警告：无法创建方案日志目录：")}};
+    if (!QFileInfo(readOnly).isWritable()) // the super-user may write anywhere
+        cases.append({readOnly, QStringLiteral("警告：无法写入方案日志目录：")});
+    for (const Case &c : cases) {
+        plan.log_path = c.folder;
+        plan.log_currfile = QStringLiteral("before");
+        PlanLogHasError = true;
+        RecordingLogSink sink;
+        EXPECT_FALSE(OpenPlanLog(plan, today));
+        EXPECT_EQ(plan.log_currfile, QStringLiteral("before"));
+        EXPECT_TRUE(PlanLogHasError);
+        EXPECT_TRUE(sink.contains(c.warning)) << "the run is told why no log is kept";
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(PlanLogTest, ArticleEntryCutsTheEchoedArticleAndStartsWithABom)
