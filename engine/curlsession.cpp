@@ -1,6 +1,7 @@
 #include "engine/curlsession.h"
 #include "engine/netglobals.h"
 #include "engine/netstatus.h"
+#include "engine/worklog.h"
 
 #include <QFile>
 
@@ -45,6 +46,7 @@ void CurlSession::prepareCommon(const QString &url)
     m_transfer.setUrl(url);
     curl_easy_setopt(easy, CURLOPT_USERNAME, UserName.toUtf8().constData());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, Password.toUtf8().constData());
+    AddLogSecret(Password);
     curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(easy, CURLOPT_APPEND, 0L);

@@ -118,6 +118,28 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
         body.clear();
         ok = false;
     }
+    // libcurl decodes what it was offered; a body the server compressed unasked is inflated here. One that
+    // does not inflate, or inflates beyond the limit, is no page: it fails rather than decode as garbage.
+    // libcurl passes over a cut or damaged compressed body without an error, so an encoded body that
+    // arrived but decoded to nothing is undecodable too.
+    const QString encoding = HttpHeaderValue(client.HeadersText, QStringLiteral("Content-Encoding"));
+    if (!tooLarge && !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive)) {
+        bool inflated = true;
+        if (request.allowCompression)
+            inflated = !ok || !body.isEmpty() || client.BodyBytesOnWire == 0;
+        else if (!body.isEmpty())
+            body = InflateBody(body, &inflated);
+        if (!inflated && body.isEmpty() && !request.allowCompression) {
+            logPageTooLarge(url); // grew past the inflate limit
+            ok = false;
+        } else if (!inflated) {
+            AddWorkLog(WorkView::Info,
+                       QStringLiteral("错误：网页内容无法解压，已放弃：") + MaskUrlPassword(url),
+                       LogColour::Red);
+            body.clear();
+            ok = false;
+        }
+    }
     if (!body.isEmpty()) {
         if (!ok) {
             AddWorkLog(WorkView::Info,
@@ -125,17 +147,6 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
                        LogColour::Blue);
         }
         ok = true;
-        // libcurl decodes what it was offered; a body the server compressed unasked is inflated here.
-        const QString encoding = HttpHeaderValue(client.HeadersText, QStringLiteral("Content-Encoding"));
-        if (!request.allowCompression && !encoding.isEmpty() &&
-            encoding.compare("identity", Qt::CaseInsensitive)) {
-            bool inflated = true;
-            body = InflateBody(body, &inflated);
-            if (body.isEmpty() && !inflated) { // grew past the inflate limit
-                logPageTooLarge(url);
-                ok = false;
-            }
-        }
     }
     EndNetOp();
     if (ok) {
@@ -219,6 +230,7 @@ int downloadFile(QString &url, QString &name, const DownloadRequest &request)
                   BaseSettings.userAgent, referer);
     client.SendCookieLine = true;
     client.CookieLine = request.cookies;
+    AddCookieSecrets(request.cookies);
     client.CookieHost = QUrl(request.cookieSite.isEmpty() ? target : request.cookieSite).host();
     client.ApplyProxy(true);
 

@@ -3,6 +3,7 @@
 #include "engine/nethttp.h"
 #include "engine/netseams.h"
 #include "engine/netstatus.h"
+#include "engine/worklog.h"
 #include "engine/xclhttp.h"
 
 #include <QFile>
@@ -68,6 +69,7 @@ void TXclftp::prepare(const QString &url)
     } else if (ProxyType == 2 || ProxyType == 3) { // the login is the proxy's; Open names the server
         curl_easy_setopt(easy, CURLOPT_USERNAME, ProxyUser.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, ProxyPassword.toUtf8().constData());
+        AddLogSecret(ProxyPassword);
     }
     curl_easy_setopt(easy, CURLOPT_FTPPORT, PassiveMode ? nullptr : "-");
     curl_easy_setopt(easy, CURLOPT_USE_SSL, long(UseTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
@@ -228,11 +230,12 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
         if (!sizeOk || remoteSize < 0) {
             result = FtpDownloadFailed;
         } else {
-            if (QFileInfo::exists(target + localName) && sameMode != 2 &&
-                QFileInfo(target + localName).size() == remoteSize) {
-                if (sameMode == 1)
+            if (QFileInfo::exists(target + localName) && sameMode != 2) {
+                // Partial downloads live in our own transfer file, so a file of that name is someone's
+                // file: skip mode keeps it when it matches, rename mode never overwrites it.
+                if (sameMode == 1 && QFileInfo(target + localName).size() == remoteSize)
                     result = FtpDownloadSameFilePresent;
-                else // never overwrite in rename mode: take a free name
+                else if (sameMode == 0)
                     localName = FreeFileName(target, SafeFileComponent(name, QStringLiteral("download")),
                                              PathFileExt(remoteFile));
             }

@@ -2,6 +2,7 @@
 #include "engine/netglobals.h"
 #include "engine/netseams.h"
 #include "engine/netstatus.h"
+#include "engine/worklog.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -121,12 +122,24 @@ QByteArray HttpCookieManager::headerFor(const QString &url) const
     return pairs.join(QStringLiteral("; ")).toUtf8();
 }
 
+void AddCookieSecrets(const QString &text)
+{
+    constexpr int MinCookieSecretLength = 8;
+    for (const QString &piece : text.split(QLatin1Char(';'))) {
+        const int eq = piece.indexOf(QLatin1Char('='));
+        const QString value = eq < 0 ? QString() : piece.mid(eq + 1).trimmed();
+        if (value.size() >= MinCookieSecretLength)
+            AddLogSecret(value);
+    }
+}
+
 void CookieTextToManager(HttpCookieManager &manager, const QString &text, const QString &url, bool clear)
 {
     if (clear)
         manager.clear();
     if (text.trimmed().isEmpty())
         return;
+    AddCookieSecrets(text);
     for (const QString &piece : text.split(QLatin1Char(';'))) {
         const int eq = piece.indexOf(QLatin1Char('='));
         manager.add(eq < 0 ? piece : piece.left(eq), eq < 0 ? QString() : piece.mid(eq + 1), url);
@@ -182,6 +195,7 @@ void TXclhttp::ApplyProxy(bool use)
                       .arg(BaseSettings.proxyport);
         m_proxyUser = BaseSettings.proxyuser;
         m_proxyPassword = BaseSettings.proxypwd;
+        AddLogSecret(m_proxyPassword);
     } else if (kind == 0) {
         QString host;
         int port = 0;
@@ -286,6 +300,9 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
         NetStatusText(QStringLiteral("正在连接"));
         const CURLcode result = m_transfer.perform();
         StatusCode = int(m_transfer.responseCode());
+        curl_off_t onWire = 0;
+        curl_easy_getinfo(m_transfer.easy(), CURLINFO_SIZE_DOWNLOAD_T, &onWire);
+        BodyBytesOnWire = onWire;
         if (result != CURLE_OK) {
             ErrorText = m_transfer.errorText();
             if (m_transfer.wasAborted() && (TimedOut || StopRequested)) {

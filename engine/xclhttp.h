@@ -34,6 +34,9 @@ private:
 };
 
 void CookieTextToManager(HttpCookieManager &manager, const QString &text, const QString &url, bool clear);
+// Registers the values of a cookie text ("a=1;b=2") that go on the wire as log secrets, so that no log view
+// or plan log shows them. Short values ("1", "zh-cn") are no secrets and would only mask ordinary words.
+void AddCookieSecrets(const QString &text);
 QString CookieManagerToText(const HttpCookieManager &manager);
 
 // The HTTP client of one request. Fields are those the download routines and the event handlers share.
@@ -85,8 +88,9 @@ public:
     bool Active() const { return m_transfer.isRunning(); }
 
     int StatusCode = 0;
-    QString Url;      // the address of the final answer
-    QString Location; // the Location header of the last answer
+    QString Url;                // the address of the final answer
+    QString Location;           // the Location header of the last answer
+    qint64 BodyBytesOnWire = 0; // body bytes of the last answer as they arrived, before any decoding
     QString ErrorText;
 
     // Called with the headers of the final answer of a download (Filename not empty), after the file name

@@ -117,6 +117,31 @@ TEST_F(NetBadInputTest, BrokenAnswersFailOrKeepWhatArrived)
     EXPECT_TRUE(log.contains(QStringLiteral("未完整接收")));
 }
 
+TEST_F(NetBadInputTest, BodiesThatDoNotInflateAreNoPages)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray body;
+        bool allowCompression;
+    } cases[] = {
+        {"damaged gzip, decoded by the transfer", "\x1f\x8b\x08\x00garbage", true},
+        {"damaged gzip, sent unasked", "\x1f\x8b\x08\x00garbage", false},
+    };
+    for (const Case &c : cases) {
+        RawAnswerServer server("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                               QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body);
+        QString url = server.url("/z");
+        QString text;
+        QString cookies;
+        EXPECT_FALSE(HttpGetPage(url, text, cookies, false, false, false, 65001, c.allowCompression, true,
+                                 false, {}, {}))
+            << c.what;
+        EXPECT_TRUE(text.isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("无法解压")));
+}
+
 TEST_F(NetBadInputTest, DownloadsOfBrokenAnswersLoseNothingOnDisk)
 {
     writeTestFile(dir.filePath("keep.txt"), "precious");

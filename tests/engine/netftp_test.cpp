@@ -95,6 +95,13 @@ TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
     name = QStringLiteral("other.bin");
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 1, 0), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("other.bin")), content());
+    // Rename mode does not overwrite a file of another size either.
+    writeTestFile(local.filePath("mine.bin"), "mine");
+    name = QStringLiteral("mine.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 0, 0), FtpDownloadDone);
+    EXPECT_NE(name, "mine.bin");
+    EXPECT_EQ(readTestFile(local.filePath(name)), content());
+    EXPECT_EQ(readTestFile(local.filePath("mine.bin")), "mine");
 
     const QByteArray half = QByteArray(1000, '#');
     writeTestFile(local.filePath("resumed.bin._tmp"), half);
@@ -192,6 +199,18 @@ TEST(NetFtpProxy, SiteAndOpenProxiesLogInToTheServerThroughTheProxy)
         client.ProxyPassword = QStringLiteral("wrong");
         EXPECT_FALSE(client.Open()) << kind;
     }
+    // USER@HOST: the proxy is logged in to as user@server with the server's password.
+    TXclftp client;
+    client.Server = QStringLiteral("files.example");
+    client.UserName = QStringLiteral("viaproxy");
+    client.Password = QStringLiteral("proxied");
+    client.ProxyType = 1;
+    client.ProxyServer = QStringLiteral("127.0.0.1");
+    client.ProxyPort = server.port();
+    ASSERT_TRUE(client.Open()) << client.ErrorText.toStdString();
+    EXPECT_EQ(client.FileSize(QStringLiteral("/pub/real.txt")), 13);
+    client.Password = QStringLiteral("wrong");
+    EXPECT_FALSE(client.Open());
 }
 
 TEST(NetFtps, CertificateIsChecked)

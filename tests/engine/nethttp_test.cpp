@@ -159,6 +159,13 @@ TEST_F(NetHttpTest, CookiesGoInAndComeBack)
     // Nor do they follow a redirect to another host.
     QString away = server.url("/away");
     EXPECT_EQ(get(away, nullptr, QStringLiteral("a=1"), false), "cookie header: ");
+
+    // A cookie value that went on the wire never shows in a log view.
+    get(url, nullptr, QStringLiteral("a=1;sid=s3cr3t-token-42"), true);
+    AddWorkLog(WorkView::Info, QStringLiteral("sent sid=s3cr3t-token-42 and a=1"), LogColour::Black);
+    EXPECT_FALSE(log.contains(QStringLiteral("s3cr3t-token-42")));
+    EXPECT_TRUE(log.contains(QStringLiteral("sid=****** and a=1")));
+    ClearLogSecrets();
 }
 
 TEST(NetCookieText, LastCookieOfANameWinsAtItsOwnPlace)

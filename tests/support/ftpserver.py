@@ -6,7 +6,9 @@ Prints "READY <port>" once it listens; serves until it is terminated.
 
 With OV_FTP_PROXY_HOME set it also plays an FTP proxy of the SITE and OPEN kinds: the user "proxy" (password
 "proxypass", home OV_FTP_PROXY_HOME) logs in first, "SITE host" or "OPEN host" is accepted, and the USER and
-PASS that follow log in as the real user.
+PASS that follow log in as the real user. As a proxy of the USER@HOST kind it knows the user
+"viaproxy@files.example" (password "proxied", home ROOT), a login that only a client naming the server after
+the "@" can use.
 """
 import os
 import sys
@@ -43,6 +45,7 @@ def main():
     proxy_home = os.environ.get("OV_FTP_PROXY_HOME")
     if proxy_home:
         authorizer.add_user("proxy", "proxypass", proxy_home, perm="elr")
+        authorizer.add_user("viaproxy@files.example", "proxied", root, perm="elr")
         base = handler
 
         class ProxyHandler(base):
