@@ -51,6 +51,9 @@
 
 #include <cxxabi.h>
 
+bool PlanTreeReady = false;
+qint64 ProgramStartTick = 0;
+
 namespace {
 
 const QString kProductTitle = QStringLiteral("Orvinta3");
@@ -622,7 +625,7 @@ void TFrm_work::readRestartLimits()
     ReadInflateBodyLimit(ini);
     QElapsedTimer clock;
     clock.start();
-    m_programStartTick = clock.msecsSinceReference();
+    ProgramStartTick = clock.msecsSinceReference();
 }
 
 void TFrm_work::startAutomaticIfWanted()
@@ -744,9 +747,9 @@ void TFrm_work::TryExcepts(const std::exception &error)
 void TFrm_work::CT_work_init()
 {
     const QSignalBlocker block(m_tree);
-    FillPlanCheckTree(m_tree, DM ? DM->FConnbase() : QSqlDatabase(), QStringLiteral("plan"), m_planTreeReady);
+    FillPlanCheckTree(m_tree, DM ? DM->FConnbase() : QSqlDatabase(), QStringLiteral("plan"), PlanTreeReady);
     m_tree->expandAll();
-    m_planTreeReady = true;
+    PlanTreeReady = true;
     repaintPlanTree();
 }
 
@@ -808,7 +811,7 @@ void TFrm_work::onPlanSelected(QTreeWidgetItem *current)
 
 void TFrm_work::onPlanCheckChanged(QTreeWidgetItem *item)
 {
-    if (!item || !m_planTreeReady)
+    if (!item || !PlanTreeReady)
         return;
     if (!isPlanNode(item)) {
         item->setExpanded(true);

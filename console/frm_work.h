@@ -26,6 +26,12 @@ class GridFindDialog;
 class PendingRowsModel;
 class WorkLogViews;
 
+// False while the plan tree is being filled: check-state changes then are the fill's, not the user's.
+extern bool PlanTreeReady;
+// When the main window was created, in milliseconds of the monotonic clock (QElapsedTimer's reference): the
+// restart after a number of hours counts from it.
+extern qint64 ProgramStartTick;
+
 // The main window of the program: the checked plans (CT_work), the current plan's pending rows (D_list), the
 // five log views, the welcome page, the run buttons and the one-second timer, and the menus that open every
 // configuration window. It shows and forwards: runs go to the run control, configuration windows to their
@@ -128,8 +134,6 @@ private:
 
     bool m_created = false;
     bool m_activatedOnce = false;
-    bool m_planTreeReady = false;
-    qint64 m_programStartTick = 0;
 
     QTreeWidget *m_tree = nullptr; // CT_work
     QTableView *m_grid = nullptr;  // D_list

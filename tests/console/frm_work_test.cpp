@@ -311,6 +311,31 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
     registerConfigWindow(QStringLiteral("N1"), {});
 }
 
+TEST_F(WorkConsoleTest, LockWithoutAPasswordOpensTheLockSettingsFirst)
+{
+    QString typedInLockSettings;
+    registerConfigWindow(QStringLiteral("N34"), [&](const QString &) {
+        EXPECT_TRUE(ConfigWindowOpen);
+        BaseSettings.lockpwd = typedInLockSettings;
+    });
+    BaseSettings.lockpwd.clear();
+    TFrm_work window;
+    QAction *lock = window.findChild<QAction *>(QStringLiteral("N35"));
+    lock->trigger(); // no password set there: the lock stays off, silently
+    EXPECT_FALSE(DataConfig.islock);
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+
+    typedInLockSettings = QStringLiteral("secret-hash");
+    lock->trigger();
+    EXPECT_TRUE(DataConfig.islock);
+    ASSERT_EQ(prompts.boxes.size(), 1);
+    EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("软件配置窗口已经锁定"));
+    EXPECT_FALSE(ConfigWindowOpen);
+    registerConfigWindow(QStringLiteral("N34"), {});
+    BaseSettings.lockpwd.clear();
+    DataConfig.islock = false;
+}
+
 TEST_F(WorkConsoleTest, TheTimerOnlyQueuesTheStepItDecides)
 {
     struct QueueingControl : RunControl
