@@ -163,6 +163,11 @@ bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, const
     return true;
 }
 
+bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
+{
+    return FillRuleTree(tree, db, kind, rememberedItemId(kind));
+}
+
 bool FillPlanCheckTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, bool &ready)
 {
     ready = false;

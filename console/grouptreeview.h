@@ -24,6 +24,8 @@ QList<QTreeWidgetItem *> treeNodesInOrder(QTreeWidget *tree);
 
 // Rebuilds a rule editor's tree of the kind and selects the remembered item (or the last one).
 bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, const QString &rememberedId);
+// The same with the kind's remembered item of the base settings (rememberedItemId).
+bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind);
 // Rebuilds the work console's check tree; ready is false while the tree is being filled.
 bool FillPlanCheckTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, bool &ready);
 

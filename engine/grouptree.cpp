@@ -1,6 +1,7 @@
 #include "engine/grouptree.h"
 
 #include "engine/idle.h"
+#include "engine/settings.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -114,6 +115,17 @@ QString groupKindTable(const QString &kind)
     if (k == QStringLiteral("post"))
         return QStringLiteral("rule_post");
     return QString();
+}
+
+QString rememberedItemId(const QString &kind)
+{
+    const QString k = kind.toLower();
+    const int id = k == QStringLiteral("plan")   ? BaseSettings.recplan
+                   : k == QStringLiteral("cj")   ? BaseSettings.reccj
+                   : k == QStringLiteral("key")  ? BaseSettings.recmg
+                   : k == QStringLiteral("post") ? BaseSettings.recpost
+                                                 : 0;
+    return id > 0 ? QString::number(id) : QString();
 }
 
 QString defaultConfigs(const QString &kind)

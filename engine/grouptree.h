@@ -47,6 +47,8 @@ bool captionLess(const QString &a, const QString &b);
 
 // Kinds are "plan", "cj", "key" and "post" (compared in lower case); the table of each, or empty.
 QString groupKindTable(const QString &kind);
+// The item of the kind that was selected last (BaseSettings recplan, reccj, recmg, recpost); empty for none.
+QString rememberedItemId(const QString &kind);
 // The configs text a new row of the kind starts with.
 QString defaultConfigs(const QString &kind);
 

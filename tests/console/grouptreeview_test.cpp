@@ -1,4 +1,5 @@
 #include "console/grouptreeview.h"
+#include "engine/settings.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
 
@@ -85,4 +86,12 @@ TEST_F(GroupTreeViewTest, AddCopyAndDeleteKeepTreeAndRowsTogether)
     DeleteRuleNode(&tree, db, QStringLiteral("key"));
     EXPECT_EQ(rows(QStringLiteral("glist")), 1);
     EXPECT_EQ(tree.topLevelItemCount(), 1);
+
+    // A refill selects the kind's remembered item (recmg for intermediate rules), else the last one.
+    BaseSettings.recmg = 5;
+    ASSERT_TRUE(FillRuleTree(&tree, db, QStringLiteral("KEY")));
+    EXPECT_EQ(nodeData(tree.currentItem()).id, QStringLiteral("5"));
+    BaseSettings.recmg = 0;
+    ASSERT_TRUE(FillRuleTree(&tree, db, QStringLiteral("key")));
+    EXPECT_EQ(nodeData(tree.currentItem()).id, copyId);
 }
