@@ -767,8 +767,12 @@ void TFrm_work::init_work(bool rec)
 
 void TFrm_work::planselect(int planid, bool pstate)
 {
-    if (QTreeWidgetItem *node = FindTreeNodeById(QString::number(planid), m_tree))
+    // A plain change of state: only the user's own check of a plan is validated.
+    const QSignalBlocker block(m_tree);
+    if (QTreeWidgetItem *node = FindTreeNodeById(QString::number(planid), m_tree)) {
         node->setCheckState(0, pstate ? Qt::Checked : Qt::Unchecked);
+        syncGroupCheckState(node->parent());
+    }
 }
 
 bool TFrm_work::chkplanselect(const QString &planid) const
@@ -861,6 +865,7 @@ void TFrm_work::onTreeContextMenu(const QPoint &pos)
 
 void TFrm_work::setAllChecked(bool checked)
 {
+    const QSignalBlocker block(m_tree);
     for (QTreeWidgetItem *node : treeNodesInOrder(m_tree))
         node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }

@@ -108,6 +108,9 @@ TEST_F(WorkConsoleTest, StartsWithThePlanTreeAndTheRememberedSelection)
     window.planselect(3, false);
     window.planselect(404, true); // no such node: nothing happens
     EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("9"), QStringLiteral("7")}));
+    EXPECT_EQ(FindTreeNodeById(QStringLiteral("9"), tree(window))->parent()->checkState(0), Qt::Checked);
+    EXPECT_EQ(FindTreeNodeById(QStringLiteral("7"), tree(window))->parent()->checkState(0),
+              Qt::PartiallyChecked);
 
     // Closing stores the selection in tree order, and the window's place and current plan in the INI file.
     CurrentPlanId = QStringLiteral("7");
