@@ -116,7 +116,7 @@ QByteArray HttpCookieManager::headerFor(const QString &url) const
     const QString host = hostOf(url);
     QStringList pairs;
     for (const Cookie &cookie : m_cookies) {
-        if (domainMatches(host, cookie.domain))
+        if (!cookie.name.isEmpty() && domainMatches(host, cookie.domain))
             pairs << cookie.name + QLatin1Char('=') + cookie.value;
     }
     return pairs.join(QStringLiteral("; ")).toUtf8();
@@ -154,7 +154,9 @@ QString CookieManagerToText(const HttpCookieManager &manager)
         bool laterSameName = false;
         for (qsizetype j = i + 1; j < cookies.size() && !laterSameName; ++j)
             laterSameName = cookies[j].name == cookies[i].name;
-        if (!laterSameName)
+        // The empty piece after a text's closing ";" is no cookie: it is neither sent nor written back, so
+        // a text read and written again stays as it was.
+        if (!laterSameName && !cookies[i].name.isEmpty())
             text += cookies[i].name + QLatin1Char('=') + cookies[i].value + QLatin1Char(';');
     }
     return text;

@@ -176,6 +176,10 @@ TEST(NetCookieText, LastCookieOfANameWinsAtItsOwnPlace)
     EXPECT_EQ(CookieManagerToText(manager), "b=2;a=3;");
     CookieTextToManager(manager, QStringLiteral("flag;c="), QStringLiteral("http://x.test/"), true);
     EXPECT_EQ(CookieManagerToText(manager), "flag=;c=;");
+    // A text as written comes back unchanged, and its closing ";" sends no nameless cookie.
+    CookieTextToManager(manager, QStringLiteral("a=1;b=2;"), QStringLiteral("http://x.test/"), true);
+    EXPECT_EQ(CookieManagerToText(manager), "a=1;b=2;");
+    EXPECT_EQ(manager.headerFor(QStringLiteral("http://x.test/")), "a=1; b=2");
     CookieTextToManager(manager, QStringLiteral("   "), QStringLiteral("http://x.test/"), true);
     EXPECT_TRUE(manager.cookies().isEmpty());
 }
