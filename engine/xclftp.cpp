@@ -225,9 +225,12 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
         const QString remoteFile = parts.fileName;
         localName = SafeFileComponent(localNameFor(name, remoteFile, nameType),
                                       SafeFileComponent(name, QStringLiteral("download")));
+        // A server that does not tell sizes still serves files; only the skip mode's comparison needs one.
         bool sizeOk = false;
         const qint64 remoteSize = client.FileSize(remoteFile, &sizeOk);
-        if (!sizeOk || remoteSize < 0) {
+        const bool missing = sizeOk && remoteSize < 0;
+        const bool mustCompare = sameMode == 1 && QFileInfo::exists(target + localName);
+        if (missing || (mustCompare && remoteSize < 0)) {
             result = FtpDownloadFailed;
         } else {
             if (QFileInfo::exists(target + localName) && sameMode != 2) {

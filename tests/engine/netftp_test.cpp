@@ -27,6 +27,7 @@ protected:
         root = new QTemporaryDir;
         QDir(root->path()).mkpath("pub");
         writeTestFile(root->filePath("pub/file.bin"), content());
+        writeTestFile(root->filePath("pub/nosize.bin"), content());
         server = new FtpTestServer(root->path(), "user", "secret");
     }
     static void TearDownTestSuite()
@@ -65,6 +66,11 @@ TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
         EXPECT_FALSE(QFile::exists(local.filePath("copy.bin._tmp")));
         EXPECT_EQ(FtpPassiveMode, passive);
     }
+    // A server that tells no sizes still serves the file; only the skip mode cannot compare.
+    QString name = QStringLiteral("nosize.bin");
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/nosize.bin"), local.path(), 1, 0), FtpDownloadDone);
+    EXPECT_EQ(readTestFile(local.filePath("nosize.bin")), content());
+    EXPECT_EQ(FtpDownloadFile(name, url("/pub/nosize.bin"), local.path(), 1, 0), FtpDownloadFailed);
     EXPECT_TRUE(status.texts.contains(QStringLiteral("FTP已连接")));
     EXPECT_TRUE(status.texts.contains(QStringLiteral("正在传送数据")));
     EXPECT_EQ(CurrentFtpDownloadClient, nullptr);

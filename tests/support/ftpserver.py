@@ -8,7 +8,7 @@ With OV_FTP_PROXY_HOME set it also plays an FTP proxy of the SITE and OPEN kinds
 "proxypass", home OV_FTP_PROXY_HOME) logs in first, "SITE host" or "OPEN host" is accepted, and the USER and
 PASS that follow log in as the real user. As a proxy of the USER@HOST kind it knows the user
 "viaproxy@files.example" (password "proxied", home ROOT), a login that only a client naming the server after
-the "@" can use.
+the "@" can use. It refuses SIZE for files whose names begin with "nosize", as some servers do.
 """
 import os
 import sys
@@ -42,6 +42,17 @@ def main():
         handler.keyfile = sys.argv[5]
         handler.tls_control_required = True
         handler.tls_data_required = True
+    sized = handler
+
+    class SizeHandler(sized):
+        # Some servers do not tell file sizes: files named "nosize..." stand for them.
+        def ftp_SIZE(self, path):
+            if os.path.basename(path).startswith("nosize"):
+                self.respond("502 SIZE not implemented.")
+                return None
+            return super().ftp_SIZE(path)
+
+    handler = SizeHandler
     proxy_home = os.environ.get("OV_FTP_PROXY_HOME")
     if proxy_home:
         authorizer.add_user("proxy", "proxypass", proxy_home, perm="elr")
