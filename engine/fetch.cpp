@@ -244,7 +244,17 @@ bool DownloadAttachment(const TRDataFile &job, const QString &url, const QString
         if (!localAddressUsable(referer, decoded))
             return false;
         const QString source = localPathOf(decoded);
-        const QString local = SafeFileComponent(nameFromSource(name, source, nameType), name);
+        QString local = SafeFileComponent(nameFromSource(name, source, nameType), name);
+        // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
+        if (QFileInfo::exists(target + local) && sameMode != 2) {
+            if (sameMode == 1) {
+                AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"),
+                           LogColour::Black);
+                name = local;
+                return true;
+            }
+            local = FreeFileName(target, StripFileExt(local), PathFileExt(local));
+        }
         if (!CopyFileStream(source, target + local))
             return false;
         name = local;

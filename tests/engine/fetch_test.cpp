@@ -167,6 +167,15 @@ TEST_F(FetchTest, LocalAttachmentsAndFailures)
         << log.text(WorkView::Info).toStdString();
     EXPECT_EQ(name, "pic.jpg");
     EXPECT_EQ(readTestFile(dir.filePath("out/pic.jpg")), "jpeg bytes");
+    // Same-name modes: rename never overwrites, skip keeps the file there.
+    writeTestFile(dir.filePath("out/pic.jpg"), "theirs");
+    for (int sameMode : {0, 1}) {
+        name = QStringLiteral("pic");
+        EXPECT_TRUE(
+            DownloadAttachment(job(server.url("/list")), source, {}, sameMode, name, 1, dir.filePath("out")));
+        EXPECT_EQ(readTestFile(dir.filePath("out/pic.jpg")), "theirs") << sameMode;
+        EXPECT_EQ(name == "pic.jpg", sameMode == 1) << name.toStdString();
+    }
 
     // A local address found on a web page is not copied.
     name = QStringLiteral("stolen");

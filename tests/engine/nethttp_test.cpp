@@ -284,7 +284,7 @@ TEST(NetHttps, CertificatesAreCheckedAgainstTrustedAuthorities)
         {plain.url("/to-https"), true, "secure page"},
         {stranger.url("/secure"), false, ""},
         // The right authority but the wrong host name.
-        {QStringLiteral("https://localhost.localdomain:%1/secure").arg(trusted.port()), false, ""},
+        {QStringLiteral("https://localhost:%1/secure").arg(trusted.port()), false, ""},
     };
     for (const Case &c : cases) {
         QString url = c.url;

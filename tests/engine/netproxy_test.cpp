@@ -3,6 +3,7 @@
 #include "engine/nethttp.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
+#include "support/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,18 @@ protected:
 
 TEST_F(NetProxyTest, HttpProxyFromSettingsOrEnvironment)
 {
-    HttpProxyTestServer proxy(QStringLiteral("puser"), QStringLiteral("ppass"));
+    HttpProxyTestServer proxy(QStringLiteral("puser"), QStringLiteral("proxy-pass"));
     ASSERT_TRUE(proxy.ok());
     QString text;
 
-    useProxy(1, proxy.port(), "puser", "ppass");
+    RecordingLogSink log;
+    useProxy(1, proxy.port(), "puser", "proxy-pass");
     ASSERT_TRUE(fetch(server.url("/where"), text));
     EXPECT_TRUE(text.startsWith("via=") && text.contains("tinyproxy")) << text.toStdString();
+    // The password that went to the proxy never shows in a log view.
+    AddWorkLog(WorkView::Info, QStringLiteral("login proxy-pass"), LogColour::Black);
+    EXPECT_FALSE(log.contains(QStringLiteral("proxy-pass")));
+    ClearLogSecrets();
 
     useProxy(1, proxy.port(), "puser", "wrong");
     fetch(server.url("/where"), text);
@@ -78,6 +84,11 @@ TEST_F(NetProxyTest, HttpProxyFromSettingsOrEnvironment)
     useProxy(0, 0);
     ASSERT_TRUE(fetch(server.url("/where"), text));
     EXPECT_TRUE(text.contains("tinyproxy")) << text.toStdString();
+    // ... except for the hosts its no_proxy names.
+    qputenv("no_proxy", "127.0.0.1");
+    ASSERT_TRUE(fetch(server.url("/where"), text));
+    EXPECT_EQ(text, "via=");
+    qunsetenv("no_proxy");
     useProxy(4, 0);
     ASSERT_TRUE(fetch(server.url("/where"), text));
     EXPECT_EQ(text, "via=");

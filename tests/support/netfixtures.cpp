@@ -28,7 +28,7 @@ TestCertificates::TestCertificates()
     const QString dir = m_dir.path();
     QFile ext(m_dir.filePath(QStringLiteral("server.ext")));
     ext.open(QIODevice::WriteOnly);
-    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+    ext.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
     ext.close();
     const QString days = QStringLiteral("2");
     m_ok =

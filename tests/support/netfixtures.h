@@ -29,8 +29,9 @@ public:
     int position = 0;
 };
 
-// A throwaway certificate authority and a server certificate for 127.0.0.1 and localhost, made with the
-// openssl command in a temporary folder.
+// A throwaway certificate authority and a server certificate for 127.0.0.1 only (so "localhost", which
+// reaches the same server without a name lookup, is a host name the certificate does not cover), made with
+// the openssl command in a temporary folder.
 class TestCertificates
 {
 public:
