@@ -747,7 +747,10 @@ void TFrm_work::TryExcepts(const std::exception &error)
 void TFrm_work::CT_work_init()
 {
     const QSignalBlocker block(m_tree);
-    FillPlanCheckTree(m_tree, DM ? DM->FConnbase() : QSqlDatabase(), QStringLiteral("plan"), PlanTreeReady);
+    // A settings database that cannot be read leaves the tree as it was; the user is told.
+    if (!FillPlanCheckTree(m_tree, DM ? DM->FConnbase() : QSqlDatabase(), QStringLiteral("plan"),
+                           PlanTreeReady))
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法读取方案列表"), LogColour::Red);
     m_tree->expandAll();
     PlanTreeReady = true;
     repaintPlanTree();
@@ -806,8 +809,9 @@ void TFrm_work::onPlanSelected(QTreeWidgetItem *current)
     if (!isPlanNode(current))
         return;
     CurrentPlanId = nodeData(current).id;
-    if (!Working)
-        reloadPendingRows(CurrentPlanId);
+    if (!Working && !reloadPendingRows(CurrentPlanId))
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法读取方案的待处理文章：") + current->text(0),
+                   LogColour::Red);
     if (!chkplanselect(CurrentPlanId))
         CurrentPlanId.clear();
     repaintPlanTree();

@@ -369,6 +369,27 @@ TEST_F(WorkConsoleTest, TheTimerOnlyQueuesTheStepItDecides)
     setRunControl(nullptr);
 }
 
+TEST_F(WorkConsoleTest, UnreadableTablesAreReportedAndTheWindowStillStarts)
+{
+    ASSERT_TRUE(folder.exec(folder.dataDb(), QStringLiteral("alter table list rename to list_gone")));
+    {
+        TFrm_work window;
+        ASSERT_TRUE(window.isCreated());
+        tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("7"), tree(window)));
+        EXPECT_EQ(window.pendingRows()->rowCount(), 0);
+        EXPECT_TRUE(window.logViews()
+                        .view(WorkView::Info)
+                        ->text()
+                        .contains(QStringLiteral("错误：无法读取方案的待处理文章：科技方案")));
+    }
+    ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("alter table plan rename to plan_gone")));
+    TFrm_work window;
+    ASSERT_TRUE(window.isCreated());
+    EXPECT_EQ(tree(window)->topLevelItemCount(), 0);
+    EXPECT_TRUE(
+        window.logViews().view(WorkView::Info)->text().contains(QStringLiteral("错误：无法读取方案列表")));
+}
+
 TEST_F(WorkConsoleTest, ExceptionsAndPlainTextReachTheWorkRecord)
 {
     TFrm_work window;
