@@ -3,7 +3,6 @@
 #include "support/programfolder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -19,18 +18,6 @@ namespace {
 constexpr int HangGuardMs = 30000;
 
 const QString RunningLine = QStringLiteral("OV3base: running");
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        const QString target = to + u'/' + QDir(from).relativeFilePath(info.filePath());
-        if (info.isDir() ? !QDir().mkpath(target) : !QFile::copy(info.filePath(), target))
-            return false;
-    }
-    return true;
-}
 
 class Program
 {
@@ -131,12 +118,11 @@ private:
 
 TEST(Startup, OneCopyPerProgramFolder)
 {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    ASSERT_TRUE(copyFolder(QStringLiteral(OV_DIST_DIR), first.path()));
-    ASSERT_TRUE(copyFolder(QStringLiteral(OV_DIST_DIR), second.path()));
+    TestProgramFolder first;
+    TestProgramFolder second;
+    ASSERT_TRUE(first.copyProgram() && second.copyProgram());
     // Without a system tray, a program set to start minimised shows its window minimised and runs.
-    sqlValue(second.filePath(QStringLiteral("ov.sdb")), QStringLiteral("update base set ismini=1"));
+    ASSERT_TRUE(second.exec(second.baseDb(), QStringLiteral("update base set ismini=1")));
 
     Program running(first.path());
     ASSERT_TRUE(running.waitRunning()) << qPrintable(running.stderrText());
