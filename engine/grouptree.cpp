@@ -176,6 +176,19 @@ GroupTree treeFromRows(const QList<GroupRow> &groups, const QList<ItemRow> &item
     return tree;
 }
 
+namespace {
+// The stored groups and items of a kind as a tree; nothing when either table cannot be read.
+std::optional<GroupTree> readTree(QSqlDatabase db, const QString &kind, const QString &table,
+                                  bool keepEmptyGroups, const QString &rememberedId)
+{
+    const auto items = readItems(db, kind, table);
+    const auto groups = items ? readGroups(db, kind) : std::nullopt;
+    if (!groups)
+        return std::nullopt;
+    return treeFromRows(*groups, *items, keepEmptyGroups, rememberedId);
+}
+} // namespace
+
 std::optional<GroupTree> buildRuleTree(QSqlDatabase db, const QString &kind, const QString &rememberedId)
 {
     const QString k = kind.toLower();
@@ -183,11 +196,7 @@ std::optional<GroupTree> buildRuleTree(QSqlDatabase db, const QString &kind, con
     if (table.isEmpty())
         return std::nullopt;
     reattachOrphans(db, k, table);
-    const auto items = readItems(db, k, table);
-    const auto groups = items ? readGroups(db, k) : std::nullopt;
-    if (!groups)
-        return std::nullopt;
-    return treeFromRows(*groups, *items, true, rememberedId);
+    return readTree(db, k, table, true, rememberedId);
 }
 
 std::optional<GroupTree> buildPlanCheckTree(QSqlDatabase db, const QString &kind)
@@ -196,12 +205,9 @@ std::optional<GroupTree> buildPlanCheckTree(QSqlDatabase db, const QString &kind
     const QString table = groupKindTable(k);
     if (table.isEmpty())
         return std::nullopt;
-    const auto items = readItems(db, k, table);
-    const auto groups = items ? readGroups(db, k) : std::nullopt;
-    if (!groups)
-        return std::nullopt;
-    GroupTree tree = treeFromRows(*groups, *items, false);
-    tree.selectedId.clear(); // the check tree selects nothing by itself
+    auto tree = readTree(db, k, table, false, QString());
+    if (tree)
+        tree->selectedId.clear(); // the check tree selects nothing by itself
     return tree;
 }
 
