@@ -143,8 +143,8 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
     if (!body.isEmpty()) {
         if (!ok) {
             AddWorkLog(WorkView::Info,
-                       QStringLiteral("提示：网页内容未完整接收，使用已接收的部分：") + MaskUrlPassword(url),
-                       LogColour::Blue);
+                       QStringLiteral("警告：网页内容未完整接收，使用已接收的部分：") + MaskUrlPassword(url),
+                       LogColour::Purple);
         }
         ok = true;
     }

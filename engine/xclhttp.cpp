@@ -170,6 +170,9 @@ TXclhttp::TXclhttp()
     m_transfer.onProgress = [this](qint64 dn, qint64 dt, qint64 un, qint64 ut) { progress(dn, dt, un, ut); };
     curl_easy_setopt(m_transfer.easy(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_FOLLOWLOCATION, 0L);
+    // Only HTTP: an sftp:// or ftp:// link must not reach a server through this client, which checks no
+    // host key and sends the rule's cookies.
+    curl_easy_setopt(m_transfer.easy(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(
         m_transfer.easy(), CURLOPT_PREREQFUNCTION, +[](void *self, char *, char *, int, int) -> int {
             Q_UNUSED(self);

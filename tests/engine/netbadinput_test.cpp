@@ -1,6 +1,7 @@
 #include "engine/curltransfer.h"
 #include "engine/netglobals.h"
 #include "engine/nethttp.h"
+#include "engine/worklog.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
@@ -75,6 +76,7 @@ protected:
     void SetUp() override
     {
         StopRequested = TimedOut = false;
+        PlanLogHasWarning = false;
         ReadTimeoutSeconds = 5;
         BaseSettings.isproxy = 4;
     }
@@ -114,7 +116,9 @@ TEST_F(NetBadInputTest, BrokenAnswersFailOrKeepWhatArrived)
         EXPECT_EQ(page(server.url("/x"), text), c.ok) << c.what;
         EXPECT_EQ(text, c.text) << c.what;
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("未完整接收")));
+    // A warning (purple, so the plan log counts it) says that the page is incomplete.
+    EXPECT_TRUE(log.contains(QStringLiteral("警告：网页内容未完整接收")));
+    EXPECT_TRUE(PlanLogHasWarning);
 }
 
 TEST_F(NetBadInputTest, BodiesThatDoNotInflateAreNoPages)

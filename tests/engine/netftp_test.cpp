@@ -1,6 +1,7 @@
 #include "engine/curltransfer.h"
 #include "engine/idle.h"
 #include "engine/netglobals.h"
+#include "engine/nethttp.h"
 #include "engine/xclftp.h"
 #include "support/netfixtures.h"
 
@@ -71,6 +72,11 @@ TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/nosize.bin"), local.path(), 1, 0), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("nosize.bin")), content());
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/nosize.bin"), local.path(), 1, 0), FtpDownloadFailed);
+    // The HTTP client does not speak FTP.
+    QString address = url("/pub/file.bin");
+    QString text;
+    QString cookies;
+    EXPECT_FALSE(HttpGetPage(address, text, cookies, false, false, false, 65001, true, true, false, {}, {}));
     EXPECT_TRUE(status.texts.contains(QStringLiteral("FTP已连接")));
     EXPECT_TRUE(status.texts.contains(QStringLiteral("正在传送数据")));
     EXPECT_EQ(CurrentFtpDownloadClient, nullptr);

@@ -324,6 +324,10 @@ protected:
             res.set_header("Content-Disposition", "attachment; filename=\"../../escape.txt\"");
             res.set_content("evil", "text/plain");
         });
+        s.Get("/files/evil-encoded", [](const httplib::Request &, httplib::Response &res) {
+            res.set_header("Content-Disposition", "attachment; filename*=UTF-8''..%2F..%2Fa%00b.txt");
+            res.set_content("evil", "text/plain");
+        });
         s.Get("/files/doc.txt", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("document; cookie=" + req.get_header_value("Cookie"), "text/plain");
         });
@@ -372,11 +376,16 @@ TEST_F(NetDownloadTest, NamesFollowTheNamingModes)
 
 TEST_F(NetDownloadTest, ServerNamesStayInsideTheFolder)
 {
-    QString name = QStringLiteral("proposed");
-    EXPECT_EQ(download("/files/evil", name, 2, 2), HttpDownloadDone);
-    EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << name.toStdString();
-    EXPECT_TRUE(QFile::exists(dir.filePath(name)));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    int files = 0;
+    for (const char *path : {"/files/evil", "/files/evil-encoded"}) {
+        QString name = QStringLiteral("proposed");
+        EXPECT_EQ(download(path, name, 2, 0), HttpDownloadDone) << path;
+        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+                     name.contains(QChar(0)))
+            << name.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << path;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), ++files) << path;
+    }
 }
 
 TEST_F(NetDownloadTest, SameNameModes)
