@@ -75,21 +75,6 @@ private:
     QByteArray m_stderr;
 };
 
-// Runs one statement on a database file through a private connection; the first value of its first row.
-QVariant sqlValue(const QString &dbFile, const QString &sql)
-{
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(dbFile);
-        QSqlQuery query(db);
-        if (db.open() && query.exec(sql) && query.next())
-            value = query.value(0);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return value;
-}
-
 // Another process's hold on a database: an exclusive transaction that blocks every reader.
 class ExclusiveHold
 {
@@ -224,6 +209,6 @@ TEST(Startup, UpgradesAnOlderSettingsDatabaseOrLeavesItAlone)
     ASSERT_TRUE(good.waitRunning()) << qPrintable(good.stderrText());
     ASSERT_TRUE(good.terminate());
     EXPECT_EQ(good.exitCode(), 0);
-    EXPECT_EQ(sqlValue(upgraded.baseDb(), QStringLiteral("select softver from base")).toString(),
+    EXPECT_EQ(upgraded.value(upgraded.baseDb(), QStringLiteral("select softver from base")).toString(),
               QStringLiteral("3.0.13"));
 }

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <functional>
 
 namespace {
 QString readText(const QString &path)
@@ -19,6 +22,20 @@ QString readText(const QString &path)
 QString oldVersionScript()
 {
     return readText(QStringLiteral(OV_FIXTURES_DIR "/ov-3.0.9.sql"));
+}
+
+// Opens a database file on a connection of its own, hands it to work, and removes the connection again.
+void withConnection(const QString &dbFile, const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = uniqueConnectionName(QStringLiteral("test-exec"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        if (db.open())
+            work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 } // namespace
 
@@ -82,14 +99,18 @@ bool TestProgramFolder::copyProgram() const
 
 bool TestProgramFolder::exec(const QString &dbFile, const QString &script) const
 {
-    const QString name = uniqueConnectionName(QStringLiteral("test-exec"));
     bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        ok = db.open() && ExecSqlScript(db, script);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    withConnection(dbFile, [&](QSqlDatabase &db) { ok = ExecSqlScript(db, script); });
     return ok;
+}
+
+QVariant TestProgramFolder::value(const QString &dbFile, const QString &sql) const
+{
+    QVariant first;
+    withConnection(dbFile, [&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        if (query.exec(sql) && query.next())
+            first = query.value(0);
+    });
+    return first;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 
 // A temporary program folder for one test: ovmain.sql from resources/, a fresh ov.sdb with its base row, an
 // empty data.sdb and an Orvinta.ini, made the same way the build makes them. The program folder of the
@@ -34,6 +35,9 @@ public:
 
     // Runs SQL statements on a database file of the folder through a private connection; false on an error.
     bool exec(const QString &dbFile, const QString &script) const;
+    // The first value of the first row a query gives on a database file, read through a private connection;
+    // an invalid value when it gives none.
+    QVariant value(const QString &dbFile, const QString &sql) const;
 
 private:
     QTemporaryDir m_dir;
