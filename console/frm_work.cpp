@@ -417,35 +417,33 @@ void TFrm_work::buildMenus()
     bar->addAction(lock);
 
     QMenu *help = bar->addMenu(QStringLiteral("帮助"));
-    const QList<std::pair<QString, std::pair<QString, QString>>> siteItems = {
-        {QStringLiteral("N5"), {QStringLiteral("帮助中心"), QStringLiteral("/service")}},
-        {QStringLiteral("N30"), {QStringLiteral("更新日志"), QStringLiteral("/product/updatelog3.asp")}},
-        {QStringLiteral("N28"), {QStringLiteral("使用手册"), QStringLiteral("/help")}},
-        {QStringLiteral("NSite"), {QStringLiteral("OV网站"), QString()}}};
-    for (const auto &[name, item] : siteItems) {
-        if (name == QStringLiteral("N30")) {
-            QAction *update = namedAction(this, QStringLiteral("N9"), QStringLiteral("检查更新"));
-            m_openerActions.append(update);
-            connect(update, &QAction::triggered, this, [] {
-                if (Working) {
-                    prompts().information(WorkingMessage);
-                    return;
-                }
-                const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9"));
-                if (!checkForUpdate)
-                    return;
-                const bool wasAuto = AutoMode;
-                AutoMode = false;
-                checkForUpdate(QString());
-                AutoMode = wasAuto;
-            });
-            help->addAction(update);
-        }
-        QAction *action = namedAction(this, name, item.first);
-        const QString path = item.second;
+    const auto addSiteAction = [this, help](const QString &name, const QString &caption,
+                                            const QString &path) {
+        QAction *action = namedAction(this, name, caption);
         connect(action, &QAction::triggered, this, [this, path] { openSite(path); });
         help->addAction(action);
-    }
+    };
+    addSiteAction(QStringLiteral("N5"), QStringLiteral("帮助中心"), QStringLiteral("/service"));
+    QAction *update = namedAction(this, QStringLiteral("N9"), QStringLiteral("检查更新"));
+    m_openerActions.append(update);
+    connect(update, &QAction::triggered, this, [] {
+        if (Working) {
+            prompts().information(WorkingMessage);
+            return;
+        }
+        const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9"));
+        if (!checkForUpdate)
+            return;
+        const bool wasAuto = AutoMode;
+        AutoMode = false;
+        checkForUpdate(QString());
+        AutoMode = wasAuto;
+    });
+    help->addAction(update);
+    addSiteAction(QStringLiteral("N30"), QStringLiteral("更新日志"),
+                  QStringLiteral("/product/updatelog3.asp"));
+    addSiteAction(QStringLiteral("N28"), QStringLiteral("使用手册"), QStringLiteral("/help"));
+    addSiteAction(QStringLiteral("NSite"), QStringLiteral("OV网站"), QString());
     help->addSeparator();
     QAction *about = namedAction(this, QStringLiteral("NAbout"), QStringLiteral("关于 OV"));
     m_openerActions.append(about);
