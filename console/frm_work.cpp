@@ -576,7 +576,7 @@ void TFrm_work::createWindow()
     hintFont.setPointSize(9);
     QToolTip::setFont(hintFont);
 
-    applyPlacement();
+    applyPlacement(ini);
 
     setWindowTitle(windowCaption());
     if (m_tray) {
@@ -584,9 +584,9 @@ void TFrm_work::createWindow()
                            QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         m_tray->showMessage(kProductTitle, kProductVersionText, QSystemTrayIcon::Information, 100);
     }
-    readRestartLimits();
+    readRestartLimits(ini);
     CT_work_init();
-    startAutomaticIfWanted();
+    startAutomaticIfWanted(ini);
     showCurrentPlan();
     checkWordSegmentationLibrary();
 
@@ -599,9 +599,8 @@ void TFrm_work::createWindow()
     m_created = true;
 }
 
-void TFrm_work::applyPlacement()
+void TFrm_work::applyPlacement(const IniFile &ini)
 {
-    const IniFile ini(DataConfig.inipathname);
     const WindowPlacement p = readPlacement(ini);
     if (p.width > 0)
         resize(p.width, height());
@@ -615,9 +614,8 @@ void TFrm_work::applyPlacement()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TFrm_work::readRestartLimits()
+void TFrm_work::readRestartLimits(const IniFile &ini)
 {
-    const IniFile ini(DataConfig.inipathname);
     RestartAfterErrors = ini.readInteger(OvIni::Base, OvIni::BaseAccErr, 0);
     RestartAfterHours = ini.readInteger(OvIni::Base, OvIni::BaseReboot, 0);
     ReadInflateBodyLimit(ini);
@@ -626,11 +624,10 @@ void TFrm_work::readRestartLimits()
     ProgramStartTick = clock.msecsSinceReference();
 }
 
-void TFrm_work::startAutomaticIfWanted()
+void TFrm_work::startAutomaticIfWanted(IniFile &ini)
 {
     const bool wanted = autoStartWanted(BaseSettings.isauto, QCoreApplication::arguments());
     if (wanted) {
-        IniFile ini(DataConfig.inipathname);
         CurrentPlanId = ini.readString(OvIni::Base, OvIni::BaseCurPlanId);
         iniStep([&] { return ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, QString()); });
     }
