@@ -1,23 +1,14 @@
 // Loading one article job (its list row, the plan and the plan's three rules) from real SQLite files:
 // microseconds per job, as the article run does once per article.
 #include "engine/articlejob.h"
-#include "engine/dbschema.h"
-#include "engine/programfolder.h"
 #include "engine/tdm.h"
+#include "support/programfolder.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QString readSchema()
-{
-    QFile file(QStringLiteral(OV_DIST_DIR "/ovmain.sql"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 bool run(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
@@ -32,18 +23,12 @@ void loadArticle(benchmark::State &state)
 {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/");
-    if (!CreateSettingsDatabase(folder + QStringLiteral("ov.sdb"), readSchema()) ||
-        !CreateDataDatabase(folder + QStringLiteral("data.sdb"))) {
+    const TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    if (!folder.isValid()) {
         state.SkipWithError("no databases");
         return;
     }
-    setProgramFolder(folder);
-    TDM dm;
-    dm.ConnectBaseDb();
-    dm.ConnectDataDb();
-    const QSqlDatabase base = dm.FConnbase();
+    const QSqlDatabase base = DM->FConnbase();
     run(base,
         QStringLiteral("insert into rule_c (id,name,Urllist,RLlist,configs) values (1,'c','http://s.test/',"
                        "'<a href=\"<%fileid%>\">',?)"),
@@ -56,7 +41,7 @@ void loadArticle(benchmark::State &state)
                   "(1,'p','http://s.test/post','title','body','<@fid@>2<@/fid@><@typeid@>3<@/typeid@>')"));
     run(base, QStringLiteral("insert into plan (id,name,rulecj,rulemg,rulepost,logs,configs) values "
                              "(1,'plan',1,1,1,'{\"use\":true}','{\"plandelaymax\":60}')"));
-    run(dm.FconnData(),
+    run(DM->FconnData(),
         QStringLiteral("insert into list (id,planid,title,link) values (1,1,'t','http://s.test/1')"));
     for (auto _ : state) {
         TRDataFile job;
@@ -67,7 +52,6 @@ void loadArticle(benchmark::State &state)
         }
         benchmark::DoNotOptimize(job.postparas.size());
     }
-    setProgramFolder(QString());
 }
 
 } // namespace

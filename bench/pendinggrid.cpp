@@ -2,8 +2,8 @@
 #include "console/pendingrows.h"
 #include "console/workconsole.h"
 #include "engine/dbschema.h"
-#include "engine/programfolder.h"
 #include "engine/tdm.h"
+#include "support/programfolder.h"
 
 #include "bench/windowbench.h"
 
@@ -12,7 +12,6 @@
 #include <QPaintEvent>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -54,15 +53,12 @@ bool fillRows(const QString &dataDb, int rows)
 
 void BM_OpenGridOnPendingRows(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    setProgramFolder(dir.path());
-    if (!CreateDataDatabase(dir.filePath(QStringLiteral("data.sdb"))) ||
-        !fillRows(dir.filePath(QStringLiteral("data.sdb")), int(state.range(0)))) {
+    const TestProgramFolder folder;
+    if (!folder.isValid() || !fillRows(folder.dataDb(), int(state.range(0)))) {
         state.SkipWithError("could not build data.sdb");
         return;
     }
     TDM dm;
-    DM = &dm;
     if (!dm.ConnectDataDb()) {
         state.SkipWithError("could not open data.sdb");
         return;
@@ -86,8 +82,6 @@ void BM_OpenGridOnPendingRows(benchmark::State &state)
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         grid.setModel(nullptr);
     }
-    DM = nullptr;
-    setProgramFolder(QString());
 }
 
 } // namespace

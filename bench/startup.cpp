@@ -1,30 +1,16 @@
-// Time from process start to the main window shown: OV3base from a copy of the built program folder, against
-// a Qt program that shows an empty window. Both run on the offscreen platform.
+// Time from process start to the main window shown: OV3base from a fresh program folder with the built
+// programs, against a Qt program that shows an empty window. Both run on the offscreen platform.
+#include "support/programfolder.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
 
 namespace {
-bool copyFolder(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        const QString target = to + u'/' + QDir(from).relativeFilePath(info.filePath());
-        if (info.isDir() ? !QDir().mkpath(target) : !QFile::copy(info.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
 // Starts the program, waits for the marker on its standard error and returns the seconds that took; the
 // program is then ended with SIGTERM.
 double secondsUntil(const QString &program, const QByteArray &marker)
@@ -66,13 +52,13 @@ void BM_EmptyQtWindow(benchmark::State &state)
 
 void BM_OV3baseMainWindow(benchmark::State &state)
 {
-    static QTemporaryDir folder;
-    static const bool copied = copyFolder(QStringLiteral(OV_DIST_DIR), folder.path());
+    static const TestProgramFolder folder;
+    static const bool copied = folder.isValid() && folder.copyProgram();
     if (!copied) {
         state.SkipWithError("cannot copy the program folder");
         return;
     }
-    measure(state, folder.filePath(QStringLiteral("OV3base")), "OV3base: running");
+    measure(state, folder.file(QStringLiteral("OV3base")), "OV3base: running");
 }
 } // namespace
 
