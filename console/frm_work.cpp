@@ -417,35 +417,33 @@ void TFrm_work::buildMenus()
     bar->addAction(lock);
 
     QMenu *help = bar->addMenu(QStringLiteral("帮助"));
-    const QList<std::pair<QString, std::pair<QString, QString>>> siteItems = {
-        {QStringLiteral("N5"), {QStringLiteral("帮助中心"), QStringLiteral("/service")}},
-        {QStringLiteral("N30"), {QStringLiteral("更新日志"), QStringLiteral("/product/updatelog3.asp")}},
-        {QStringLiteral("N28"), {QStringLiteral("使用手册"), QStringLiteral("/help")}},
-        {QStringLiteral("NSite"), {QStringLiteral("OV网站"), QString()}}};
-    for (const auto &[name, item] : siteItems) {
-        if (name == QStringLiteral("N30")) {
-            QAction *update = namedAction(this, QStringLiteral("N9"), QStringLiteral("检查更新"));
-            m_openerActions.append(update);
-            connect(update, &QAction::triggered, this, [] {
-                if (Working) {
-                    prompts().information(WorkingMessage);
-                    return;
-                }
-                const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9"));
-                if (!checkForUpdate)
-                    return;
-                const bool wasAuto = AutoMode;
-                AutoMode = false;
-                checkForUpdate(QString());
-                AutoMode = wasAuto;
-            });
-            help->addAction(update);
-        }
-        QAction *action = namedAction(this, name, item.first);
-        const QString path = item.second;
+    const auto addSiteAction = [this, help](const QString &name, const QString &caption,
+                                            const QString &path) {
+        QAction *action = namedAction(this, name, caption);
         connect(action, &QAction::triggered, this, [this, path] { openSite(path); });
         help->addAction(action);
-    }
+    };
+    addSiteAction(QStringLiteral("N5"), QStringLiteral("帮助中心"), QStringLiteral("/service"));
+    QAction *update = namedAction(this, QStringLiteral("N9"), QStringLiteral("检查更新"));
+    m_openerActions.append(update);
+    connect(update, &QAction::triggered, this, [] {
+        if (Working) {
+            prompts().information(WorkingMessage);
+            return;
+        }
+        const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9"));
+        if (!checkForUpdate)
+            return;
+        const bool wasAuto = AutoMode;
+        AutoMode = false;
+        checkForUpdate(QString());
+        AutoMode = wasAuto;
+    });
+    help->addAction(update);
+    addSiteAction(QStringLiteral("N30"), QStringLiteral("更新日志"),
+                  QStringLiteral("/product/updatelog3.asp"));
+    addSiteAction(QStringLiteral("N28"), QStringLiteral("使用手册"), QStringLiteral("/help"));
+    addSiteAction(QStringLiteral("NSite"), QStringLiteral("OV网站"), QString());
     help->addSeparator();
     QAction *about = namedAction(this, QStringLiteral("NAbout"), QStringLiteral("关于 OV"));
     m_openerActions.append(about);
@@ -583,7 +581,7 @@ void TFrm_work::createWindow()
     hintFont.setPointSize(9);
     QToolTip::setFont(hintFont);
 
-    applyPlacement();
+    applyPlacement(ini);
 
     setWindowTitle(windowCaption());
     if (m_tray) {
@@ -591,9 +589,9 @@ void TFrm_work::createWindow()
                            QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         m_tray->showMessage(kProductTitle, kProductVersionText, QSystemTrayIcon::Information, 100);
     }
-    readRestartLimits();
+    readRestartLimits(ini);
     CT_work_init();
-    startAutomaticIfWanted();
+    startAutomaticIfWanted(ini);
     showCurrentPlan();
     checkWordSegmentationLibrary();
 
@@ -606,9 +604,8 @@ void TFrm_work::createWindow()
     m_created = true;
 }
 
-void TFrm_work::applyPlacement()
+void TFrm_work::applyPlacement(const IniFile &ini)
 {
-    const IniFile ini(DataConfig.inipathname);
     const WindowPlacement p = readPlacement(ini);
     if (p.width > 0)
         resize(p.width, height());
@@ -622,9 +619,8 @@ void TFrm_work::applyPlacement()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TFrm_work::readRestartLimits()
+void TFrm_work::readRestartLimits(const IniFile &ini)
 {
-    const IniFile ini(DataConfig.inipathname);
     RestartAfterErrors = ini.readInteger(OvIni::Base, OvIni::BaseAccErr, 0);
     RestartAfterHours = ini.readInteger(OvIni::Base, OvIni::BaseReboot, 0);
     ReadInflateBodyLimit(ini);
@@ -633,11 +629,10 @@ void TFrm_work::readRestartLimits()
     ProgramStartTick = clock.msecsSinceReference();
 }
 
-void TFrm_work::startAutomaticIfWanted()
+void TFrm_work::startAutomaticIfWanted(IniFile &ini)
 {
     const bool wanted = autoStartWanted(BaseSettings.isauto, QCoreApplication::arguments());
     if (wanted) {
-        IniFile ini(DataConfig.inipathname);
         CurrentPlanId = ini.readString(OvIni::Base, OvIni::BaseCurPlanId);
         iniStep([&] { return ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, QString()); });
     }

@@ -23,6 +23,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class GridFindDialog;
+class IniFile;
 class PendingRowsModel;
 class WorkLogViews;
 
@@ -96,9 +97,9 @@ private:
     void buildPlanTreeMenu();
     void buildTray();
     void createWindow();
-    void applyPlacement();
-    void readRestartLimits();
-    void startAutomaticIfWanted();
+    void applyPlacement(const IniFile &ini);
+    void readRestartLimits(const IniFile &ini);
+    void startAutomaticIfWanted(IniFile &ini);
     void showCurrentPlan();
     void checkWordSegmentationLibrary();
     void saveOnClose();
