@@ -488,7 +488,12 @@ void TFrm_work::switchLockOn()
 
 void TFrm_work::openSite(const QString &path)
 {
-    openExternalUrl(QUrl(productSiteAddress() + path));
+    const QString site = productSiteAddress();
+    if (site.isEmpty()) {
+        prompts().information(QStringLiteral("没有设置产品网站地址（Orvinta.ini [product] site）"));
+        return;
+    }
+    openExternalUrl(QUrl(site + path));
 }
 
 // ---- tray --------------------------------------------------------------------------------------------

@@ -226,10 +226,12 @@ QString welcomePageHtml(const QString &remoteUrl)
 }
 
 // Both addresses are settings of [product] in Orvinta.ini, so a site of one's own (or none) can be used.
+// Neither has a built-in default: without one the program contacts no outside host.
 QString productSiteAddress()
 {
     return IniFile(DataConfig.inipathname)
-        .readString(OvIni::Product, QStringLiteral("site"), QStringLiteral("https://www.orvinta.com"));
+        .readString(OvIni::Product, QStringLiteral("site"), QString())
+        .trimmed();
 }
 
 QString updateBaseAddress()
