@@ -377,9 +377,9 @@ QAction *TFrm_work::addConfigAction(QMenu *menu, const QString &name, const QStr
                                     const QString &mode)
 {
     QAction *action = namedAction(this, name, caption);
-    // Windows that other areas have not registered yet are shown but cannot be opened.
+    // Windows that other areas have not registered yet are shown but cannot be opened: refreshMenuItems
+    // enables the actions of this list whose windows are there.
     m_openerActions.append(action);
-    action->setEnabled(bool(configWindowOpener(name)));
     connect(action, &QAction::triggered, this, [this, name, mode] { openConfigWindow(name, mode); });
     menu ? menu->addAction(action) : menuBar()->addAction(action);
     return action;
