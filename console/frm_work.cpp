@@ -290,8 +290,7 @@ void TFrm_work::buildLogPages()
 
     auto *clear = namedAction(this, QStringLiteral("viewclear"), QStringLiteral("清除记录"));
     connect(clear, &QAction::triggered, this, [this] { m_logViews->clearFocusedView(); });
-    for (WorkView which : {WorkView::Info, WorkView::codeview, WorkView::codeview_fx, WorkView::codeview_post,
-                           WorkView::codeview_result}) {
+    for (WorkView which : AllWorkViews) {
         WorkLogView *view = m_logViews->view(which);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [view, clear](const QPoint &pos) {

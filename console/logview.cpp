@@ -9,9 +9,6 @@
 
 namespace {
 
-const QList<WorkView> kAllViews = {WorkView::Info, WorkView::codeview, WorkView::codeview_fx,
-                                   WorkView::codeview_post, WorkView::codeview_result};
-
 QString tabCaption(WorkView view)
 {
     switch (view) {
@@ -178,7 +175,7 @@ void WorkLogView::scrollToBottom()
 WorkLogViews::WorkLogViews(QTabWidget *pages, QWidget *welcomePage)
     : m_pages(pages), m_welcomePage(welcomePage)
 {
-    for (WorkView which : kAllViews) {
+    for (WorkView which : AllWorkViews) {
         auto *view = new WorkLogView(which);
         m_views.insert(which, view);
         if (m_pages)
@@ -221,7 +218,7 @@ void WorkLogViews::showHistoryPage()
 
 void WorkLogViews::clearFocusedView()
 {
-    for (WorkView which : kAllViews) {
+    for (WorkView which : AllWorkViews) {
         WorkLogView *v = view(which);
         if (v && v->hasFocus()) {
             v->clearLines();

@@ -133,8 +133,7 @@ QList<WorkView> workViewsNamed(const QString &which)
     if (which.isEmpty())
         return {WorkView::codeview, WorkView::codeview_fx, WorkView::codeview_post};
     if (which == QStringLiteral("all"))
-        return {WorkView::Info, WorkView::codeview, WorkView::codeview_fx, WorkView::codeview_post,
-                WorkView::codeview_result};
+        return AllWorkViews;
     if (which == QStringLiteral("info"))
         return {WorkView::Info};
     for (WorkView view :

@@ -16,6 +16,10 @@ enum class WorkView
     codeview_result
 };
 
+// All five, in the order of their tabs.
+inline const QList<WorkView> AllWorkViews = {WorkView::Info, WorkView::codeview, WorkView::codeview_fx,
+                                             WorkView::codeview_post, WorkView::codeview_result};
+
 QString workViewName(WorkView view);
 
 // Colour values in the stored form (blue in the high byte).
