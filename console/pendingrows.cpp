@@ -89,16 +89,17 @@ QVariant PendingRowsModel::fieldValue(int row, const QString &field) const
 QVariant PendingRowsModel::data(const QModelIndex &index, int role) const
 {
     const QString field = fieldAt(index.column());
-    const QVariant value = fieldValue(index.row(), field);
+    // Views ask for many roles per cell at each paint; the value is read only for the roles that use it.
+    const auto value = [&] { return fieldValue(index.row(), field); };
     if (isFlagField(field)) {
         if (role == Qt::DisplayRole)
-            return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
-        if (role == Qt::ForegroundRole && value.toBool())
+            return value().toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+        if (role == Qt::ForegroundRole && value().toBool())
             return QColor(Qt::blue);
     }
     if (field == kActionFlag) {
         if (role == Qt::CheckStateRole)
-            return value.toBool() ? Qt::Checked : Qt::Unchecked;
+            return value().toBool() ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::DisplayRole)
             return QVariant();
     }
@@ -111,7 +112,7 @@ QVariant PendingRowsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole && (isFlagField(field) || field == kErrFlag || field == kLink))
         return int(Qt::AlignCenter);
     if (role == Qt::ToolTipRole && field == kTitle)
-        return value;
+        return value();
     return QIdentityProxyModel::data(index, role);
 }
 
