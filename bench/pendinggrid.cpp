@@ -30,12 +30,8 @@ public:
 
 bool fillRows(const QString &dataDb, int rows)
 {
-    const QString name = uniqueConnectionName(QStringLiteral("bench-fill"));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dataDb);
-        ok = db.open() && db.transaction();
+    return withPrivateConnection(dataDb, [&](QSqlDatabase &db) {
+        bool ok = db.transaction();
         QSqlQuery insert(db);
         insert.prepare(
             QStringLiteral("insert into list(planid,title,link,actionflag,postflag,chkflag,errflag) "
@@ -45,10 +41,8 @@ bool fillRows(const QString &dataDb, int rows)
             insert.bindValue(QStringLiteral(":link"), QStringLiteral("https://news.example/%1.html").arg(i));
             ok = insert.exec();
         }
-        ok = ok && db.commit();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+        return ok && db.commit();
+    });
 }
 
 void BM_OpenGridOnPendingRows(benchmark::State &state)

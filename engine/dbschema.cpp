@@ -34,23 +34,10 @@ CREATE INDEX "list_hashtitle" ON "list" ("hashtitle");
 
 // Opens a fresh database file at path under a private connection, runs fill on it, and removes the file
 // again when anything fails, so a half-made database is never left behind.
-template <typename Fill> bool makeDatabase(const QString &path, QString *error, Fill fill)
+bool makeDatabase(const QString &path, QString *error, const std::function<bool(QSqlDatabase &)> &fill)
 {
     QFile::remove(path);
-    const QString name = uniqueConnectionName(QStringLiteral("ov-make"));
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            if (error)
-                *error = db.lastError().text();
-        } else {
-            ok = fill(db);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
+    const bool ok = withPrivateConnection(path, fill, error);
     if (!ok)
         QFile::remove(path);
     return ok;
@@ -71,6 +58,26 @@ QString uniqueConnectionName(const QString &prefix)
 {
     static QAtomicInt counter;
     return prefix + u'-' + QString::number(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+bool withPrivateConnection(const QString &path, const std::function<bool(QSqlDatabase &)> &work,
+                           QString *error)
+{
+    const QString name = uniqueConnectionName(QStringLiteral("ov-private"));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }
 
 bool ExecSqlScript(QSqlDatabase &db, const QString &script, QString *error)

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // The schema version of the settings database this program works with.
 inline constexpr char SettingsSchemaVersion[] = "3.0.13";
 
@@ -27,3 +29,9 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
 // A connection name no other connection of this process uses, with the given prefix.
 QString uniqueConnectionName(const QString &prefix);
+
+// Opens the database file at path on a connection of its own, hands it to work, then closes and removes the
+// connection again. False, with the driver's message in error, when the file cannot be opened; else what
+// work returns.
+bool withPrivateConnection(const QString &path, const std::function<bool(QSqlDatabase &)> &work,
+                           QString *error = nullptr);

@@ -1,4 +1,5 @@
 // Version comparison and the upgrade of an older settings database.
+#include "engine/dbschema.h"
 #include "engine/dbversion.h"
 #include "engine/runstate.h"
 #include "engine/tdm.h"
@@ -15,12 +16,7 @@ namespace {
 QStringList dumpDatabase(const QString &path)
 {
     QStringList dump;
-    const QString name = QStringLiteral("dump");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            return {QStringLiteral("cannot open")};
+    const bool opened = withPrivateConnection(path, [&](QSqlDatabase &db) {
         QSqlQuery master(db);
         master.exec(QStringLiteral("select type, name, sql from sqlite_master order by name"));
         QStringList tables;
@@ -39,9 +35,9 @@ QStringList dumpDatabase(const QString &path)
                 dump.append(table + u':' + values.join(u'|'));
             }
         }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return dump;
+        return true;
+    });
+    return opened ? dump : QStringList{QStringLiteral("cannot open")};
 }
 
 QVariant scalar(const QString &sql)

@@ -10,8 +10,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include <functional>
-
 namespace {
 QString readText(const QString &path)
 {
@@ -24,19 +22,6 @@ QString oldVersionScript()
     return readText(QStringLiteral(OV_FIXTURES_DIR "/ov-3.0.9.sql"));
 }
 
-// Opens a database file on a connection of its own, hands it to work, and removes the connection again.
-void withConnection(const QString &dbFile, const std::function<void(QSqlDatabase &)> &work)
-{
-    const QString name = uniqueConnectionName(QStringLiteral("test-exec"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbFile);
-        if (db.open())
-            work(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
 } // namespace
 
 bool writeTestFile(const QString &path, const QByteArray &bytes)
@@ -99,18 +84,17 @@ bool TestProgramFolder::copyProgram() const
 
 bool TestProgramFolder::exec(const QString &dbFile, const QString &script) const
 {
-    bool ok = false;
-    withConnection(dbFile, [&](QSqlDatabase &db) { ok = ExecSqlScript(db, script); });
-    return ok;
+    return withPrivateConnection(dbFile, [&](QSqlDatabase &db) { return ExecSqlScript(db, script); });
 }
 
 QVariant TestProgramFolder::value(const QString &dbFile, const QString &sql) const
 {
     QVariant first;
-    withConnection(dbFile, [&](QSqlDatabase &db) {
+    withPrivateConnection(dbFile, [&](QSqlDatabase &db) {
         QSqlQuery query(db);
         if (query.exec(sql) && query.next())
             first = query.value(0);
+        return true;
     });
     return first;
 }
