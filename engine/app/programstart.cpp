@@ -21,6 +21,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 constexpr int FailedStartExitCode = 1;
@@ -56,7 +57,7 @@ int ProgramStart(int argc, char *argv[])
     setPrompts(&boxes);
     SignalCloser signalCloser;
 
-    auto *startWindow = new TFrm_start;
+    auto startWindow = std::make_unique<TFrm_start>();
     startWindow->show();
     startWindow->repaint();
     QCoreApplication::processEvents();
@@ -64,12 +65,10 @@ int ProgramStart(int argc, char *argv[])
     TDM dataModule;
     SingleInstanceLock instanceLock;
     if (!startWindow->start(instanceLock)) {
-        delete startWindow;
         setPrompts(nullptr);
         return FailedStartExitCode;
     }
     if (signalCloser.terminationRequested()) {
-        delete startWindow;
         setPrompts(nullptr);
         return 0;
     }
@@ -80,7 +79,6 @@ int ProgramStart(int argc, char *argv[])
     if (!work->isCreated()) {
         // Its creation refused to go on (no settings row) and said why: a failed start, the window unshown.
         delete work.data();
-        delete startWindow;
         setPrompts(nullptr);
         setIdleCallback({});
         return FailedStartExitCode;
@@ -88,7 +86,7 @@ int ProgramStart(int argc, char *argv[])
     signalCloser.setMainWindow(work);
     startWindow->hide();
     showMainWindow(*work);
-    delete startWindow;
+    startWindow.reset();
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 
     const int exitCode = QApplication::exec();
