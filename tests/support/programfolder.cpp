@@ -17,22 +17,22 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The schema script of the source tree.
+QString sourceSchemaScript()
+{
+    return readText(QStringLiteral(OV_SOURCE_DIR "/resources/ovmain.sql"));
+}
+
 QString oldVersionScript()
 {
     return readText(QStringLiteral(OV_FIXTURES_DIR "/ov-3.0.9.sql"));
 }
-
 } // namespace
 
 bool writeTestFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QString sourceSchemaScript()
-{
-    return readText(QStringLiteral(OV_SOURCE_DIR "/resources/ovmain.sql"));
 }
 
 TestProgramFolder::TestProgramFolder(int options)

@@ -47,6 +47,3 @@ private:
 
 // Writes bytes to a file, replacing it; false when it cannot be written.
 bool writeTestFile(const QString &path, const QByteArray &bytes);
-
-// The schema script of the source tree.
-QString sourceSchemaScript();
