@@ -1,7 +1,7 @@
 // Loading one article job (its list row, the plan and the plan's three rules) from real SQLite files:
 // microseconds per job, as the article run does once per article.
-#include "engine/articlejob.h"
-#include "engine/tdm.h"
+#include "engine/data/articlejob.h"
+#include "engine/data/tdm.h"
 #include "support/programfolder.h"
 
 #include <QCoreApplication>

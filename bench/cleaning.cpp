@@ -1,5 +1,5 @@
 // A cleaning group of 20 typical rules over a 100 KB article.
-#include "engine/cleaning.h"
+#include "engine/rules/cleaning.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

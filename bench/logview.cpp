@@ -2,7 +2,8 @@
 // 10 ms timer runs alongside, and its firings' delay past 10 ms is the lateness (maximum and 99th
 // percentile); the longest single AddWorkLog call is reported too.
 #include "console/logview.h"
-#include "engine/worklog.h"
+#include "engine/platform/services.h"
+#include "engine/platform/worklog.h"
 
 #include "bench/windowbench.h"
 
@@ -20,7 +21,7 @@ void BM_AppendToFullInfoView(benchmark::State &state)
 {
     QTabWidget pages;
     WorkLogViews views(&pages, nullptr);
-    setWorkLogSink(&views);
+    services().workLog = &views;
     pages.resize(900, 400);
     pages.show();
     pages.setCurrentWidget(views.view(WorkView::Info));
@@ -65,7 +66,7 @@ void BM_AppendToFullInfoView(benchmark::State &state)
     state.counters["lateness_max_ms"] = lateNs.empty() ? 0.0 : double(lateNs.back()) / 1e6;
     state.counters["lateness_p99_ms"] = lateNs.empty() ? 0.0 : double(lateNs[lateNs.size() * 99 / 100]) / 1e6;
     state.counters["view_lines"] = views.view(WorkView::Info)->lineCount();
-    setWorkLogSink(nullptr);
+    services().workLog = nullptr;
 }
 
 } // namespace

@@ -4,11 +4,12 @@
 //  2. how late a 10 ms timer on the waiting thread gets while a 200 MB download runs at full speed (goal:
 //     never more than 50 ms);
 //  3. how much a 1 GB download to a file raises the process's peak memory (goal: at most 20 MB).
-#include "engine/curltransfer.h"
-#include "engine/idle.h"
-#include "engine/nethttp.h"
-#include "engine/runstate.h"
-#include "engine/settings.h"
+#include "engine/data/settings.h"
+#include "engine/net/curltransfer.h"
+#include "engine/net/nethttp.h"
+#include "engine/platform/idle.h"
+#include "engine/platform/runstate.h"
+#include "engine/platform/services.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -134,7 +135,7 @@ void timerDuringDownload(const Server &server)
         sinceTick.restart();
         ++ticks;
     });
-    setIdleCallback([] { QCoreApplication::processEvents(); });
+    services().idle = [] { QCoreApplication::processEvents(); };
     QString url = server.url(QStringLiteral("/bytes/%1").arg(size));
     QString name = QStringLiteral("big.bin");
     QElapsedTimer total;
@@ -144,7 +145,7 @@ void timerDuringDownload(const Server &server)
     const int result = HttpDownloadFile(url, {}, dir.path(), false, 2, 0, name, 0, false, true, false, {});
     probe.stop();
     const double seconds = double(total.nsecsElapsed()) / 1e9;
-    setIdleCallback({});
+    services().idle = nullptr;
     std::printf("timer: 200 MB download (result %d) in %.2f s (%.0f MB/s); 10 ms timer fired %d times, worst "
                 "lateness %.1f ms\n",
                 result, seconds, 200 / seconds, ticks, double(worstLateNs) / 1e6);
@@ -171,7 +172,7 @@ void memoryOfLargeDownload(const Server &server)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    ReadTimeoutSeconds = 30;
+    runState().ReadTimeoutSeconds = 30;
     BaseSettings.isproxy = 4; // no proxy
     Server server;
     memoryOfLargeDownload(server);

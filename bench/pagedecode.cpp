@@ -1,7 +1,7 @@
 // Decoding a 1 MB page, GBK and UTF-8, detected from its meta tag, against a bare ICU conversion of the
 // same bytes in the same run. The goal: the decoder keeps at least half the speed of the bare conversion.
-#include "engine/pagedecode.h"
-#include "engine/codepage.h"
+#include "engine/net/pagedecode.h"
+#include "engine/text/codepage.h"
 
 #include <QByteArray>
 #include <QString>

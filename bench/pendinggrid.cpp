@@ -1,8 +1,8 @@
 // Opening the pending-row grid on 100,000 rows of one plan: time from the query to the grid's first paint.
 #include "console/pendingrows.h"
 #include "console/workconsole.h"
-#include "engine/dbschema.h"
-#include "engine/tdm.h"
+#include "engine/data/dbschema.h"
+#include "engine/data/tdm.h"
 #include "support/programfolder.h"
 
 #include "bench/windowbench.h"

@@ -1,5 +1,5 @@
 // Making the links of a large list page absolute: ResolveUrlArray over a 1 MB page with 5,000 links.
-#include "engine/urlresolve.h"
+#include "engine/net/urlresolve.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

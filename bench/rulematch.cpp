@@ -1,6 +1,6 @@
 // List and item rules over realistic pages, against a bare PCRE2 JIT loop over the same compiled pattern.
-#include "engine/regex.h"
-#include "engine/rulepattern.h"
+#include "engine/rules/regex.h"
+#include "engine/rules/rulepattern.h"
 
 #include <pcre2.h>
 

@@ -1,6 +1,6 @@
 // Hashing and percent-encoding over 10 MB of mixed Chinese and ASCII text.
-#include "engine/encoding.h"
-#include "engine/hash.h"
+#include "engine/text/encoding.h"
+#include "engine/text/hash.h"
 
 #include <benchmark/benchmark.h>
 

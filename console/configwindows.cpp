@@ -1,51 +1,25 @@
 #include "console/configwindows.h"
 
-#include <QHash>
-
-namespace {
-QHash<QString, ConfigWindowOpener> &openers()
-{
-    static QHash<QString, ConfigWindowOpener> map;
-    return map;
-}
-LockPasswordMatcher &matcher()
-{
-    static LockPasswordMatcher m;
-    return m;
-}
-LockPasswordAsker &asker()
-{
-    static LockPasswordAsker a;
-    return a;
-}
-} // namespace
+#include "engine/platform/services.h"
 
 void registerConfigWindow(const QString &menuItem, ConfigWindowOpener opener)
 {
-    openers().insert(menuItem, std::move(opener));
+    services().configWindows.insert(menuItem, std::move(opener));
 }
 
 ConfigWindowOpener configWindowOpener(const QString &menuItem)
 {
-    return openers().value(menuItem);
-}
-
-void registerLockPasswordMatcher(LockPasswordMatcher m)
-{
-    matcher() = std::move(m);
+    return services().configWindows.value(menuItem);
 }
 
 bool lockPasswordMatches(const QString &typed, const QString &stored)
 {
-    return matcher() && matcher()(typed, stored);
-}
-
-void registerLockPasswordAsker(LockPasswordAsker a)
-{
-    asker() = std::move(a);
+    const auto &matches = services().lockPasswordMatches;
+    return matches && matches(typed, stored);
 }
 
 std::optional<QString> askForLockPassword()
 {
-    return asker() ? asker()() : std::nullopt;
+    const auto &ask = services().askLockPassword;
+    return ask ? ask() : std::nullopt;
 }

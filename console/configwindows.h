@@ -13,13 +13,10 @@ using ConfigWindowOpener = std::function<void(const QString &mode)>;
 void registerConfigWindow(const QString &menuItem, ConfigWindowOpener opener);
 ConfigWindowOpener configWindowOpener(const QString &menuItem);
 
-// The lock password check of the configuration lock: the console asks for the password, this tells whether
-// it matches the stored form. Until one is registered no password matches.
-using LockPasswordMatcher = std::function<bool(const QString &typed, const QString &stored)>;
-void registerLockPasswordMatcher(LockPasswordMatcher matcher);
+// The lock password check of the configuration lock (the lockPasswordMatches service): the console asks
+// for the password, this tells whether it matches the stored form. Without the service nothing matches.
 bool lockPasswordMatches(const QString &typed, const QString &stored);
 
-// Asks for the lock password; empty when the user cancelled. The program shows a masked input dialog.
-using LockPasswordAsker = std::function<std::optional<QString>()>;
-void registerLockPasswordAsker(LockPasswordAsker asker);
+// Asks for the lock password through the askLockPassword service; nullopt when the user cancelled or no
+// asker is installed.
 std::optional<QString> askForLockPassword();

@@ -1,22 +1,26 @@
 #include "console/frm_work.h"
 
+#include "version.h"
+
 #include "console/configwindows.h"
-#include "console/gridfind.h"
-#include "console/grouptreeview.h"
 #include "console/logview.h"
 #include "console/pendingrows.h"
-#include "console/runcontrol.h"
 #include "console/workconsole.h"
-#include "engine/inifile.h"
-#include "engine/pagedecode.h"
-#include "engine/programfolder.h"
-#include "engine/prompts.h"
-#include "engine/random.h"
-#include "engine/runstate.h"
-#include "engine/settings.h"
-#include "engine/tdm.h"
-#include "engine/worklog.h"
-#include "engine/xclhttp.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/net/pagedecode.h"
+#include "engine/net/xclhttp.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/inifile.h"
+#include "engine/platform/programfolder.h"
+#include "engine/platform/prompts.h"
+#include "engine/platform/runstate.h"
+#include "engine/platform/services.h"
+#include "engine/platform/worklog.h"
+#include "engine/text/random.h"
+#include "gui/gridfind.h"
+#include "gui/grouptreeview.h"
+#include "run/runcontrol.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,12 +56,11 @@
 #include <cxxabi.h>
 
 bool PlanTreeReady = false;
-qint64 ProgramStartTick = 0;
 
 namespace {
 
 const QString kProductTitle = QStringLiteral("Orvinta3");
-const QString kProductVersionText = QStringLiteral("v3.3.5");
+const QString kProductVersionText = QStringLiteral("v") + QString::fromLatin1(OvProductVersion);
 
 TFrm_work *g_instance = nullptr;
 
@@ -136,9 +139,9 @@ TFrm_work::~TFrm_work()
 {
     if (m_timer)
         m_timer->stop();
-    setBusyCursorHandler({});
-    if (netStatusSink() == this)
-        setNetStatusSink(nullptr);
+    services().busyCursor = {};
+    if (services().netStatus == this)
+        services().netStatus = nullptr;
     m_logViews.reset();
     if (g_instance == this)
         g_instance = nullptr;
@@ -213,7 +216,7 @@ void TFrm_work::buildLayout()
     splitter->setSizes({255, 669});
     setCentralWidget(splitter);
     buildStatusBar();
-    setNetStatusSink(this);
+    services().netStatus = this;
     buildPlanTreeMenu();
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
@@ -286,7 +289,7 @@ void TFrm_work::buildLogPages()
     });
     m_pages->addTab(m_webinfo, QStringLiteral("欢迎"));
     m_logViews = std::make_unique<WorkLogViews>(m_pages, m_webinfo);
-    setWorkLogSink(m_logViews.get());
+    services().workLog = m_logViews.get();
 
     auto *clear = namedAction(this, QStringLiteral("viewclear"), QStringLiteral("清除记录"));
     connect(clear, &QAction::triggered, this, [this] { m_logViews->clearFocusedView(); });
@@ -426,17 +429,17 @@ void TFrm_work::buildMenus()
     QAction *update = namedAction(this, QStringLiteral("N9"), QStringLiteral("检查更新"));
     m_openerActions.append(update);
     connect(update, &QAction::triggered, this, [] {
-        if (Working) {
+        if (runState().Working) {
             prompts().information(WorkingMessage);
             return;
         }
         const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9"));
         if (!checkForUpdate)
             return;
-        const bool wasAuto = AutoMode;
-        AutoMode = false;
+        const bool wasAuto = runState().AutoMode;
+        runState().AutoMode = false;
         checkForUpdate(QString());
-        AutoMode = wasAuto;
+        runState().AutoMode = wasAuto;
     });
     help->addAction(update);
     addSiteAction(QStringLiteral("N30"), QStringLiteral("更新日志"),
@@ -530,7 +533,7 @@ void TFrm_work::toggleAutoRunFromTray()
     const bool on = m_ballRun->isChecked();
     m_btnAuto->setEnabled(!on);
     m_btnStop->setEnabled(on);
-    AutoMode = on;
+    runState().AutoMode = on;
 }
 
 void TFrm_work::hideApplication()
@@ -550,12 +553,12 @@ void TFrm_work::restoreApplication()
 
 void TFrm_work::createWindow()
 {
-    setBusyCursorHandler([this](bool busy) {
+    services().busyCursor = [this](bool busy) {
         if (busy)
             m_grid->setCursor(Qt::BusyCursor);
         else
             m_grid->unsetCursor();
-    });
+    };
 
     LoadBaseSettings();
     if (!BaseSettings.have) {
@@ -572,11 +575,11 @@ void TFrm_work::createWindow()
         return true;
     });
 
-    DataFontName = ini.readString(OvIni::Base, OvIni::BaseDataFont, OvIni::DefaultDataFont);
-    QFont windowFont(DataFontName);
+    iniOptions().DataFontName = ini.readString(OvIni::Base, OvIni::BaseDataFont, OvIni::DefaultDataFont);
+    QFont windowFont(iniOptions().DataFontName);
     windowFont.setPixelSize(12);
     setFont(windowFont);
-    QFont hintFont(DataFontName);
+    QFont hintFont(iniOptions().DataFontName);
     hintFont.setPointSize(9);
     QToolTip::setFont(hintFont);
 
@@ -620,31 +623,30 @@ void TFrm_work::applyPlacement(const IniFile &ini)
 
 void TFrm_work::readRestartLimits(const IniFile &ini)
 {
-    RestartAfterErrors = ini.readInteger(OvIni::Base, OvIni::BaseAccErr, 0);
-    RestartAfterHours = ini.readInteger(OvIni::Base, OvIni::BaseReboot, 0);
+    iniOptions().RestartAfterErrors = ini.readInteger(OvIni::Base, OvIni::BaseAccErr, 0);
+    iniOptions().RestartAfterHours = ini.readInteger(OvIni::Base, OvIni::BaseReboot, 0);
     ReadInflateBodyLimit(ini);
-    QElapsedTimer clock;
-    clock.start();
-    ProgramStartTick = clock.msecsSinceReference();
+    ProgramStartTick() = monotonicMsecs();
 }
 
 void TFrm_work::startAutomaticIfWanted(IniFile &ini)
 {
     const bool wanted = autoStartWanted(BaseSettings.isauto, QCoreApplication::arguments());
     if (wanted) {
-        CurrentPlanId = ini.readString(OvIni::Base, OvIni::BaseCurPlanId);
+        runState().CurrentPlanId = ini.readString(OvIni::Base, OvIni::BaseCurPlanId);
         iniStep([&] { return ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, QString()); });
     }
     // The remembered selection comes back at every start, not only at an automatic one.
     init_work(true);
     if (wanted)
-        AutoMode = true;
+        runState().AutoMode = true;
 }
 
 void TFrm_work::showCurrentPlan()
 {
     // The grid shows the remembered current plan, or else the first checked one.
-    QTreeWidgetItem *node = CurrentPlanId.isEmpty() ? nullptr : FindTreeNodeById(CurrentPlanId, m_tree);
+    QTreeWidgetItem *node =
+        runState().CurrentPlanId.isEmpty() ? nullptr : FindTreeNodeById(runState().CurrentPlanId, m_tree);
     if (!node) {
         const QStringList checked = checkedPlanIds();
         node = checked.isEmpty() ? nullptr : FindTreeNodeById(checked.first(), m_tree);
@@ -700,7 +702,7 @@ void TFrm_work::changeEvent(QEvent *event)
 
 void TFrm_work::closeEvent(QCloseEvent *event)
 {
-    StopRequested = true;
+    runState().StopRequested = true;
     if (m_timer)
         m_timer->stop();
     saveOnClose();
@@ -720,7 +722,7 @@ void TFrm_work::saveOnClose()
     iniStep([&] {
         const QRect frame = geometry();
         return writePlacement(ini, {frame.top(), frame.left(), frame.width(), frame.height()}) &&
-               ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, CurrentPlanId);
+               ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, runState().CurrentPlanId);
     });
 }
 
@@ -798,7 +800,8 @@ void TFrm_work::repaintPlanTree()
 {
     const QSignalBlocker block(m_tree);
     for (QTreeWidgetItem *node : treeNodesInOrder(m_tree)) {
-        const bool current = !CurrentPlanId.isEmpty() && nodeData(node).id == CurrentPlanId;
+        const bool current =
+            !runState().CurrentPlanId.isEmpty() && nodeData(node).id == runState().CurrentPlanId;
         node->setForeground(0, current ? QBrush(Qt::red) : QBrush());
     }
 }
@@ -807,12 +810,12 @@ void TFrm_work::onPlanSelected(QTreeWidgetItem *current)
 {
     if (!isPlanNode(current))
         return;
-    CurrentPlanId = nodeData(current).id;
-    if (!Working && !reloadPendingRows(CurrentPlanId))
+    runState().CurrentPlanId = nodeData(current).id;
+    if (!runState().Working && !reloadPendingRows(runState().CurrentPlanId))
         AddWorkLog(WorkView::Info, QStringLiteral("错误：无法读取方案的待处理文章：") + current->text(0),
                    LogColour::Red);
-    if (!chkplanselect(CurrentPlanId))
-        CurrentPlanId.clear();
+    if (!chkplanselect(runState().CurrentPlanId))
+        runState().CurrentPlanId.clear();
     repaintPlanTree();
 }
 
@@ -833,7 +836,7 @@ void TFrm_work::onPlanCheckChanged(QTreeWidgetItem *item)
     if (item->checkState(0) == Qt::Checked && item->parent()->checkState(0) != Qt::Checked) {
         if (runControl().checkPlan(nodeData(item).id)) {
             if (m_tree->currentItem() == item)
-                CurrentPlanId = nodeData(item).id;
+                runState().CurrentPlanId = nodeData(item).id;
         } else {
             const QSignalBlocker block(m_tree);
             item->setCheckState(0, Qt::Unchecked);
@@ -924,7 +927,7 @@ void TFrm_work::onGridDoubleClicked(const QModelIndex &index)
 {
     if (!index.isValid() || index.column() == m_pendingRows->columnOf(QStringLiteral("link")))
         return;
-    if (Working) {
+    if (runState().Working) {
         prompts().information(WorkingMessage);
         return;
     }
@@ -968,7 +971,7 @@ void TFrm_work::showGridFind()
 
 void TFrm_work::onManualButton(void (*start)())
 {
-    if (Working) {
+    if (runState().Working) {
         prompts().information(WorkingMessage);
         return;
     }
@@ -978,11 +981,11 @@ void TFrm_work::onManualButton(void (*start)())
 void TFrm_work::onTick()
 {
     try {
-        m_timeout->setText(QString::number(IdleSeconds));
+        m_timeout->setText(QString::number(runState().IdleSeconds));
         RunControl::Step step = runControl().tick();
         if (step)
             QTimer::singleShot(0, this, [step] { step(); }); // the step runs after the tick has returned
-        if (!ConfigWindowOpen)
+        if (!runState().ConfigWindowOpen)
             updateRunButtons();
         refreshMenuItems();
         repaintPlanTree();
@@ -994,12 +997,12 @@ void TFrm_work::onTick()
 
 void TFrm_work::updateRunButtons()
 {
-    m_btnAuto->setEnabled(!AutoMode);
-    m_btnStop->setEnabled(AutoMode || Working);
-    m_btnDol->setEnabled(!AutoMode);
-    m_btnDof->setEnabled(!AutoMode);
+    m_btnAuto->setEnabled(!runState().AutoMode);
+    m_btnStop->setEnabled(runState().AutoMode || runState().Working);
+    m_btnDol->setEnabled(!runState().AutoMode);
+    m_btnDof->setEnabled(!runState().AutoMode);
     if (m_ballRun)
-        m_ballRun->setChecked(AutoMode);
+        m_ballRun->setChecked(runState().AutoMode);
 }
 
 // ---- status bar, result page, filters ----------------------------------------------------------------

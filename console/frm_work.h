@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/netstatus.h"
+#include "engine/platform/netstatus.h"
 
 #include <QMainWindow>
 
@@ -29,9 +29,6 @@ class WorkLogViews;
 
 // False while the plan tree is being filled: check-state changes then are the fill's, not the user's.
 extern bool PlanTreeReady;
-// When the main window was created, in milliseconds of the monotonic clock (QElapsedTimer's reference): the
-// restart after a number of hours counts from it.
-extern qint64 ProgramStartTick;
 
 // The main window of the program: the checked plans (CT_work), the current plan's pending rows (D_list), the
 // five log views, the welcome page, the run buttons and the one-second timer, and the menus that open every

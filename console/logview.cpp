@@ -1,6 +1,7 @@
 #include "console/logview.h"
 
-#include "engine/text.h"
+#include "engine/platform/services.h"
+#include "engine/text/text.h"
 
 #include <QScrollBar>
 #include <QTabWidget>
@@ -185,8 +186,8 @@ WorkLogViews::WorkLogViews(QTabWidget *pages, QWidget *welcomePage)
 
 WorkLogViews::~WorkLogViews()
 {
-    if (workLogSink() == this)
-        setWorkLogSink(nullptr);
+    if (services().workLog == this)
+        services().workLog = nullptr;
     if (!m_pages)
         qDeleteAll(m_views);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/worklog.h"
+#include "engine/platform/worklog.h"
 
 #include <QHash>
 #include <QPlainTextEdit>

@@ -1,16 +1,16 @@
 #include "console/workconsole.h"
 
 #include "console/configwindows.h"
-#include "engine/inifile.h"
-#include "engine/nethttp.h"
-#include "engine/programfolder.h"
-#include "engine/prompts.h"
-#include "engine/runstate.h"
-#include "engine/settings.h"
-#include "engine/tdm.h"
-#include "engine/text.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/net/nethttp.h"
+#include "engine/platform/inifile.h"
+#include "engine/platform/programfolder.h"
+#include "engine/platform/prompts.h"
+#include "engine/platform/runstate.h"
+#include "engine/platform/services.h"
+#include "engine/text/text.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -46,13 +46,13 @@ void syncProductSection(IniFile &ini, QSqlDatabase baseDb, const QString &progra
     ini.writeString(OvIni::Product, OvIni::ProductType, OvIni::ProgramWord);
     ini.writeString(OvIni::Product, OvIni::ProductSoftName, programFileName);
     const int iniVersion = ini.readInteger(OvIni::Product, OvIni::ProductVer, 0);
-    if (ProductVersion < iniVersion) {
+    if (runState().ProductVersion < iniVersion) {
         QSqlQuery update(baseDb);
         update.prepare(QStringLiteral("update base set productver=:ver"));
         update.bindValue(QStringLiteral(":ver"), iniVersion);
         update.exec();
     } else {
-        ini.writeInteger(OvIni::Product, OvIni::ProductVer, ProductVersion);
+        ini.writeInteger(OvIni::Product, OvIni::ProductVer, runState().ProductVersion);
     }
 }
 
@@ -106,11 +106,9 @@ bool AskLockPassword()
 {
     if (!DataConfig.islock)
         return true;
-    DialogResultText.clear();
     const std::optional<QString> typed = askForLockPassword();
     if (!typed)
         return false;
-    DialogResultText = *typed;
     if (!lockPasswordMatches(*typed, BaseSettings.lockpwd)) {
         prompts().warning(QStringLiteral("您输入的密码错误"));
         return false;
@@ -121,14 +119,14 @@ bool AskLockPassword()
 
 GuardOutcome runConfigGuard(const std::function<void()> &open, GuardSteps steps)
 {
-    if (ConfigWindowOpen)
+    if (runState().ConfigWindowOpen)
         return GuardOutcome::AlreadyOpen;
-    ConfigWindowOpen = true;
+    runState().ConfigWindowOpen = true;
     struct ClearOnExit
     {
-        ~ClearOnExit() { ConfigWindowOpen = false; }
+        ~ClearOnExit() { runState().ConfigWindowOpen = false; }
     } clear;
-    if (steps.refuseWhileWorking && Working) {
+    if (steps.refuseWhileWorking && runState().Working) {
         prompts().information(WorkingMessage);
         return GuardOutcome::Working;
     }
@@ -164,27 +162,10 @@ QString writeResultPage(const QString &html)
     return previous;
 }
 
-namespace {
-UrlOpener &urlOpener()
-{
-    static UrlOpener opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    return opener;
-}
-WelcomePageFetcher &welcomeFetcher()
-{
-    static WelcomePageFetcher fetcher;
-    return fetcher;
-}
-} // namespace
-
-void setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = opener ? std::move(opener) : [](const QUrl &url) { QDesktopServices::openUrl(url); };
-}
-
 void openExternalUrl(const QUrl &url)
 {
-    urlOpener()(url);
+    if (const auto &open = services().openUrl)
+        open(url);
 }
 
 bool isWebLink(const QString &link)
@@ -194,28 +175,21 @@ bool isWebLink(const QString &link)
     return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
 }
 
-void registerWelcomePageFetcher(WelcomePageFetcher fetcher)
+std::optional<QString> fetchWelcomePageOverHttp(const QString &address)
 {
-    welcomeFetcher() = std::move(fetcher);
-}
-
-void installWelcomePageFetcher()
-{
-    registerWelcomePageFetcher([](const QString &address) -> std::optional<QString> {
-        QString url = address;
-        QString text;
-        QString cookies;
-        if (!HttpGetPage(url, text, cookies, false, false, false, 0, true, false, false,
-                         BaseSettings.userAgent, QString()))
-            return std::nullopt;
-        return text;
-    });
+    QString url = address;
+    QString text;
+    QString cookies;
+    if (!HttpGetPage(url, text, cookies, false, false, false, 0, true, false, false, BaseSettings.userAgent,
+                     QString()))
+        return std::nullopt;
+    return text;
 }
 
 QString welcomePageHtml(const QString &remoteUrl)
 {
-    if (welcomeFetcher() && !remoteUrl.isEmpty()) {
-        const std::optional<QString> remote = welcomeFetcher()(remoteUrl);
+    if (const auto &fetch = services().fetchWelcomePage; fetch && !remoteUrl.isEmpty()) {
+        const std::optional<QString> remote = fetch(remoteUrl);
         if (remote && FindText(QStringLiteral("Welcome to Orvinta"), *remote, false) > 0)
             return *remote;
     }

@@ -71,19 +71,15 @@ QString writeResultPage(const QString &html);
 
 extern const QString WorkingMessage; // "正在工作，请停止后使用本项操作！"
 
-// Opening addresses in the user's browser or default program; tests install a recorder.
-using UrlOpener = std::function<void(const QUrl &url)>;
-void setUrlOpener(UrlOpener opener);
+// Opens an address in the user's browser through the installed service (the program installs the desktop's
+// opener; tests a recorder); nothing without one.
 void openExternalUrl(const QUrl &url);
 // Collected links are outside input: only web addresses are handed to the browser.
 bool isWebLink(const QString &link);
 
-// Fetches the welcome page's HTML through the program's HTTP client; empty when it could not.
-using WelcomePageFetcher = std::function<std::optional<QString>(const QString &url)>;
-void registerWelcomePageFetcher(WelcomePageFetcher fetcher);
-// Registers the fetcher that uses the program's HTTP client (certificates checked). The program calls it at
-// start; tests leave it out, so no test window reaches for the product's server.
-void installWelcomePageFetcher();
+// Fetches the welcome page's HTML through the program's HTTP client (certificates checked); nullopt when
+// it could not. The program installs it as the fetchWelcomePage service.
+std::optional<QString> fetchWelcomePageOverHttp(const QString &url);
 // The HTML of the welcome page: the remote page (when remoteUrl is not empty) when it carries "Welcome to
 // Orvinta", else the local "welcome.html" of the program folder (empty when neither is there).
 QString welcomePageHtml(const QString &remoteUrl);

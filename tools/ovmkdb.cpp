@@ -1,6 +1,6 @@
 // Build-time tool: makes the fresh databases of the program folder, as an installer would ship them.
 //   ovmkdb <ovmain.sql> <ov.sdb> <data.sdb>
-#include "engine/dbschema.h"
+#include "engine/data/dbschema.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,16 +1,16 @@
 #include "console/configwindows.h"
 #include "console/frm_work.h"
-#include "console/gridfind.h"
-#include "console/grouptreeview.h"
 #include "console/logview.h"
 #include "console/pendingrows.h"
-#include "console/runcontrol.h"
 #include "console/workconsole.h"
-#include "engine/inifile.h"
-#include "engine/pagedecode.h"
-#include "engine/runstate.h"
-#include "engine/settings.h"
-#include "engine/tdm.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/net/pagedecode.h"
+#include "engine/platform/inifile.h"
+#include "engine/platform/runstate.h"
+#include "gui/gridfind.h"
+#include "gui/grouptreeview.h"
+#include "run/runcontrol.h"
 #include "support/httpserver.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
@@ -58,12 +58,13 @@ protected:
                 "insert into list(id,planid,title,link,actionflag,postflag,chkflag,errflag) values"
                 "(1,3,'第一篇','https://a.example/1',0,0,1,0),(2,3,'已处理','https://a.example/2',1,1,0,0),"
                 "(3,3,'第三篇','javascript:alert(1)',0,1,0,2),(4,99,'孤行','',0,0,0,0)")));
-        Working = AutoMode = StopRequested = ConfigWindowOpen = false;
-        CurrentPlanId.clear();
+        runState().Working = runState().AutoMode = runState().StopRequested = runState().ConfigWindowOpen =
+            false;
+        runState().CurrentPlanId.clear();
         DataConfig.islock = false;
-        setUrlOpener([this](const QUrl &url) { opened.append(url); });
+        services().openUrl = [this](const QUrl &url) { opened.append(url); };
     }
-    void TearDown() override { setUrlOpener({}); }
+    void TearDown() override { services().openUrl = nullptr; }
 
     QTreeWidget *tree(TFrm_work &w) { return w.findChild<QTreeWidget *>(QStringLiteral("CT_work")); }
     QTableView *grid(TFrm_work &w) { return w.findChild<QTableView *>(QStringLiteral("D_list")); }
@@ -113,10 +114,10 @@ TEST_F(WorkConsoleTest, StartsWithThePlanTreeAndTheRememberedSelection)
               Qt::PartiallyChecked);
 
     // Closing stores the selection in tree order, and the window's place and current plan in the INI file.
-    CurrentPlanId = QStringLiteral("7");
+    runState().CurrentPlanId = QStringLiteral("7");
     window.close();
     EXPECT_EQ(baseValue(QStringLiteral("recplansel")), QStringLiteral(",9,7"));
-    EXPECT_TRUE(StopRequested);
+    EXPECT_TRUE(runState().StopRequested);
     const IniFile ini(folder.iniFile());
     EXPECT_EQ(ini.readString(OvIni::Base, OvIni::BaseCurPlanId), QStringLiteral("7"));
     EXPECT_GT(ini.readInteger(OvIni::Show, OvIni::ShowWidth), 0);
@@ -128,7 +129,7 @@ TEST_F(WorkConsoleTest, SelectingAPlanShowsItsPendingRowsAndOnlyActionflagIsEdit
     QTreeWidgetItem *plan3 = FindTreeNodeById(QStringLiteral("3"), tree(window));
     ASSERT_TRUE(plan3);
     tree(window)->setCurrentItem(plan3);
-    EXPECT_EQ(CurrentPlanId, QStringLiteral("3")) << "a checked plan becomes the current plan";
+    EXPECT_EQ(runState().CurrentPlanId, QStringLiteral("3")) << "a checked plan becomes the current plan";
 
     PendingRowsModel *rows = window.pendingRows();
     ASSERT_EQ(rows->rowCount(), 2);
@@ -156,7 +157,7 @@ TEST_F(WorkConsoleTest, SelectingAPlanShowsItsPendingRowsAndOnlyActionflagIsEdit
 
     // An unchecked plan can be looked at but does not become the current plan.
     tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("9"), tree(window)));
-    EXPECT_TRUE(CurrentPlanId.isEmpty());
+    EXPECT_TRUE(runState().CurrentPlanId.isEmpty());
     EXPECT_EQ(rows->rowCount(), 0);
 }
 
@@ -167,7 +168,7 @@ TEST_F(WorkConsoleTest, GridSortsByATitleClickFindsRowsAndFitsColumns)
         QStringList articles;
         void articleOfRow(const QString &rowId) override { articles.append(rowId); }
     } control;
-    setRunControl(&control);
+    services().runControl = &control;
     TFrm_work window;
     tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("3"), tree(window)));
     QTableView *view = grid(window);
@@ -200,7 +201,7 @@ TEST_F(WorkConsoleTest, GridSortsByATitleClickFindsRowsAndFitsColumns)
     view->setColumnWidth(errflag, 3);
     emit header->sectionHandleDoubleClicked(errflag);
     EXPECT_GT(view->columnWidth(errflag), 3);
-    setRunControl(nullptr);
+    services().runControl = nullptr;
 }
 
 TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)
@@ -214,7 +215,7 @@ TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)
             return planId != QStringLiteral("9");
         }
     } control;
-    setRunControl(&control);
+    services().runControl = &control;
     TFrm_work window;
     window.findChild<QAction *>(QStringLiteral("unselall"))->trigger();
     QTreeWidget *plans = tree(window);
@@ -243,7 +244,7 @@ TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)
     news->setCheckState(0, Qt::Checked);
     EXPECT_EQ(control.checked, QStringList());
     EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
-    setRunControl(nullptr);
+    services().runControl = nullptr;
 }
 
 TEST(GridFind, FindsTheNextMatchingRowAndWrapsRound)
@@ -277,25 +278,25 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
 {
     int opens = 0;
     registerConfigWindow(QStringLiteral("N1"), [&](const QString &) {
-        EXPECT_TRUE(ConfigWindowOpen);
+        EXPECT_TRUE(runState().ConfigWindowOpen);
         ++opens;
     });
-    registerLockPasswordMatcher([](const QString &typed, const QString &) { return typed == u"right"; });
+    services().lockPasswordMatches = [](const QString &typed, const QString &) { return typed == u"right"; };
     QStringList typed = {QStringLiteral("wrong"), QStringLiteral("right")};
-    registerLockPasswordAsker([&]() -> std::optional<QString> { return typed.takeFirst(); });
+    services().askLockPassword = [&]() -> std::optional<QString> { return typed.takeFirst(); };
     TFrm_work window;
     QAction *n1 = window.findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
     EXPECT_FALSE(window.findChild<QAction *>(QStringLiteral("N72"))->isEnabled())
         << "no window registered yet";
 
-    Working = true;
+    runState().Working = true;
     n1->trigger();
-    Working = false;
+    runState().Working = false;
     EXPECT_EQ(opens, 0);
     ASSERT_EQ(prompts.boxes.size(), 1);
     EXPECT_EQ(prompts.boxes[0].text, WorkingMessage);
-    EXPECT_FALSE(ConfigWindowOpen);
+    EXPECT_FALSE(runState().ConfigWindowOpen);
 
     DataConfig.islock = true;
     n1->trigger();
@@ -305,12 +306,12 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
     n1->trigger(); // the lock stays lifted: no further question
     EXPECT_EQ(opens, 2);
     EXPECT_TRUE(typed.isEmpty());
-    EXPECT_FALSE(ConfigWindowOpen);
+    EXPECT_FALSE(runState().ConfigWindowOpen);
 
     // An opener that throws still leaves the flag cleared.
     registerConfigWindow(QStringLiteral("N1"), [](const QString &) { throw std::runtime_error("boom"); });
     EXPECT_THROW(n1->trigger(), std::runtime_error);
-    EXPECT_FALSE(ConfigWindowOpen);
+    EXPECT_FALSE(runState().ConfigWindowOpen);
     registerConfigWindow(QStringLiteral("N1"), {});
 }
 
@@ -318,7 +319,7 @@ TEST_F(WorkConsoleTest, LockWithoutAPasswordOpensTheLockSettingsFirst)
 {
     QString typedInLockSettings;
     registerConfigWindow(QStringLiteral("N34"), [&](const QString &) {
-        EXPECT_TRUE(ConfigWindowOpen);
+        EXPECT_TRUE(runState().ConfigWindowOpen);
         BaseSettings.lockpwd = typedInLockSettings;
     });
     BaseSettings.lockpwd.clear();
@@ -333,7 +334,7 @@ TEST_F(WorkConsoleTest, LockWithoutAPasswordOpensTheLockSettingsFirst)
     EXPECT_TRUE(DataConfig.islock);
     ASSERT_EQ(prompts.boxes.size(), 1);
     EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("软件配置窗口已经锁定"));
-    EXPECT_FALSE(ConfigWindowOpen);
+    EXPECT_FALSE(runState().ConfigWindowOpen);
     registerConfigWindow(QStringLiteral("N34"), {});
     BaseSettings.lockpwd.clear();
     DataConfig.islock = false;
@@ -356,7 +357,7 @@ TEST_F(WorkConsoleTest, TheTimerOnlyQueuesTheStepItDecides)
             };
         }
     } control;
-    setRunControl(&control);
+    services().runControl = &control;
     TFrm_work window;
     QTimer *timer = window.findChild<QTimer *>(QStringLiteral("Timer_timeout"));
     ASSERT_TRUE(timer);
@@ -366,7 +367,7 @@ TEST_F(WorkConsoleTest, TheTimerOnlyQueuesTheStepItDecides)
     QCoreApplication::processEvents();
     EXPECT_EQ(control.runs, 1);
     EXPECT_FALSE(control.ranInsideTick);
-    setRunControl(nullptr);
+    services().runControl = nullptr;
 }
 
 TEST_F(WorkConsoleTest, UnreadableTablesAreReportedAndTheWindowStillStarts)
@@ -449,7 +450,7 @@ TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
     http.server().set_keep_alive_max_count(1); // each answer closes its connection: the server stops at once
     http.start();
     ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("welcome.html")), "<p>local page</p>"));
-    installWelcomePageFetcher();
+    Installed fetcher(services().fetchWelcomePage, fetchWelcomePageOverHttp);
 
     struct Case
     {
@@ -468,7 +469,6 @@ TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
             << c.updateUrl.toStdString();
     }
     EXPECT_EQ(requests, 2) << "no update server configured: no request";
-    registerWelcomePageFetcher({});
 }
 
 TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
@@ -505,11 +505,11 @@ TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
     auto *start = window.findChild<QPushButton *>(QStringLiteral("Btn_auto"));
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("Btn_stop"));
     ballRun->trigger();
-    EXPECT_TRUE(AutoMode);
+    EXPECT_TRUE(runState().AutoMode);
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
     ballRun->trigger();
-    EXPECT_FALSE(AutoMode);
+    EXPECT_FALSE(runState().AutoMode);
     EXPECT_TRUE(start->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
 }
@@ -523,16 +523,16 @@ TEST_F(WorkConsoleTest, ClosingDuringARunOnlyStopsItAndReleasesAfterTheLoop)
         void abortTransfers() override { ++aborted; }
         void releaseAfterRun() override { ++released; }
     } control;
-    setRunControl(&control);
+    services().runControl = &control;
     {
         TFrm_work window;
-        Working = true;
+        runState().Working = true;
         window.close();
-        EXPECT_TRUE(StopRequested);
+        EXPECT_TRUE(runState().StopRequested);
         EXPECT_EQ(control.aborted, 1);
         EXPECT_EQ(control.released, 0) << "a running step may still use what the run control holds";
         EXPECT_FALSE(window.findChild<QTimer *>(QStringLiteral("Timer_timeout"))->isActive());
     }
-    Working = false;
-    setRunControl(nullptr);
+    runState().Working = false;
+    services().runControl = nullptr;
 }

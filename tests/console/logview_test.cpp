@@ -1,4 +1,5 @@
 #include "console/logview.h"
+#include "engine/platform/services.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -15,7 +16,7 @@ protected:
     {
         pages.insertTab(0, welcome, QStringLiteral("欢迎"));
         pages.setCurrentIndex(0);
-        setWorkLogSink(&views);
+        services().workLog = &views;
     }
     QString viewText(WorkView which) const { return views.view(which)->text(); }
 

@@ -1,8 +1,8 @@
-#include "engine/articlejob.h"
+#include "engine/data/articlejob.h"
 
-#include "engine/runstate.h"
-#include "engine/settings.h"
-#include "engine/tdm.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/platform/runstate.h"
 #include "support/programfolder.h"
 #include "support/rows.h"
 
@@ -84,7 +84,7 @@ TEST_F(ArticleJobTest, LoadsTheRowThePlanAndItsRules)
     EXPECT_EQ(job.datacj.name, QStringLiteral("采集"));
     EXPECT_TRUE(job.datakey.have);
     EXPECT_EQ(plan.name, QStringLiteral("方案"));
-    EXPECT_EQ(NextArticleDelay, 12);
+    EXPECT_EQ(runState().NextArticleDelay, 12);
     EXPECT_EQ(BaseSettings.delaytime, 90);
 
     // The rule's own SUBJECT parameter stands for the title parameter; body and list URL are added.

@@ -1,12 +1,12 @@
 // Broken and extreme input through every text, pattern and template routine: each must come back with its
 // empty or unchanged result, never crash or hang.
-#include "engine/encoding.h"
-#include "engine/filehelpers.h"
-#include "engine/hash.h"
-#include "engine/regexhelpers.h"
-#include "engine/rulepattern.h"
-#include "engine/text.h"
-#include "engine/valuetemplate.h"
+#include "engine/platform/filehelpers.h"
+#include "engine/rules/regexhelpers.h"
+#include "engine/rules/rulepattern.h"
+#include "engine/rules/valuetemplate.h"
+#include "engine/text/encoding.h"
+#include "engine/text/hash.h"
+#include "engine/text/text.h"
 
 #include <gtest/gtest.h>
 

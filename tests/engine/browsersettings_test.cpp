@@ -1,4 +1,4 @@
-#include "engine/browsersettings.h"
+#include "engine/net/browsersettings.h"
 
 #include <QDateTime>
 #include <QFile>

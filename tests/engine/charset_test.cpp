@@ -1,5 +1,5 @@
-#include "engine/charset.h"
-#include "engine/codepage.h"
+#include "engine/text/charset.h"
+#include "engine/text/codepage.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

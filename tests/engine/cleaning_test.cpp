@@ -1,5 +1,5 @@
-#include "engine/cleaning.h"
-#include "engine/random.h"
+#include "engine/rules/cleaning.h"
+#include "engine/text/random.h"
 
 #include "support/recording.h"
 

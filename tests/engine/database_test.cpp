@@ -1,7 +1,7 @@
 // The data module on real database files of a temporary program folder.
-#include "engine/dbschema.h"
-#include "engine/programfolder.h"
-#include "engine/tdm.h"
+#include "engine/data/dbschema.h"
+#include "engine/data/tdm.h"
+#include "engine/platform/programfolder.h"
 #include "support/programfolder.h"
 
 #include <QFile>

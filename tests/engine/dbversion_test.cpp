@@ -1,8 +1,8 @@
 // Version comparison and the upgrade of an older settings database.
-#include "engine/dbschema.h"
-#include "engine/dbversion.h"
-#include "engine/runstate.h"
-#include "engine/tdm.h"
+#include "engine/data/dbschema.h"
+#include "engine/data/dbversion.h"
+#include "engine/data/tdm.h"
+#include "engine/platform/runstate.h"
 #include "support/programfolder.h"
 
 #include <QFile>
@@ -86,7 +86,7 @@ TEST(Upgrade, KeepsRowsDropsGoneColumnsAndFillsNewOnes)
                                                             "insert into rule_key (id) values (6);"
                                                             "delete from rule_key where id=6;")));
     ASSERT_TRUE(CheckDbVersion());
-    EXPECT_EQ(ProductVersion, 7);
+    EXPECT_EQ(runState().ProductVersion, 7);
 
     EXPECT_EQ(scalar(QStringLiteral("select softver from base")).toString(), QStringLiteral("3.0.13"));
     EXPECT_EQ(scalar(QStringLiteral("select userAgent from base")).toString(),

@@ -1,4 +1,4 @@
-#include "engine/encoding.h"
+#include "engine/text/encoding.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "engine/articlejob.h"
-#include "engine/curltransfer.h"
-#include "engine/fetch.h"
-#include "engine/netglobals.h"
+#include "engine/data/articlejob.h"
+#include "engine/net/curltransfer.h"
+#include "engine/net/fetch.h"
+#include "engine/net/netglobals.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
@@ -47,8 +47,8 @@ class FetchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StopRequested = TimedOut = false;
-        ReadTimeoutSeconds = 10;
+        runState().StopRequested = runState().TimedOut = false;
+        runState().ReadTimeoutSeconds = 10;
         BaseSettings.isproxy = 4;
         auto &s = server.server();
         s.Get("/broken", [this](const httplib::Request &, httplib::Response &res) {
@@ -108,11 +108,11 @@ TEST_F(FetchTest, LocalPagesOnlyFromTheRuleOrALocalPage)
 
 TEST_F(FetchTest, RetriesAndPostFallBack)
 {
-    NetAttempts = 1;
-    StopRequested = true; // the update check clears a leftover stop
+    runState().NetAttempts = 1;
+    runState().StopRequested = true; // the update check clears a leftover stop
     EXPECT_EQ(FetchWithRetry(server.url("/broken"), 65001, false), QString());
     EXPECT_EQ(brokenCalls, 2);
-    EXPECT_FALSE(StopRequested);
+    EXPECT_FALSE(runState().StopRequested);
 
     for (const char *path : {"/form?q=1", "/getonly?q=1"}) {
         QString url = server.url(path);

@@ -1,4 +1,4 @@
-#include "engine/fieldrefs.h"
+#include "engine/rules/fieldrefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/filehelpers.h"
+#include "engine/platform/filehelpers.h"
 
 #include <QDir>
 #include <QFile>

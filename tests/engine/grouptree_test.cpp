@@ -1,4 +1,4 @@
-#include "engine/grouptree.h"
+#include "engine/data/grouptree.h"
 #include "support/programfolder.h"
 
 #include <QSqlError>

@@ -1,6 +1,6 @@
 // The INI file class on real files.
-#include "engine/codepage.h"
-#include "engine/inifile.h"
+#include "engine/platform/inifile.h"
+#include "engine/text/codepage.h"
 #include "support/programfolder.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "engine/loaders.h"
+#include "engine/data/loaders.h"
 
-#include "engine/json.h"
-#include "engine/random.h"
-#include "engine/secretstore.h"
-#include "engine/settings.h"
-#include "engine/tdm.h"
+#include "engine/data/secretstore.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/text/json.h"
+#include "engine/text/random.h"
 #include "support/programfolder.h"
 #include "support/rows.h"
 

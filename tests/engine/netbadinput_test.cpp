@@ -1,7 +1,7 @@
-#include "engine/curltransfer.h"
-#include "engine/netglobals.h"
-#include "engine/nethttp.h"
-#include "engine/worklog.h"
+#include "engine/net/curltransfer.h"
+#include "engine/net/netglobals.h"
+#include "engine/net/nethttp.h"
+#include "engine/platform/worklog.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
@@ -75,9 +75,9 @@ class NetBadInputTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StopRequested = TimedOut = false;
+        runState().StopRequested = runState().TimedOut = false;
         PlanLogHasWarning = false;
-        ReadTimeoutSeconds = 5;
+        runState().ReadTimeoutSeconds = 5;
         BaseSettings.isproxy = 4;
     }
     void TearDown() override { closeIdleConnections(); }

@@ -1,8 +1,8 @@
-#include "engine/curltransfer.h"
-#include "engine/idle.h"
-#include "engine/netglobals.h"
-#include "engine/nethttp.h"
-#include "engine/xclftp.h"
+#include "engine/net/curltransfer.h"
+#include "engine/net/netglobals.h"
+#include "engine/net/nethttp.h"
+#include "engine/net/xclftp.h"
+#include "engine/platform/idle.h"
 #include "support/netfixtures.h"
 
 #include <QDir>
@@ -39,8 +39,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server->ok()) << server->output().toStdString();
-        StopRequested = TimedOut = false;
-        ReadTimeoutSeconds = 10;
+        runState().StopRequested = runState().TimedOut = false;
+        runState().ReadTimeoutSeconds = 10;
         FtpPassiveMode = true;
     }
     QString url(const QString &path, const QString &password = "secret") const
@@ -80,7 +80,7 @@ TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
     EXPECT_TRUE(status.texts.contains(QStringLiteral("FTP已连接")));
     EXPECT_TRUE(status.texts.contains(QStringLiteral("正在传送数据")));
     EXPECT_EQ(CurrentFtpDownloadClient, nullptr);
-    EXPECT_FALSE(NetBusy);
+    EXPECT_FALSE(runState().NetBusy);
 }
 
 TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
@@ -128,19 +128,19 @@ TEST_F(NetFtpTest, StopLeavesTheTransferFileAndTheNextCallResumesIt)
     for (int i = 0; big.size() < 30 * 1024 * 1024; ++i)
         big += QByteArray::number(i) + '\n';
     writeTestFile(root->filePath("pub/big.bin"), big);
-    setIdleCallback([&] {
+    services().idle = [&] {
         if (QFileInfo(local.filePath("big.bin._tmp")).size() > 0)
-            StopRequested = true;
-    });
+            runState().StopRequested = true;
+    };
     QString name = QStringLiteral("big.bin");
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadFailed);
-    setIdleCallback({});
+    services().idle = nullptr;
     const qint64 part = QFileInfo(local.filePath("big.bin._tmp")).size();
     EXPECT_GT(part, 0);
     EXPECT_LT(part, big.size());
     EXPECT_FALSE(QFile::exists(local.filePath("big.bin")));
 
-    StopRequested = false;
+    runState().StopRequested = false;
     EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadDone);
     EXPECT_TRUE(readTestFile(local.filePath("big.bin")) == big);
     EXPECT_FALSE(QFile::exists(local.filePath("big.bin._tmp")));
@@ -194,7 +194,7 @@ TEST(NetFtpProxy, SiteAndOpenProxiesLogInToTheServerThroughTheProxy)
     writeTestFile(root.filePath("pub/real.txt"), "on the server");
     FtpTestServer server(root.path(), "user", "secret", {}, {}, proxyHome.path());
     ASSERT_TRUE(server.ok()) << server.output().toStdString();
-    StopRequested = false;
+    runState().StopRequested = false;
     for (int kind : {2, 3}) {
         TXclftp client;
         client.Server = QStringLiteral("files.example");
@@ -234,7 +234,7 @@ TEST(NetFtps, CertificateIsChecked)
     writeTestFile(root.filePath("f.txt"), "over tls");
     FtpTestServer server(root.path(), "user", "secret", certs.certFile(), certs.keyFile());
     ASSERT_TRUE(server.ok()) << server.output().toStdString();
-    StopRequested = false;
+    runState().StopRequested = false;
     const QString url = QStringLiteral("ftps://user:secret@127.0.0.1:%1/f.txt").arg(server.port());
 
     QString name = QStringLiteral("f.txt");

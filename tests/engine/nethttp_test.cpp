@@ -1,9 +1,9 @@
-#include "engine/curltransfer.h"
-#include "engine/idle.h"
-#include "engine/netglobals.h"
-#include "engine/nethttp.h"
-#include "engine/pagedecode.h"
-#include "engine/xclhttp.h"
+#include "engine/net/curltransfer.h"
+#include "engine/net/netglobals.h"
+#include "engine/net/nethttp.h"
+#include "engine/net/pagedecode.h"
+#include "engine/net/xclhttp.h"
+#include "engine/platform/idle.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
@@ -21,10 +21,10 @@ class NetHttpTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StopRequested = TimedOut = false;
-        ReadTimeoutSeconds = 10;
+        runState().StopRequested = runState().TimedOut = false;
+        runState().ReadTimeoutSeconds = 10;
         BaseSettings.isproxy = 4; // no proxy
-        setIdleCallback({});
+        services().idle = nullptr;
         auto &s = server.server();
         s.Get("/page", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("<html>hello</html>", "text/html; charset=utf-8");
@@ -75,9 +75,9 @@ protected:
     {
         release = true;
         closeIdleConnections();
-        setIdleCallback({});
-        StopRequested = false;
-        ReadTimeoutSeconds = 60;
+        services().idle = nullptr;
+        runState().StopRequested = false;
+        runState().ReadTimeoutSeconds = 60;
     }
 
     QString get(QString &url, bool *ok = nullptr, QString cookies = QString(), bool useCookies = false)
@@ -110,7 +110,7 @@ TEST_F(NetHttpTest, GetFollowsRedirectsAndReportsItsSteps)
         EXPECT_TRUE(status.texts.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(status.texts.last(), QString());
     EXPECT_EQ(CurrentHttpClient, nullptr);
-    EXPECT_FALSE(NetBusy);
+    EXPECT_FALSE(runState().NetBusy);
 }
 
 TEST_F(NetHttpTest, RedirectLoopAndMissingPage)
@@ -197,7 +197,7 @@ TEST_F(NetHttpTest, PostSendsAFormAndGivesTheStatus)
 
 TEST_F(NetHttpTest, StallingServerEndsByIdleTimeOutWithThePartialPage)
 {
-    ReadTimeoutSeconds = 1;
+    runState().ReadTimeoutSeconds = 1;
     QString url = server.url("/stall");
     bool ok = false;
     EXPECT_EQ(get(url, &ok), "first part ");
@@ -214,17 +214,17 @@ TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
         Abort
     };
     for (Trigger trigger : {Stop, Watchdog, Abort}) {
-        StopRequested = TimedOut = false;
+        runState().StopRequested = runState().TimedOut = false;
         status.position = 0;
         // Body bytes have arrived once the receive progress moved the bar.
-        setIdleCallback([&] {
+        services().idle = [&] {
             if (status.position > 0) {
                 if (trigger == Abort)
                     AbortHttp();
                 else
-                    (trigger == Stop ? StopRequested : TimedOut) = true;
+                    (trigger == Stop ? runState().StopRequested : runState().TimedOut) = true;
             }
-        });
+        };
         QString url = server.url("/stall");
         bool ok = false;
         const QString text = get(url, &ok);
@@ -232,11 +232,11 @@ TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
         EXPECT_TRUE(ok) << trigger;
         EXPECT_EQ(text, "first part ") << trigger;
         EXPECT_TRUE(trigger == Abort || status.texts.contains(QStringLiteral("停止接收数据")));
-        EXPECT_FALSE(TimedOut); // EndNetOp clears it
+        EXPECT_FALSE(runState().TimedOut); // EndNetOp clears it
 
         // A download ends too; its transfer file stays for the caller to remove.
         QTemporaryDir dir;
-        StopRequested = false;
+        runState().StopRequested = false;
         status.position = 0;
         QString name = QStringLiteral("part");
         url = server.url("/stall");
@@ -247,8 +247,8 @@ TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
         EXPECT_FALSE(QFile::exists(dir.filePath("part")));
     }
     // A stop requested before the request skips it.
-    setIdleCallback({});
-    StopRequested = true;
+    services().idle = nullptr;
+    runState().StopRequested = true;
     QString url = server.url("/page");
     bool ok = true;
     get(url, &ok);
@@ -259,7 +259,7 @@ TEST(NetHttps, CertificatesAreCheckedAgainstTrustedAuthorities)
 {
     TestCertificates certs;
     ASSERT_TRUE(certs.ok());
-    StopRequested = false;
+    runState().StopRequested = false;
     BaseSettings.isproxy = 4;
     LoopbackHttpServer trusted(certs.certFile(), certs.keyFile());
     trusted.server().Get("/secure", [](const httplib::Request &, httplib::Response &res) {
@@ -434,7 +434,7 @@ TEST_F(NetDownloadTest, FailuresAndRedirectToFtp)
               HttpDownloadNoTransferFile);
 
     // A stall ends by the idle time-out; the transfer file stays for the caller to remove.
-    ReadTimeoutSeconds = 1;
+    runState().ReadTimeoutSeconds = 1;
     name = QStringLiteral("slow");
     EXPECT_EQ(download("/stall", name, 0, 2), HttpDownloadFailed);
     EXPECT_FALSE(QFile::exists(dir.filePath("slow")));

@@ -1,6 +1,6 @@
-#include "engine/curltransfer.h"
-#include "engine/netglobals.h"
-#include "engine/nethttp.h"
+#include "engine/net/curltransfer.h"
+#include "engine/net/netglobals.h"
+#include "engine/net/nethttp.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
@@ -15,8 +15,8 @@ class NetProxyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StopRequested = TimedOut = false;
-        ReadTimeoutSeconds = 10;
+        runState().StopRequested = runState().TimedOut = false;
+        runState().ReadTimeoutSeconds = 10;
         server.server().Get("/where", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("via=" + req.get_header_value("Via"), "text/plain");
         });

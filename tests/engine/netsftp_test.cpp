@@ -1,6 +1,6 @@
-#include "engine/knownhosts.h"
-#include "engine/netglobals.h"
-#include "engine/xclsftp.h"
+#include "engine/net/knownhosts.h"
+#include "engine/net/netglobals.h"
+#include "engine/net/xclsftp.h"
 #include "support/netfixtures.h"
 #include "support/recording.h"
 
@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server->ok()) << server->output().toStdString();
-        StopRequested = TimedOut = false;
-        ReadTimeoutSeconds = 10;
+        runState().StopRequested = runState().TimedOut = false;
+        runState().ReadTimeoutSeconds = 10;
         setUserKnownHostsFile(files.filePath("user_known_hosts"));
         setProgramKnownHostsFile(files.filePath("known_hosts"));
         client.Server = QStringLiteral("127.0.0.1");

@@ -1,4 +1,4 @@
-#include "engine/pageconfig.h"
+#include "engine/rules/pageconfig.h"
 
 #include <gtest/gtest.h>
 

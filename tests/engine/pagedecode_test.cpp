@@ -1,6 +1,6 @@
-#include "engine/codepage.h"
-#include "engine/inifile.h"
-#include "engine/pagedecode.h"
+#include "engine/net/pagedecode.h"
+#include "engine/platform/inifile.h"
+#include "engine/text/codepage.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,7 @@
-#include "engine/planlog.h"
-#include "engine/records.h"
-#include "engine/worklog.h"
+#include "engine/data/records.h"
+#include "engine/platform/planlog.h"
+#include "engine/platform/worklog.h"
+#include "support/installers.h"
 #include "support/recording.h"
 
 #include <QDir>
@@ -212,4 +213,24 @@ TEST_F(PlanLogTest, WorksOnThePlanRecordDirectly)
     QString info = QStringLiteral("执行：x\r\n"), post, result;
     WriteWorkLog(QStringLiteral("list"), QString(), record, result, post, info);
     EXPECT_TRUE(QFile::exists(record.log_currfile));
+}
+
+TEST_F(PlanLogTest, ARunWithoutAWindowWritesItsLinesAndTheErrorMark)
+{
+    const ServicesGuard installed;
+    services().workLog = nullptr; // no window: nothing shows the lines
+    PlanLogInfo.clear();
+    PlanLogPost.clear();
+    PlanLogResult.clear();
+    plan.log_type = 2; // only entries that hold an error
+
+    ASSERT_TRUE(OpenPlanLog(plan, today));
+    AddWorkLog(WorkView::Info, QStringLiteral("执行：采集列表"), LogColour::Blue);
+    AddWorkLog(WorkView::Info, QStringLiteral("错误：列表页面无法打开"), LogColour::Red);
+    EXPECT_TRUE(PlanLogHasError);
+    WriteWorkLog(QStringLiteral("list"), QString(), plan, PlanLogResult, PlanLogPost, PlanLogInfo);
+
+    const QString text = QString::fromUtf8(readFile(plan.log_currfile));
+    EXPECT_TRUE(text.contains(QStringLiteral("执行：采集列表\r\n错误：列表页面无法打开\r\n")))
+        << text.toStdString();
 }

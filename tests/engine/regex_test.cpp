@@ -1,4 +1,4 @@
-#include "engine/regex.h"
+#include "engine/rules/regex.h"
 
 #include "support/recording.h"
 

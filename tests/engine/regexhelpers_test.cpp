@@ -1,5 +1,6 @@
-#include "engine/idle.h"
-#include "engine/regexhelpers.h"
+#include "engine/platform/idle.h"
+#include "engine/platform/services.h"
+#include "engine/rules/regexhelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@ class IdleCounter
 public:
     IdleCounter()
     {
-        setIdleCallback([this] { ++count; });
+        services().idle = [this] { ++count; };
     }
-    ~IdleCounter() { setIdleCallback(nullptr); }
+    ~IdleCounter() { services().idle = nullptr; }
     int count = 0;
 };
 

@@ -1,5 +1,6 @@
-#include "engine/idle.h"
-#include "engine/rulepattern.h"
+#include "engine/platform/idle.h"
+#include "engine/platform/services.h"
+#include "engine/rules/rulepattern.h"
 
 #include <QScopedValueRollback>
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST(RulePattern, IdleCallbacksMayChangeLimitsAndMatchAgainMidLoop)
     // change the limits from the settings.
     int calls = 0;
     bool inside = false;
-    setIdleCallback([&] {
+    services().idle = [&] {
         if (inside)
             return;
         const QScopedValueRollback<bool> guard(inside, true);
@@ -124,10 +125,10 @@ TEST(RulePattern, IdleCallbacksMayChangeLimitsAndMatchAgainMidLoop)
         EXPECT_EQ(
             MatchMarkerRule(QStringLiteral("<a href=<%fileid%>>"), QStringLiteral("<a href=x>"), true).size(),
             1);
-    });
+    };
     const Tregpara rows = MatchMarkerRule(QStringLiteral("<li><a href=<%fileid%>><%title%></a>"),
                                           listPage(20, QStringLiteral("\r\n")), true);
-    setIdleCallback(nullptr);
+    services().idle = nullptr;
     EXPECT_EQ(rows.size(), 20);
     EXPECT_EQ(calls, 20);
     EXPECT_EQ(subparaValue(rows.last(), QStringLiteral("title")), QStringLiteral("Title 20"));

@@ -1,4 +1,4 @@
-#include "engine/secretstore.h"
+#include "engine/data/secretstore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,13 @@
 // Global settings from table base, the run-time record and the run-state routines.
-#include "engine/idle.h"
-#include "engine/inifile.h"
-#include "engine/programfolder.h"
-#include "engine/regex.h"
-#include "engine/runstate.h"
-#include "engine/secretstore.h"
-#include "engine/settings.h"
-#include "engine/tdm.h"
+#include "engine/data/secretstore.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/platform/idle.h"
+#include "engine/platform/inifile.h"
+#include "engine/platform/programfolder.h"
+#include "engine/platform/runstate.h"
+#include "engine/rules/regex.h"
+#include "support/installers.h"
 #include "support/programfolder.h"
 
 #include <QSqlQuery>
@@ -33,16 +34,16 @@ TEST(Settings, DefaultsOfNullAndUnreadableColumns)
         {"update base set trymax=0, readtimeout=15, delaytime=7",
          [] {
              EXPECT_EQ(BaseSettings.trymax, 1);
-             EXPECT_EQ(NetAttempts, 1);
+             EXPECT_EQ(runState().NetAttempts, 1);
              EXPECT_EQ(BaseSettings.readtimeout, 15);
-             EXPECT_EQ(ReadTimeoutSeconds, 15);
+             EXPECT_EQ(runState().ReadTimeoutSeconds, 15);
              EXPECT_EQ(BaseSettings.delaytime, 7);
          }},
         {"update base set trymax=3", [] { EXPECT_EQ(BaseSettings.trymax, 4); }},
         {"update base set trymax=NULL, readtimeout=NULL, delaytime=NULL, reccj=NULL, transrule=NULL",
          [] {
              EXPECT_EQ(BaseSettings.trymax, 2);
-             EXPECT_EQ(NetAttempts, 2);
+             EXPECT_EQ(runState().NetAttempts, 2);
              EXPECT_EQ(BaseSettings.readtimeout, 60);
              EXPECT_EQ(BaseSettings.delaytime, 30);
              EXPECT_EQ(BaseSettings.reccj, 0);
@@ -172,55 +173,55 @@ TEST(Settings, RegexLimitsComeFromTheIniFile)
 
 TEST(RunState, StopFlagsAndWaits)
 {
+    const RunStateGuard state;
+    const ServicesGuard installed;
     int dispatches = 0;
-    setIdleCallback([&] { ++dispatches; });
+    services().idle = [&] { ++dispatches; };
 
-    StopRequested = true;
+    runState().StopRequested = true;
     WaitPumping(0);
     EXPECT_EQ(dispatches, 1); // one dispatch even with a stop pending
     WaitPumping(60000);       // a pending stop ends a wait at once
     EXPECT_EQ(dispatches, 1);
 
     WorkStateStart();
-    EXPECT_FALSE(StopRequested);
-    EXPECT_TRUE(Working);
-    setIdleCallback([&] {
+    EXPECT_FALSE(runState().StopRequested);
+    EXPECT_TRUE(runState().Working);
+    services().idle = [&] {
         if (++dispatches == 3)
-            StopRequested = true; // the Stop button, pressed inside the wait
-    });
+            runState().StopRequested = true; // the Stop button, pressed inside the wait
+    };
     WaitPumping(60000);
     EXPECT_EQ(dispatches, 3);
 
     QList<bool> cursor;
-    setBusyCursorHandler([&](bool busy) { cursor.append(busy); });
-    Working = true;
-    EXPECT_FALSE(TakeStopRequest(false));
-    EXPECT_TRUE(Working);
+    services().busyCursor = [&](bool busy) { cursor.append(busy); };
+    runState().Working = true;
+    runState().StopRequested = false;
+    EXPECT_FALSE(TakeStopRequest());
+    EXPECT_TRUE(runState().Working);
     EXPECT_TRUE(cursor.isEmpty());
-    EXPECT_TRUE(TakeStopRequest(true));
-    EXPECT_FALSE(Working);
+    runState().StopRequested = true;
+    EXPECT_TRUE(TakeStopRequest());
+    EXPECT_FALSE(runState().Working);
     EXPECT_EQ(cursor, QList<bool>{false});
 
     WorkStateStart();
     WorkStateStop();
-    EXPECT_TRUE(StopRequested);
-    EXPECT_FALSE(Working);
+    EXPECT_TRUE(runState().StopRequested);
+    EXPECT_FALSE(runState().Working);
     EXPECT_EQ(cursor.size(), 2);
 
-    IdleSeconds = 12;
-    TimedOut = true;
+    runState().IdleSeconds = 12;
+    runState().TimedOut = true;
     BeginNetOp();
-    EXPECT_TRUE(NetBusy);
-    EXPECT_EQ(IdleSeconds, 0);
-    EXPECT_FALSE(TimedOut);
-    IdleSeconds = 3;
-    TimedOut = true;
+    EXPECT_TRUE(runState().NetBusy);
+    EXPECT_EQ(runState().IdleSeconds, 0);
+    EXPECT_FALSE(runState().TimedOut);
+    runState().IdleSeconds = 3;
+    runState().TimedOut = true;
     EndNetOp();
-    EXPECT_FALSE(NetBusy);
-    EXPECT_EQ(IdleSeconds, 0);
-    EXPECT_FALSE(TimedOut);
-
-    setBusyCursorHandler({});
-    setIdleCallback({});
-    StopRequested = false;
+    EXPECT_FALSE(runState().NetBusy);
+    EXPECT_EQ(runState().IdleSeconds, 0);
+    EXPECT_FALSE(runState().TimedOut);
 }

@@ -1,5 +1,5 @@
 // One running copy per program folder.
-#include "engine/singleinstance.h"
+#include "engine/platform/singleinstance.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "engine/hash.h"
-#include "engine/random.h"
-#include "engine/text.h"
+#include "engine/text/hash.h"
+#include "engine/text/random.h"
+#include "engine/text/text.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "engine/mimetypes.h"
-#include "engine/records.h"
-#include "engine/url.h"
-#include "engine/urlresolve.h"
+#include "engine/data/records.h"
+#include "engine/net/mimetypes.h"
+#include "engine/net/url.h"
+#include "engine/net/urlresolve.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/random.h"
-#include "engine/valuetemplate.h"
+#include "engine/rules/valuetemplate.h"
+#include "engine/text/random.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "engine/worklog.h"
+#include "engine/platform/worklog.h"
 #include "support/recording.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/netstatus.h"
+#include "engine/platform/netstatus.h"
+#include "support/installers.h"
 #include "support/programfolder.h"
 
 #include <QProcess>
@@ -19,14 +20,16 @@ QByteArray compressForTest(const QByteArray &data, int windowBits);
 class RecordingNetStatus : public NetStatusSink
 {
 public:
-    RecordingNetStatus() { setNetStatusSink(this); }
-    ~RecordingNetStatus() override { setNetStatusSink(nullptr); }
+    RecordingNetStatus() : m_installed(services().netStatus, this) {}
     void setNetStatusText(const QString &text) override { texts.append(text); }
     void setNetProgress(int value) override { position = value; }
     int netProgress() const override { return position; }
 
     QStringList texts;
     int position = 0;
+
+private:
+    Installed<NetStatusSink *> m_installed;
 };
 
 // A throwaway certificate authority and a server certificate for 127.0.0.1 only (so "localhost", which

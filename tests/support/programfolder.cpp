@@ -1,8 +1,8 @@
 #include "support/programfolder.h"
 
-#include "engine/dbschema.h"
-#include "engine/programfolder.h"
-#include "engine/tdm.h"
+#include "engine/data/dbschema.h"
+#include "engine/data/tdm.h"
+#include "engine/platform/programfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/prompts.h"
-#include "engine/worklog.h"
+#include "engine/platform/prompts.h"
+#include "engine/platform/worklog.h"
+#include "support/installers.h"
 
 #include <QList>
 #include <QString>
@@ -18,13 +19,15 @@ public:
         int buttons;
     };
 
-    RecordingPrompts() { setPrompts(this); }
-    ~RecordingPrompts() override { setPrompts(nullptr); }
+    RecordingPrompts() : m_installed(services().prompts, this) {}
 
     int show(Icon icon, const QString &caption, const QString &text, int buttons, int defaultButton) override;
 
     QList<Box> boxes;
     QList<int> answers; // taken front first; empty means the default button
+
+private:
+    Installed<Prompts *> m_installed;
 };
 
 // Records every log line, and installs itself as the log sink for its lifetime.
@@ -38,8 +41,7 @@ public:
         quint32 colour;
     };
 
-    RecordingLogSink() { setWorkLogSink(this); }
-    ~RecordingLogSink() override { setWorkLogSink(nullptr); }
+    RecordingLogSink() : m_installed(services().workLog, this) {}
 
     void appendLine(WorkView view, const QString &text, quint32 colour) override;
     void addBlankLine(WorkView view) override;
@@ -51,4 +53,7 @@ public:
 
     QList<Line> lines;
     QStringList cleared;
+
+private:
+    Installed<WorkLogSink *> m_installed;
 };

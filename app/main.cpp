@@ -1,0 +1,6 @@
+#include "app/programstart.h"
+
+int main(int argc, char *argv[])
+{
+    return ProgramStart(argc, argv);
+}

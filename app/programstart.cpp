@@ -1,0 +1,108 @@
+#include "app/programstart.h"
+
+#include "app/frm_start.h"
+#include "app/guardedapplication.h"
+#include "app/signalcloser.h"
+#include "console/frm_work.h"
+#include "console/workconsole.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/net/update.h"
+#include "engine/platform/inifile.h"
+#include "engine/platform/programfolder.h"
+#include "engine/platform/runstate.h"
+#include "engine/platform/services.h"
+#include "engine/platform/singleinstance.h"
+#include "gui/hintwindow.h"
+#include "gui/qtprompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+constexpr int FailedStartExitCode = 1;
+
+bool hasVisibleTrayIcon(const QWidget &window)
+{
+    const auto icons = window.findChildren<QSystemTrayIcon *>();
+    for (const QSystemTrayIcon *icon : icons)
+        if (icon->isVisible())
+            return true;
+    return false;
+}
+
+// Starting minimised hides the window behind its tray icon. Where there is no tray (common on Linux) the
+// window is shown minimised instead, so the program can always be reached.
+void showMainWindow(TFrm_work &window)
+{
+    if (!BaseSettings.ismini)
+        window.show();
+    else if (!QSystemTrayIcon::isSystemTrayAvailable() || !hasVisibleTrayIcon(window))
+        window.showMinimized();
+}
+// Everything the program plugs into the engine before the first window: events keep flowing during long
+// operations, boxes are Qt's, addresses open in the desktop's browser, the welcome page comes through the
+// program's HTTP client (certificates checked).
+void fillServices(Prompts &boxes)
+{
+    Services &s = services();
+    s.idle = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    s.prompts = &boxes;
+    s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    s.fetchWelcomePage = fetchWelcomePageOverHttp;
+}
+} // namespace
+
+int ProgramStart(int argc, char *argv[])
+{
+    runState().RestartRequested = false;
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvinta3"));
+    TOvHintWindow::install();
+    QtPrompts boxes;
+    fillServices(boxes);
+    SignalCloser signalCloser;
+
+    auto startWindow = std::make_unique<TFrm_start>();
+    startWindow->show();
+    startWindow->repaint();
+    QCoreApplication::processEvents();
+
+    TDM dataModule;
+    SingleInstanceLock instanceLock;
+    if (!startWindow->start(instanceLock)) {
+        services() = {};
+        return FailedStartExitCode;
+    }
+    if (signalCloser.terminationRequested()) {
+        services() = {};
+        return 0;
+    }
+
+    // The window may free itself when it closes; the pointer then clears.
+    QPointer<TFrm_work> work = new TFrm_work;
+    if (!work->isCreated()) {
+        // Its creation refused to go on (no settings row) and said why: a failed start, the window unshown.
+        delete work.data();
+        services() = {};
+        return FailedStartExitCode;
+    }
+    signalCloser.setMainWindow(work);
+    startWindow->hide();
+    showMainWindow(*work);
+    startWindow.reset();
+    std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
+
+    const int exitCode = QApplication::exec();
+    delete work.data();
+    services() = {};
+    if (runState().RestartRequested)
+        LaunchUpdater(0, QStringLiteral("ovrs"), OvIni::ProgramWord, runState().RestartExtraArgs);
+    return exitCode;
+}

@@ -1,6 +1,0 @@
-#include "engine/app/programstart.h"
-
-int main(int argc, char *argv[])
-{
-    return ProgramStart(argc, argv);
-}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/data/records.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// One publishing parameter: the name sent to the site, its value template and, once the publishing step
+// has expanded it, its value.
+struct TRpostpara
+{
+    QString name;
+    QString rule;
+    QString value;
+};
+
+// One collected article in work: its row of table list, the plan's three rules, and what the pipeline
+// fills in as the article goes through collection, processing, download, upload and publication.
+struct TRDataFile
+{
+    bool have = false;
+    int errflag = 0;
+    QString errmsg;
+    int id = 0;
+    int planid = 0;
+    int cid = 0;
+    QString listlink;
+    QString listtitle;
+    QString link;
+    QString truelink; // the real address after redirects, set by the pipeline
+    QString litpic;
+    QString listparas;
+    QDateTime posttime;
+    QDateTime posttime2;
+    QList<TRpostpara> postparas;
+    QString savepath;
+    QString subuppath;
+    QString upfiles;
+    TRDataCj datacj;
+    TRDataKey datakey;
+    TRDataPost datapost;
+};
+
+// Loads the list row (from DM->FconnData()), its plan and the plan's three rules, and checks them. The
+// result is job.have; job.errmsg says why not. Also sets NextArticleDelay and BaseSettings.delaytime from
+// the plan (and, through the collection rule, BaseSettings.userAgent).
+bool LoadArticle(TRDataFile &job, TRDataPlan &plan, const QString &id);
+
+// job.postparas: the extra parameters of the publishing rule in order, then the title, body and list-URL
+// parameters when the rule names them and they are not already among the extra ones.
+void BuildPostParams(TRDataFile &job);

@@ -1,0 +1,128 @@
+#include "engine/data/dbschema.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace {
+const char DataSchema[] = R"sql(
+CREATE TABLE "list" (
+  "id" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "planid" INTEGER DEFAULT 0,
+  "cid" INTEGER DEFAULT 0,
+  "listlink" TEXT DEFAULT '',
+  "title" TEXT DEFAULT '',
+  "hashtitle" INTEGER DEFAULT 0,
+  "link" TEXT DEFAULT '',
+  "hashlink" INTEGER DEFAULT 0,
+  "litpic" TEXT DEFAULT '',
+  "paras" TEXT DEFAULT '',
+  "chkflag" BOOLEAN DEFAULT 0,
+  "actionflag" BOOLEAN DEFAULT 0,
+  "posttime" DATETIME,
+  "postflag" BOOLEAN DEFAULT 0,
+  "errflag" INTEGER DEFAULT 0
+);
+CREATE INDEX "list_plan_action" ON "list" ("planid", "actionflag", "id");
+CREATE INDEX "list_hashlink" ON "list" ("hashlink");
+CREATE INDEX "list_hashtitle" ON "list" ("hashtitle");
+)sql";
+
+// Opens a fresh database file at path under a private connection, runs fill on it, and removes the file
+// again when anything fails, so a half-made database is never left behind.
+bool makeDatabase(const QString &path, QString *error, const std::function<bool(QSqlDatabase &)> &fill)
+{
+    QFile::remove(path);
+    const bool ok = withPrivateConnection(path, fill, error);
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+} // namespace
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+QString uniqueConnectionName(const QString &prefix)
+{
+    static QAtomicInt counter;
+    return prefix + u'-' + QString::number(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+bool withPrivateConnection(const QString &path, const std::function<bool(QSqlDatabase &)> &work,
+                           QString *error)
+{
+    const QString name = uniqueConnectionName(QStringLiteral("ov-private"));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = work(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool ExecSqlScript(QSqlDatabase &db, const QString &script, QString *error)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle) {
+        if (error)
+            *error = QStringLiteral("database is not open");
+        return false;
+    }
+    char *message = nullptr;
+    const int rc = sqlite3_exec(handle, script.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+QString DataDatabaseSchema()
+{
+    return QString::fromUtf8(DataSchema);
+}
+
+bool CreateSettingsDatabase(const QString &path, const QString &schemaScript, QString *error)
+{
+    return makeDatabase(path, error, [&](QSqlDatabase &db) {
+        if (!ExecSqlScript(db, schemaScript, error))
+            return false;
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("insert into base (id, softver) values (1, :softver)"));
+        insert.bindValue(QStringLiteral(":softver"), QString::fromLatin1(SettingsSchemaVersion));
+        if (!insert.exec()) {
+            if (error)
+                *error = insert.lastError().text();
+            return false;
+        }
+        return true;
+    });
+}
+
+bool CreateDataDatabase(const QString &path, QString *error)
+{
+    return makeDatabase(path, error,
+                        [&](QSqlDatabase &db) { return ExecSqlScript(db, DataDatabaseSchema(), error); });
+}

@@ -1,0 +1,225 @@
+#include "engine/data/dbversion.h"
+
+#include "engine/data/dbschema.h"
+#include "engine/data/tdm.h"
+#include "engine/platform/programfolder.h"
+#include "engine/platform/runstate.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+QString oldTableName(const QString &table)
+{
+    return u'_' + table + QStringLiteral("_old");
+}
+
+QString dropOldTablesSql()
+{
+    QString sql;
+    for (const QString &table : SettingsTables())
+        sql += QStringLiteral("DROP TABLE IF EXISTS \"main\".\"%1\";\n").arg(oldTableName(table));
+    return sql;
+}
+
+QString moveTablesAsideSql()
+{
+    QString sql;
+    for (const QString &table : SettingsTables())
+        sql += QStringLiteral(
+                   "DROP TABLE IF EXISTS \"main\".\"%1\";\nALTER TABLE \"main\".\"%2\" RENAME TO \"%1\";\n")
+                   .arg(oldTableName(table), table);
+    return sql;
+}
+
+// Column names come from the database file, which is outside input: a plain name is written as it is, any
+// other is quoted so that it can only ever name a column.
+QString columnName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+bool readSchemaScript(QString *script, QString *error)
+{
+    QFile file(ProgramFolder() + QStringLiteral("ovmain.sql"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("ovmain.sql: ") + file.errorString();
+        return false;
+    }
+    *script = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+bool execStatement(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+// The id counter an AUTOINCREMENT table keeps in sqlite_sequence; -1 when it keeps none.
+qint64 idCounter(QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=:name"));
+    query.bindValue(QStringLiteral(":name"), table);
+    if (!query.exec() || !query.next()) // no such table either: no AUTOINCREMENT table at all
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+bool isAutoIncrement(QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=:name"));
+    query.bindValue(QStringLiteral(":name"), table);
+    return query.exec() && query.next() &&
+           query.value(0).toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+}
+
+// The new table starts its id counter where the old one stood, so the id of a row deleted before the
+// upgrade (a rule a plan may still name) is never handed out again.
+bool keepIdCounter(QSqlDatabase &db, const QString &table, QString *error)
+{
+    const qint64 oldCounter = idCounter(db, oldTableName(table));
+    const qint64 newCounter = idCounter(db, table);
+    if (oldCounter <= newCounter || (newCounter < 0 && !isAutoIncrement(db, table)))
+        return true;
+    QSqlQuery query(db);
+    query.prepare(newCounter < 0
+                      ? QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (:name, :seq)")
+                      : QStringLiteral("UPDATE sqlite_sequence SET seq=:seq WHERE name=:name"));
+    query.bindValue(QStringLiteral(":name"), table);
+    query.bindValue(QStringLiteral(":seq"), oldCounter);
+    if (query.exec())
+        return true;
+    *error = query.lastError().text();
+    return false;
+}
+
+bool runUpgradeSteps(QSqlDatabase &db, QString *error)
+{
+    if (!ExecSqlScript(db, moveTablesAsideSql(), error))
+        return false;
+    QString schema;
+    if (!readSchemaScript(&schema, error) || !ExecSqlScript(db, schema, error))
+        return false;
+    for (const QString &table : SettingsTables())
+        if (!execStatement(db, BuildCopyBackSql(table, db), error) || !keepIdCounter(db, table, error))
+            return false;
+    QSqlQuery version(db);
+    version.prepare(QStringLiteral("UPDATE \"base\" SET softver=:softver"));
+    version.bindValue(QStringLiteral(":softver"), QString::fromLatin1(SettingsSchemaVersion));
+    if (!version.exec()) {
+        *error = version.lastError().text();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QStringList SettingsTables()
+{
+    return {QStringLiteral("base"),   QStringLiteral("glist"),    QStringLiteral("plan"),
+            QStringLiteral("rule_c"), QStringLiteral("rule_key"), QStringLiteral("rule_post")};
+}
+
+QStringList SplitVersion(const QString &version)
+{
+    QStringList parts = version.split(u'.');
+    while (parts.size() < 4)
+        parts.append(QStringLiteral("0"));
+    return parts.mid(0, 4);
+}
+
+int CompareVersion(const QString &a, const QString &b)
+{
+    const QStringList pa = SplitVersion(a);
+    const QStringList pb = SplitVersion(b);
+    for (int i = 0; i < 4; ++i) {
+        bool okA = false;
+        bool okB = false;
+        const qlonglong na = pa.at(i).toLongLong(&okA);
+        const qlonglong nb = pb.at(i).toLongLong(&okB);
+        if (!okA || !okB) {
+            const int c = a.compare(b);
+            return (c > 0) - (c < 0);
+        }
+        if (na != nb)
+            return na > nb ? 1 : -1;
+    }
+    return 0;
+}
+
+QString BuildCopyBackSql(const QString &table, const QSqlDatabase &db)
+{
+    const QSqlRecord oldColumns = db.record(oldTableName(table));
+    const QSqlRecord newColumns = db.record(table);
+    QStringList columns;
+    for (int i = 0; i < oldColumns.count(); ++i) {
+        const QString name = oldColumns.fieldName(i).toLower();
+        if (i > 0) {
+            if (table == QLatin1String("base") && name == QLatin1String("configs"))
+                continue;
+            if (newColumns.indexOf(name) < 0) // indexOf ignores case
+                continue;
+        }
+        columns.append(columnName(name));
+    }
+    const QString list = columns.join(u',');
+    return QStringLiteral("INSERT INTO \"main\".\"%1\" (%2) SELECT %2 FROM \"%3\";")
+        .arg(table, list, oldTableName(table));
+}
+
+bool UpgradeDatabase(QSqlDatabase &db, QString *error)
+{
+    QString message;
+    if (!db.isOpen() && !db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    bool ok = db.transaction();
+    if (!ok)
+        message = db.lastError().text();
+    if (ok)
+        ok = runUpgradeSteps(db, &message);
+    if (ok && !db.commit()) {
+        message = db.lastError().text();
+        ok = false;
+    }
+    if (!ok)
+        db.rollback();
+    QString ignored;
+    ExecSqlScript(db, dropOldTablesSql(), &ignored);
+    if (error)
+        *error = message;
+    return ok;
+}
+
+bool CheckDbVersion()
+{
+    if (!DM)
+        return false;
+    QSqlDatabase db = DM->FConnbase();
+    QString version;
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("select * from base")) && query.next()) {
+            const QSqlRecord record = query.record();
+            version = record.value(QStringLiteral("softver")).toString();
+            runState().ProductVersion = record.value(QStringLiteral("productver")).toInt();
+        }
+    }
+    if (CompareVersion(QString::fromLatin1(SettingsSchemaVersion), version) > 0)
+        return UpgradeDatabase(db);
+    return true;
+}

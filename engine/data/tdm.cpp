@@ -1,0 +1,143 @@
+#include "engine/data/tdm.h"
+
+#include "engine/data/dbschema.h"
+#include "engine/platform/programfolder.h"
+
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+TDM *DM = nullptr;
+
+namespace {
+constexpr int BusyTimeoutMs = 3000;
+
+QSqlDatabase openedConnection(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.isValid() && !db.isOpen())
+        db.open();
+    return db;
+}
+
+bool isWritable(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    return handle && sqlite3_db_readonly(handle, "main") == 0;
+}
+
+// Opens the connection on a file of the program folder. A real query proves that the file is a database
+// (a file of any other kind opens without complaint); a read-only database cannot hold the program's work.
+bool connectTo(const QString &connectionName, const QString &fileName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    db.close();
+    db.setDatabaseName(ProgramFolder() + fileName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    if (!db.open())
+        return false;
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")) || !probe.next() ||
+        !isWritable(db)) {
+        probe.finish();
+        db.close();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+WorkQuery::WorkQuery(QString connectionName) : m_connectionName(std::move(connectionName)) {}
+
+void WorkQuery::setSql(const QString &sql, const QVariantMap &bindings)
+{
+    close();
+    m_sql = sql;
+    m_bindings = bindings;
+}
+
+bool WorkQuery::open()
+{
+    close();
+    if (m_sql.trimmed().isEmpty())
+        return false;
+    QSqlQuery query(openedConnection(m_connectionName));
+    if (!query.prepare(m_sql))
+        return false;
+    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.exec())
+        return false;
+    m_model.setQuery(std::move(query));
+    while (m_model.canFetchMore())
+        m_model.fetchMore();
+    m_open = true;
+    return true;
+}
+
+void WorkQuery::close()
+{
+    m_model.clear();
+    m_open = false;
+}
+
+TDM::TDM()
+    : m_baseName(uniqueConnectionName(QStringLiteral("ov-base"))),
+      m_dataName(uniqueConnectionName(QStringLiteral("ov-data"))), FQwork(m_dataName)
+{
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_baseName);
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_dataName);
+    DM = this;
+}
+
+TDM::~TDM()
+{
+    FQwork.close();
+    closeBase();
+    closeData();
+    QSqlDatabase::removeDatabase(m_baseName);
+    QSqlDatabase::removeDatabase(m_dataName);
+    if (DM == this)
+        DM = nullptr;
+}
+
+QSqlDatabase TDM::FConnbase() const
+{
+    return openedConnection(m_baseName);
+}
+
+QSqlDatabase TDM::FconnData() const
+{
+    return openedConnection(m_dataName);
+}
+
+bool TDM::ConnectBaseDb()
+{
+    return connectTo(m_baseName, QStringLiteral("ov.sdb"));
+}
+
+bool TDM::ConnectDataDb()
+{
+    return connectTo(m_dataName, QStringLiteral("data.sdb"));
+}
+
+void TDM::closeBase()
+{
+    QSqlDatabase::database(m_baseName, false).close();
+}
+
+void TDM::closeData()
+{
+    FQwork.close();
+    QSqlDatabase::database(m_dataName, false).close();
+}
+
+bool ConnectBaseDb()
+{
+    return DM && DM->ConnectBaseDb();
+}
+
+bool ConnectDataDb()
+{
+    return DM && DM->ConnectDataDb();
+}

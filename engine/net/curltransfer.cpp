@@ -1,0 +1,312 @@
+#include "engine/net/curltransfer.h"
+#include "engine/platform/idle.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <memory>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace {
+
+constexpr int PollMilliseconds = 10;
+constexpr qint64 IdleEveryMilliseconds = 2;
+
+QString g_extraCaFile;
+
+} // namespace
+
+// A multi handle holds a connection cache: one per thread is shared by consecutive transfers; a client that
+// keeps a session (FTP, SFTP) has its own, which closing the session empties.
+struct MultiHandle
+{
+    CURLM *multi = nullptr;
+    MultiHandle()
+    {
+        static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+        Q_UNUSED(initialised);
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 16L);
+    }
+    ~MultiHandle() { curl_multi_cleanup(multi); }
+};
+
+namespace {
+
+thread_local std::unique_ptr<MultiHandle> t_multi;
+thread_local int t_running = 0;
+
+CURLM *threadMulti()
+{
+    if (!t_multi)
+        t_multi = std::make_unique<MultiHandle>();
+    return t_multi->multi;
+}
+
+// Adds the extra CA file's certificates to the store OpenSSL verifies against.
+CURLcode addExtraCertificates(CURL *, void *sslContext, void *)
+{
+    FILE *file = fopen(QFile::encodeName(g_extraCaFile).constData(), "r");
+    if (!file)
+        return CURLE_SSL_CACERT_BADFILE;
+    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    while (X509 *cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, cert);
+        X509_free(cert);
+    }
+    fclose(file);
+    return CURLE_OK;
+}
+
+} // namespace
+
+void collectFinishedTransfers(CURLM *multi)
+{
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CurlTransfer *transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        if (transfer)
+            transfer->finished(message->data.result);
+    }
+}
+
+CurlTransfer::CurlTransfer(bool ownConnections)
+{
+    threadMulti(); // makes sure libcurl is initialised
+    m_easy = curl_easy_init();
+    if (ownConnections)
+        m_ownMulti = std::make_unique<MultiHandle>();
+    curl_easy_setopt(m_easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::writeCallback);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &CurlTransfer::readCallback);
+    curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::headerCallback);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::progressCallback);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    // OV_CURL_VERBOSE=1 traces every exchange on standard error (for diagnosing a server).
+    if (qEnvironmentVariableIntValue("OV_CURL_VERBOSE") == 1)
+        curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
+    // Only the protocols this program speaks, also after a redirect.
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,sftp");
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // No proxy unless one is set; the environment's proxy variables are not used on their own.
+    curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    setTimeouts(60, 60);
+}
+
+CurlTransfer::~CurlTransfer()
+{
+    if (m_running)
+        curl_multi_remove_handle(multi(), m_easy);
+    curl_easy_cleanup(m_easy);
+    curl_slist_free_all(m_headers);
+}
+
+void CurlTransfer::setUrl(const QString &url)
+{
+    curl_easy_setopt(m_easy, CURLOPT_URL, url.toUtf8().constData());
+}
+
+void CurlTransfer::setHeaders(const QList<QByteArray> &lines)
+{
+    curl_slist *list = nullptr;
+    for (const QByteArray &line : lines)
+        list = curl_slist_append(list, line.constData());
+    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, list);
+    curl_slist_free_all(m_headers);
+    m_headers = list;
+}
+
+void CurlTransfer::setTimeouts(int connectSeconds, int idleSeconds)
+{
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, long(qMax(1, connectSeconds)));
+    m_idleLimitMs = qint64(qMax(1, idleSeconds)) * 1000;
+    curl_easy_setopt(m_easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, idleSeconds)));
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, 0L);
+}
+
+void CurlTransfer::requireVerifiedTls()
+{
+    curl_easy_setopt(m_easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    if (!g_extraCaFile.isEmpty()) {
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &addExtraCertificates);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, nullptr);
+    } else {
+        curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, nullptr);
+    }
+}
+
+CURLcode CurlTransfer::perform()
+{
+    m_errorBuffer[0] = 0;
+    m_error.clear();
+    m_done = m_aborted = m_cancelled = false;
+    m_result = CURLE_OK;
+    m_lastUpload = 0;
+    CURLM *multi = this->multi();
+    if (curl_multi_add_handle(multi, m_easy) != CURLM_OK) {
+        m_error = QStringLiteral("curl_multi_add_handle failed");
+        return CURLE_FAILED_INIT;
+    }
+    m_running = true;
+    ++t_running;
+    QElapsedTimer sinceIdle;
+    sinceIdle.start();
+    m_sinceActivity.start();
+    while (!m_done) {
+        int stillRunning = 0;
+        curl_multi_perform(multi, &stillRunning);
+        collectFinishedTransfers(multi);
+        if (m_done)
+            break;
+        if (!m_aborted && shouldStop && shouldStop())
+            m_aborted = true;
+        if (m_aborted) {
+            m_result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (m_sinceActivity.elapsed() > m_idleLimitMs) {
+            m_result = CURLE_OPERATION_TIMEDOUT;
+            qstrncpy(m_errorBuffer, "no data moved within the time-out", CURL_ERROR_SIZE);
+            break;
+        }
+        int events = 0;
+        curl_multi_poll(multi, nullptr, 0, PollMilliseconds, &events);
+        if (events == 0 || sinceIdle.elapsed() >= IdleEveryMilliseconds) {
+            runIdle();
+            sinceIdle.restart();
+        }
+    }
+    curl_multi_remove_handle(multi, m_easy);
+    m_running = false;
+    --t_running;
+    if (m_result != CURLE_OK) {
+        m_error = m_errorBuffer[0] ? QString::fromUtf8(m_errorBuffer) : curlErrorText(m_result);
+        if (m_aborted)
+            m_error = curlErrorText(CURLE_ABORTED_BY_CALLBACK);
+    }
+    return m_result;
+}
+
+CURLM *CurlTransfer::multi() const
+{
+    return m_ownMulti ? m_ownMulti->multi : threadMulti();
+}
+
+void CurlTransfer::closeConnections()
+{
+    if (m_ownMulti && !m_running)
+        m_ownMulti = std::make_unique<MultiHandle>();
+}
+
+size_t CurlTransfer::readCallback(char *buffer, size_t size, size_t count, void *self)
+{
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    if (transfer->m_aborted)
+        return CURL_READFUNC_ABORT;
+    const qint64 read = transfer->onRead ? transfer->onRead(buffer, size * count) : 0;
+    if (read < 0)
+        return CURL_READFUNC_ABORT;
+    if (read > 0)
+        transfer->m_sinceActivity.restart();
+    return size_t(read);
+}
+
+void CurlTransfer::finished(CURLcode result)
+{
+    m_done = true;
+    m_result = result;
+}
+
+void CurlTransfer::abort()
+{
+    if (m_running)
+        m_aborted = true;
+}
+
+long CurlTransfer::responseCode() const
+{
+    long code = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+QString CurlTransfer::effectiveUrl() const
+{
+    char *url = nullptr;
+    curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
+    return url ? QString::fromUtf8(url) : QString();
+}
+
+size_t CurlTransfer::writeCallback(char *data, size_t size, size_t count, void *self)
+{
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    const size_t bytes = size * count;
+    if (transfer->m_aborted)
+        return 0;
+    transfer->m_sinceActivity.restart();
+    if (transfer->onData && !transfer->onData(data, bytes)) {
+        transfer->m_cancelled = true;
+        return 0;
+    }
+    return bytes;
+}
+
+size_t CurlTransfer::headerCallback(char *data, size_t size, size_t count, void *self)
+{
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    const size_t bytes = size * count;
+    transfer->m_sinceActivity.restart();
+    if (transfer->onHeaderLine)
+        transfer->onHeaderLine(QByteArray(data, qsizetype(bytes)));
+    // A handler may have cancelled the transfer (a redirect to FTP, a name that exists already).
+    return transfer->m_cancelled || transfer->m_aborted ? 0 : bytes;
+}
+
+int CurlTransfer::progressCallback(void *self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                                   curl_off_t ulNow)
+{
+    auto *transfer = static_cast<CurlTransfer *>(self);
+    if (ulNow != transfer->m_lastUpload) {
+        transfer->m_lastUpload = ulNow;
+        transfer->m_sinceActivity.restart();
+    }
+    if (transfer->onProgress)
+        transfer->onProgress(dlNow, dlTotal, ulNow, ulTotal);
+    return transfer->m_aborted || transfer->m_cancelled ? 1 : 0;
+}
+
+void closeIdleConnections()
+{
+    if (t_running == 0)
+        t_multi.reset();
+}
+
+void setExtraCaFile(const QString &path)
+{
+    g_extraCaFile = path;
+}
+
+QString extraCaFile()
+{
+    return g_extraCaFile;
+}
+
+QString curlErrorText(CURLcode code)
+{
+    return QString::fromUtf8(curl_easy_strerror(code));
+}

@@ -1,0 +1,268 @@
+#include "engine/net/pagedecode.h"
+
+#include "engine/platform/inifile.h"
+#include "engine/text/charset.h"
+#include "engine/text/codepage.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <cstring>
+#include <zlib.h>
+
+namespace {
+
+constexpr qint64 DefaultInflateLimit = 64ll * 1024 * 1024;
+std::atomic<qint64> inflateLimit{DefaultInflateLimit};
+
+int bomLength(int codePage)
+{
+    return codePage == CodePage::Utf8 ? 3 : 2;
+}
+
+// Where a tag such as "<meta " starts at or after from, in any case; -1 when there is none.
+qsizetype indexOfTag(QByteArrayView bytes, QByteArrayView tag, qsizetype from)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    while (from < size) {
+        const auto *at = static_cast<const char *>(memchr(data + from, '<', size_t(size - from)));
+        if (!at)
+            return -1;
+        from = at - data;
+        if (size - from >= tag.size() &&
+            bytes.sliced(from, tag.size()).compare(tag, Qt::CaseInsensitive) == 0)
+            return from;
+        ++from;
+    }
+    return -1;
+}
+
+// The first charset that one kind of tag declares. A declaration never reaches past the tag's closing
+// ">", so each tag is matched on its own: the charset names are ASCII, and the tag's bytes widened one to
+// one give the same matches as the decoded page at a fraction of the cost.
+QString declaredCharset(QByteArrayView bytes, QByteArrayView tag, const QRegularExpression &pattern)
+{
+    for (qsizetype start = indexOfTag(bytes, tag, 0); start >= 0; start = indexOfTag(bytes, tag, start + 1)) {
+        const qsizetype close = bytes.indexOf('>', start);
+        const qsizetype end = close < 0 ? bytes.size() : close + 1;
+        const QRegularExpressionMatch match =
+            pattern.match(QString::fromLatin1(bytes.sliced(start, end - start)));
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return QString();
+}
+
+QString charsetOfMarkup(const QByteArray &bytes)
+{
+    static const QRegularExpression meta(
+        QStringLiteral(R"(<meta [^>]*?charset *?=(?:"|'| )*?([\w-]+?)(?:"|'| |/>|>))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression xml(
+        QStringLiteral(R"(<\?xml [^>]*?encoding *?=(?:"|'| )*?([\w-]+?)(?:"|'| |/>|>))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString fromMeta = declaredCharset(bytes, "<meta ", meta);
+    return fromMeta.isEmpty() ? declaredCharset(bytes, "<?xml ", xml) : fromMeta;
+}
+
+// The header value may be quoted or followed by further parameters ("text/html; charset="utf-8"; x=y").
+QString charsetOfHeaders(const QString &headers)
+{
+    static const QRegularExpression contentType(
+        QStringLiteral(R"(Content-Type:[^\r\n]*?charset\s*=\s*["']?([\w-]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = contentType.match(headers);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// A UTF-8 page with a few broken bytes (a cut multi-byte character, a stray Latin-1 sign) is still a UTF-8
+// page; a page in another code page that claims UTF-8 has nearly all of its non-ASCII characters broken.
+bool mostlyValidUtf8(const QString &lenient)
+{
+    qsizetype nonAscii = 0;
+    qsizetype broken = 0;
+    for (const QChar c : lenient) {
+        if (c.unicode() < 0x80)
+            continue;
+        ++nonAscii;
+        if (c.unicode() == 0xFFFD)
+            ++broken;
+    }
+    return broken * 10 <= nonAscii;
+}
+
+int lookUp(const QString &charset)
+{
+    return CodePageOfCharset(charset.trimmed().toLower());
+}
+
+int detectCodePage(const QByteArray &bytes, const QString &headers)
+{
+    if (const int bom = DetectBom(bytes))
+        return bom;
+    if (!headers.isEmpty())
+        if (const int fromHeader = lookUp(charsetOfHeaders(headers)))
+            return fromHeader;
+    return lookUp(charsetOfMarkup(bytes));
+}
+
+} // namespace
+
+QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int codePage)
+{
+    if (bytes.isEmpty())
+        return QString();
+    if (codePage == 0)
+        codePage = detectCodePage(bytes, headers);
+    if (codePage == 0)
+        codePage = CodePage::Ansi;
+
+    // A byte-order mark of the code page in use is not part of the text.
+    QByteArray body = bytes;
+    if (DetectBom(bytes) == codePage) {
+        body.remove(0, bomLength(codePage));
+        if (body.isEmpty())
+            return QString(); // nothing but the mark: an empty page, not two ANSI characters
+    }
+
+    bool ok = false;
+    QString text = CodePage::decode(body, codePage, true, &ok);
+    if (ok && !text.isEmpty())
+        return text;
+    if (codePage == CodePage::Utf8) {
+        text = CodePage::decode(body, codePage, false, &ok);
+        if (ok && !text.isEmpty() && mostlyValidUtf8(text))
+            return text;
+    }
+    return AnsiToText(bytes, CodePage::Ansi);
+}
+
+int DetectBom(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return CodePage::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        return 1200;
+    if (bytes.startsWith("\xFE\xFF"))
+        return 1201;
+    return 0;
+}
+
+QString AnsiToText(const QByteArray &bytes, int codePage)
+{
+    return CodePage::decode(bytes, codePage == 0 ? CodePage::Ansi : codePage, false);
+}
+
+QString AnsiToTextRaw(const QByteArray &ansi, int codePage)
+{
+    return AnsiToText(ansi, codePage);
+}
+
+QByteArray BytesToAnsi(const QByteArray &bytes)
+{
+    return bytes;
+}
+
+bool BytesEqualAt(const QByteArray &bytes, const QByteArray &signature, int n)
+{
+    if (n < 0 || bytes.size() < n || signature.size() < n)
+        return false;
+    return QByteArrayView(bytes).first(n) == QByteArrayView(signature).first(n);
+}
+
+bool BytesStartWith(const QByteArray &bytes, const QByteArray &prefix)
+{
+    return bytes.startsWith(prefix);
+}
+
+namespace {
+
+enum class InflateResult
+{
+    Done,
+    Failed,
+    TooBig
+};
+
+// windowBits as zlib takes them: 15 zlib, 31 gzip, -15 raw deflate. A raw stream must use up the whole
+// body, or plain text that happens to start like a deflate block would pass for one.
+InflateResult inflateAs(const QByteArray &body, int windowBits, QByteArray *out)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, windowBits) != Z_OK)
+        return InflateResult::Failed;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData()));
+    stream.avail_in = uInt(body.size());
+    const qint64 limit = InflateBodyLimit();
+    QByteArray result;
+    char chunk[64 * 1024];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        const qint64 produced = qint64(sizeof chunk) - stream.avail_out;
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        if (result.size() + produced > limit) {
+            inflateEnd(&stream);
+            return InflateResult::TooBig;
+        }
+        result.append(chunk, produced);
+        if (status == Z_OK && produced == 0 && stream.avail_in == 0)
+            break; // truncated: no more input, no end of stream
+    }
+    const bool complete = status == Z_STREAM_END && (windowBits > 0 || stream.avail_in == 0);
+    inflateEnd(&stream);
+    if (!complete)
+        return InflateResult::Failed;
+    *out = std::move(result);
+    return InflateResult::Done;
+}
+
+} // namespace
+
+QByteArray InflateBody(const QByteArray &body, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (body.isEmpty())
+        return QByteArray();
+    const bool gzip = body.startsWith("\x1F\x8B");
+    for (int windowBits : {gzip ? 31 : 15, -15}) {
+        QByteArray out;
+        switch (inflateAs(body, windowBits, &out)) {
+        case InflateResult::Done:
+            return out;
+        case InflateResult::TooBig:
+            if (ok)
+                *ok = false;
+            return QByteArray();
+        case InflateResult::Failed:
+            break;
+        }
+    }
+    // A body that announces gzip but does not inflate whole (cut off, damaged) is returned as received, and
+    // said to be broken; other bodies that do not inflate were simply not compressed.
+    if (gzip && ok)
+        *ok = false;
+    return body;
+}
+
+qint64 InflateBodyLimit()
+{
+    return inflateLimit.load();
+}
+
+void SetInflateBodyLimit(qint64 bytes)
+{
+    inflateLimit.store(bytes > 0 ? bytes : DefaultInflateLimit);
+}
+
+void ReadInflateBodyLimit(const IniFile &ini)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const qint64 mebibytes = ini.readInteger(OvIni::Base, OvIni::BaseInflateLimit, 0);
+    SetInflateBodyLimit(mebibytes > 0 ? mebibytes * MiB : 0); // 0 restores the default
+}

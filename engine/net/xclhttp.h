@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/net/curltransfer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The cookies of one page request, in the order they were added. Each cookie belongs to the host it was
+// added for (or the domain a server gave it) and is sent only there.
+class HttpCookieManager
+{
+public:
+    struct Cookie
+    {
+        QString name;
+        QString value;
+        QString domain; // lower-case host or domain; empty matches every host
+    };
+
+    void clear() { m_cookies.clear(); }
+    void add(const QString &name, const QString &value, const QString &url);
+    // Takes one Set-Cookie header value of an answer from url: replaces a cookie of that name in place,
+    // appends a new one, or removes it when the server expires it.
+    void takeSetCookie(const QByteArray &headerValue, const QString &url);
+    // The value of a Cookie header for url ("a=1; b=2"), empty when no cookie matches.
+    QByteArray headerFor(const QString &url) const;
+    const QList<Cookie> &cookies() const { return m_cookies; }
+
+private:
+    QList<Cookie> m_cookies;
+};
+
+void CookieTextToManager(HttpCookieManager &manager, const QString &text, const QString &url, bool clear);
+// Registers the values of a cookie text ("a=1;b=2") that go on the wire as log secrets, so that no log view
+// or plan log shows them. Short values ("1", "zh-cn") are no secrets and would only mask ordinary words.
+void AddCookieSecrets(const QString &text);
+QString CookieManagerToText(const HttpCookieManager &manager);
+
+// The HTTP client of one request. Fields are those the download routines and the event handlers share.
+class TXclhttp
+{
+public:
+    using BodySink = std::function<bool(const char *data, size_t size)>;
+
+    TXclhttp();
+    ~TXclhttp();
+
+    QString HeadersText;
+    quint8 Nametype = 0;
+    QString Filename;
+    QString Filepath;
+    bool RedirectFtp = false;
+    qint64 FilePosition = 0;
+    quint8 Samemod = 2;
+    bool Fileissame = false;
+
+    // Request options, set before Get or Post.
+    bool ForceTls = false;
+    bool AllowCompression = true;
+    bool AllowCaching = true;
+    QString UserAgent;
+    QString Referer;
+    QString AcceptLanguage;
+    int MaxRedirects = 100;
+    int TimeoutMs = 60000;
+    // Page requests: the cookie manager (sent to its hosts) and whether answers may change it.
+    HttpCookieManager *CookieManager = nullptr;
+    bool UseCookies = false;
+    // Downloads: one "Cookie:" line, sent only to CookieHost (empty: to every host).
+    bool SendCookieLine = false;
+    QString CookieLine;
+    QString CookieHost;
+
+    // use false: no proxy at all. use true: the proxy of the settings (HTTP or SOCKS5, names resolved by the
+    // proxy), or the system's HTTP proxy when the settings name none.
+    void ApplyProxy(bool use);
+
+    // The requests follow redirects (at most MaxRedirects) and hand the final answer's body to the sink.
+    // False when the transfer failed or was aborted; ErrorText says why.
+    bool Get(const QString &url, const BodySink &sink);
+    bool Post(const QString &url, const QByteArray &body, const BodySink &sink);
+
+    // Closes the connection of a running request, which then fails in its own call.
+    void Close();
+    bool Active() const { return m_transfer.isRunning(); }
+
+    int StatusCode = 0;
+    QString Url;                // the address of the final answer
+    QString Location;           // the Location header of the last answer
+    qint64 BodyBytesOnWire = 0; // body bytes of the last answer as they arrived, before any decoding
+    QString ErrorText;
+
+    // Called with the headers of the final answer of a download (Filename not empty), after the file name
+    // rules ran; returning false cancels the transfer.
+    std::function<void()> onFinalHeaders;
+
+private:
+    bool request(QString url, QByteArray method, QByteArray body, const BodySink &sink);
+    void configureHop(const QString &url, const QByteArray &method, const QByteArray &body);
+    QList<QByteArray> requestHeaders(const QString &url, bool isPost) const;
+    void headerLine(const QByteArray &line, const QString &url);
+    void headersComplete(const QString &url);
+    void applyDownloadRules();
+    void chooseDownloadName();
+    void progress(qint64 downNow, qint64 downTotal, qint64 upNow, qint64 upTotal);
+
+    CurlTransfer m_transfer;
+    QString m_proxy;
+    bool m_proxyFromSystem = false;
+    QString m_proxyUser;
+    QString m_proxyPassword;
+    QByteArray m_block;        // header lines of the answer being received
+    bool m_isRedirect = false; // the answer of this hop is a redirect: its body is dropped
+    bool m_finalSeen = false;
+    qint64 m_lastDown = -1;
+    qint64 m_lastUp = -1;
+};
+
+// The HTTP client of the request in progress, for Stop and the watchdog.
+extern TXclhttp *CurrentHttpClient;
+// Closes the connection of the running HTTP request, if any.
+void AbortHttp();
+
+// The value of the first header of that name in a raw header block, or an empty text.
+QString HttpHeaderValue(const QString &headers, const QString &name);
+
+// A file name from a server or an address made one safe name inside its folder: the last path component,
+// without control characters; "", "." and ".." give the fallback.
+QString SafeFileComponent(const QString &name, const QString &fallback);

@@ -1,0 +1,264 @@
+#include "engine/text/text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString foldCase(const QString &text)
+{
+    QString folded = text;
+    QChar *data = folded.data();
+    const qsizetype size = folded.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = data[i].unicode();
+        if (unit < 0x80) {
+            if (unit >= 'A' && unit <= 'Z')
+                data[i] = QChar(char16_t(unit + 32));
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && data[i + 1].isLowSurrogate()) {
+            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(unit, data[i + 1].unicode()));
+            if (QChar::requiresSurrogates(lower)) {
+                data[i] = QChar(QChar::highSurrogate(lower));
+                data[i + 1] = QChar(QChar::lowSurrogate(lower));
+            }
+            ++i;
+            continue;
+        }
+        data[i] = QChar(QChar::toLower(unit));
+    }
+    return folded;
+}
+
+qsizetype FindText(const QString &sub, const QString &text, bool matchCase)
+{
+    if (sub.isEmpty())
+        return 0;
+    const qsizetype at = matchCase ? text.indexOf(sub) : foldCase(text).indexOf(foldCase(sub));
+    return at + 1;
+}
+
+qsizetype CountText(const QString &sub, const QString &text, bool matchCase)
+{
+    if (sub.isEmpty())
+        return 0;
+    const QString haystack = matchCase ? text : foldCase(text);
+    const QString needle = matchCase ? sub : foldCase(sub);
+    qsizetype count = 0;
+    for (qsizetype at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+void SplitText(const QString &text, const QString &delimiter, QStringList &list, bool dropEmpty)
+{
+    list.clear();
+    const auto behaviour = dropEmpty ? Qt::SkipEmptyParts : Qt::KeepEmptyParts;
+    if (delimiter.isEmpty()) {
+        if (!(dropEmpty && text.isEmpty()))
+            list << text;
+        return;
+    }
+    list = text.split(delimiter, behaviour, Qt::CaseSensitive);
+}
+
+bool ContainsKeyword(const QString &text, const QString &keywords)
+{
+    const QString folded = foldCase(text);
+    for (const QString &keyword : keywords.split(u' ', Qt::SkipEmptyParts)) {
+        const QString wanted =
+            foldCase(ReplaceAllNoCase(keyword, QStringLiteral("<%space%>"), QStringLiteral(" ")));
+        if (folded.contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+bool isTrimmed(QChar c)
+{
+    return c.unicode() <= 0x20 || c.unicode() == 0x3000;
+}
+} // namespace
+
+QString TrimAll(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmed(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+namespace {
+
+// Replaces every occurrence of needle found in haystack (a copy of text of the same length), copying the
+// kept pieces from text itself.
+QString replaceFound(const QString &text, const QString &haystack, const QString &needle,
+                     const QString &newText)
+{
+    qsizetype at = haystack.indexOf(needle);
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (; at >= 0; at = haystack.indexOf(needle, at + needle.size())) {
+        out += QStringView(text).mid(copied, at - copied);
+        out += newText;
+        copied = at + needle.size();
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+} // namespace
+
+QString ReplaceAllText(const QString &text, const QString &oldText, const QString &newText)
+{
+    if (oldText.isEmpty())
+        return text;
+    return replaceFound(text, text, oldText, newText);
+}
+
+QString ReplaceAllNoCase(const QString &text, const QString &oldText, const QString &newText)
+{
+    if (oldText.isEmpty() || text.isEmpty())
+        return text;
+    return replaceFound(text, foldCase(text), foldCase(oldText), newText);
+}
+
+QString RemoveNulChars(const QString &text)
+{
+    if (!text.contains(QChar(u'\0')))
+        return text;
+    QString out = text;
+    out.remove(QChar(u'\0'));
+    return out;
+}
+
+QString EnsurePrefix(const QString &text, const QString &prefix)
+{
+    if (text.isEmpty() || text.startsWith(prefix))
+        return text;
+    return prefix + text;
+}
+
+QString EnsureSuffix(const QString &text, const QString &suffix)
+{
+    if (text.isEmpty() || text.endsWith(suffix))
+        return text;
+    return text + suffix;
+}
+
+QString RemoveSuffix(const QString &text, const QString &suffix)
+{
+    if (suffix.isEmpty() || !text.endsWith(suffix))
+        return text;
+    return text.left(text.size() - suffix.size());
+}
+
+QString SqlQuote(const QString &text)
+{
+    return ReplaceAllText(text, QStringLiteral("'"), QStringLiteral("''"));
+}
+
+int CompareFileLines(const QStringList &list, qsizetype i, qsizetype j)
+{
+    static const QString key = QStringLiteral("\"file\"");
+    const qsizetype a = list.value(i).indexOf(key);
+    const qsizetype b = list.value(j).indexOf(key);
+    if (a >= 0 && b < 0)
+        return -1;
+    if (a < 0 && b >= 0)
+        return 1;
+    if (a >= 0 && b >= 0 && a != b)
+        return a > b ? -1 : 1;
+    return 0;
+}
+
+bool EnsureDir(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).isDir())
+        return true;
+    return QDir().mkpath(path) && QFileInfo(path).isDir();
+}
+
+namespace {
+
+bool isControl(char16_t unit)
+{
+    return unit < 0x20 || unit == 0x7F;
+}
+
+QString percentEscape(char16_t unit)
+{
+    return QStringLiteral("%%1").arg(uint(unit), 2, 16, QChar(u'0'));
+}
+
+// Cuts text to at most maxBytes of UTF-8 without splitting a character.
+QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t unit = text.at(i).unicode();
+        const bool pair =
+            QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const qsizetype size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += pair ? 2 : 1;
+    }
+    return text.left(i);
+}
+
+} // namespace
+
+QString EscapeFileName(const QString &text)
+{
+    static const QString reserved = QStringLiteral("\"*/:<>?\\|");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (reserved.contains(c) || isControl(c.unicode()))
+            out += percentEscape(c.unicode());
+        else
+            out += c;
+    }
+    // Names the file system gives a meaning of its own.
+    if (out.isEmpty())
+        return QStringLiteral("_");
+    if (out == u"." || out == u"..")
+        return QString(out).replace(u'.', QStringLiteral("%2e"));
+
+    constexpr qsizetype maxBytes = 255;
+    if (out.toUtf8().size() <= maxBytes)
+        return out;
+    constexpr qsizetype longestKeptExtension = 32;
+    const qsizetype dot = out.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? out.mid(dot) : QString();
+    if (extension.isEmpty() || extension.toUtf8().size() > longestKeptExtension)
+        return cutToUtf8Bytes(out, maxBytes);
+    return cutToUtf8Bytes(out.left(dot), maxBytes - extension.toUtf8().size()) + extension;
+}
+
+bool IsValidFileName(const QString &text)
+{
+    constexpr qsizetype maxLength = 250;
+    if (TrimAll(text).isEmpty() || text.size() > maxLength)
+        return false;
+    static const QString refused = QStringLiteral("\"*:<>?|");
+    for (const QChar c : text) {
+        if (refused.contains(c) || isControl(c.unicode()))
+            return false;
+    }
+    if (text.startsWith(u'/') || text.startsWith(u'\\'))
+        return false;
+    const QStringList parts = QString(text).replace(u'\\', u'/').split(u'/');
+    return !parts.contains(QStringLiteral(".."));
+}

@@ -1,0 +1,241 @@
+#include "gui/grouptreeview.h"
+
+#include "engine/platform/prompts.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int GidRole = Qt::UserRole;
+constexpr int IdRole = Qt::UserRole + 1;
+
+QIcon groupIcon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+}
+
+QIcon itemIcon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+}
+
+QTreeWidgetItem *makeNode(const GroupTreeNode &node, bool checkable)
+{
+    auto *item = new QTreeWidgetItem(QStringList{node.caption});
+    item->setData(0, GidRole, node.data.Gid);
+    item->setData(0, IdRole, node.data.id);
+    item->setIcon(0, node.isGroup() ? groupIcon() : itemIcon());
+    if (checkable) {
+        // Not Qt's automatic tri-state: it changes a group's state in the middle of a check, so the owner of
+        // the tree could not tell a plan checked by itself from plans checked through their group.
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    return item;
+}
+
+QTreeWidgetItem *groupOf(QTreeWidgetItem *item)
+{
+    return item->parent() ? item->parent() : item;
+}
+
+// Keeps the captions sorted as the fill left them: the new node goes before the first larger caption.
+void insertSorted(QTreeWidgetItem *parent, QTreeWidget *tree, QTreeWidgetItem *node)
+{
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    int at = 0;
+    while (at < count) {
+        QTreeWidgetItem *sibling = parent ? parent->child(at) : tree->topLevelItem(at);
+        if (captionLess(node->text(0), sibling->text(0)))
+            break;
+        ++at;
+    }
+    if (parent)
+        parent->insertChild(at, node);
+    else
+        tree->insertTopLevelItem(at, node);
+}
+
+void selectAndEdit(QTreeWidget *tree, QTreeWidgetItem *node)
+{
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    tree->setCurrentItem(node);
+    tree->editItem(node, 0);
+}
+
+// Shows a row just added to the database under its group, ready for the user to type its name.
+QString addItemNode(QTreeWidget *tree, QTreeWidgetItem *group, const NewTreeItem &item)
+{
+    QTreeWidgetItem *node = makeNode({item.name, {nodeData(group).Gid, item.id}, {}}, false);
+    group->addChild(node);
+    selectAndEdit(tree, node);
+    return item.id;
+}
+
+GroupTreeNode modelNode(QTreeWidgetItem *item)
+{
+    GroupTreeNode node{item->text(0), nodeData(item), {}};
+    for (int i = 0; i < item->childCount(); ++i)
+        node.children.append({item->child(i)->text(0), nodeData(item->child(i)), {}});
+    return node;
+}
+
+} // namespace
+
+TNData nodeData(const QTreeWidgetItem *item)
+{
+    if (!item)
+        return {};
+    return {item->data(0, GidRole).toString(), item->data(0, IdRole).toString()};
+}
+
+bool isGroupItem(const QTreeWidgetItem *item)
+{
+    return item && !item->parent();
+}
+
+void showGroupTree(QTreeWidget *tree, const GroupTree &model, bool checkable)
+{
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    for (const GroupTreeNode &group : model.groups) {
+        QTreeWidgetItem *groupItem = makeNode(group, checkable);
+        for (const GroupTreeNode &child : group.children)
+            groupItem->addChild(makeNode(child, checkable));
+        tree->addTopLevelItem(groupItem);
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+void syncGroupCheckState(QTreeWidgetItem *group)
+{
+    if (!group || group->childCount() == 0)
+        return;
+    int checked = 0;
+    for (int i = 0; i < group->childCount(); ++i)
+        checked += group->child(i)->checkState(0) == Qt::Checked ? 1 : 0;
+    group->setCheckState(0, checked == 0                     ? Qt::Unchecked
+                            : checked == group->childCount() ? Qt::Checked
+                                                             : Qt::PartiallyChecked);
+}
+
+void syncGroupCheckStates(QTreeWidget *tree)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        syncGroupCheckState(tree->topLevelItem(i));
+}
+
+void setChildrenCheckState(QTreeWidgetItem *group, Qt::CheckState state)
+{
+    for (int i = 0; i < group->childCount(); ++i)
+        group->child(i)->setCheckState(0, state);
+}
+
+QList<QTreeWidgetItem *> treeNodesInOrder(QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        nodes.append(*it);
+    return nodes;
+}
+
+QTreeWidgetItem *FindTreeNodeById(const QString &id, QTreeWidget *tree)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (nodeData(*it).id == id)
+            return *it;
+    return nullptr;
+}
+
+bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, const QString &rememberedId)
+{
+    const std::optional<GroupTree> model = buildRuleTree(db, kind, rememberedId);
+    if (!model)
+        return false;
+    showGroupTree(tree, *model, false);
+    if (QTreeWidgetItem *selected =
+            model->selectedId.isEmpty() ? nullptr : FindTreeNodeById(model->selectedId, tree)) {
+        tree->setCurrentItem(selected);
+        tree->scrollToItem(selected, QAbstractItemView::PositionAtTop);
+    }
+    return true;
+}
+
+bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
+{
+    return FillRuleTree(tree, db, kind, rememberedItemId(kind));
+}
+
+bool FillPlanCheckTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, bool &ready)
+{
+    ready = false;
+    const std::optional<GroupTree> model = buildPlanCheckTree(db, kind);
+    if (model)
+        showGroupTree(tree, *model, true);
+    ready = true;
+    return model.has_value();
+}
+
+QString AddRuleItem(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
+{
+    QTreeWidgetItem *selected = tree->currentItem();
+    if (!selected) {
+        prompts().information(QStringLiteral("请选择分组"));
+        return QString();
+    }
+    QTreeWidgetItem *group = groupOf(selected);
+    group->setExpanded(true);
+    const std::optional<NewTreeItem> added = AddRuleItem(db, kind, nodeData(group).Gid);
+    if (!added)
+        return QString();
+    return addItemNode(tree, group, *added);
+}
+
+bool AddRuleGroup(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
+{
+    const std::optional<NewTreeItem> added = AddRuleGroup(db, kind);
+    if (!added)
+        return false;
+    QTreeWidgetItem *node = makeNode({added->name, {added->id, QStringLiteral("0")}, {}}, false);
+    insertSorted(nullptr, tree, node);
+    selectAndEdit(tree, node);
+    return true;
+}
+
+QString CopyRuleItem(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
+{
+    QTreeWidgetItem *source = tree->currentItem();
+    if (!source || isGroupItem(source)) {
+        prompts().information(QStringLiteral("请选择要复制的项"));
+        return QString();
+    }
+    QTreeWidgetItem *group = groupOf(source);
+    group->setExpanded(true);
+    const std::optional<NewTreeItem> copy = CopyRuleItem(db, kind, nodeData(source).id, source->text(0));
+    if (!copy)
+        return QString();
+    return addItemNode(tree, group, *copy);
+}
+
+void DeleteRuleNode(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
+{
+    QTreeWidgetItem *selected = tree->currentItem();
+    if (!selected)
+        return;
+    const DeleteNodeResult result = DeleteRuleNode(db, kind, modelNode(selected));
+    if (result == DeleteNodeResult::GroupNotEmpty) {
+        prompts().information(QStringLiteral("该分组非空，不能删除"));
+        return;
+    }
+    if (result != DeleteNodeResult::Deleted)
+        return;
+    QTreeWidgetItem *next = tree->itemBelow(selected);
+    if (next && next->parent() == selected)
+        next = nullptr; // never land on a child of the removed node
+    if (!next)
+        next = tree->itemAbove(selected);
+    tree->setCurrentItem(next);
+    delete selected;
+}

@@ -1,0 +1,77 @@
+#include "gui/qtprompts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+QMessageBox::Icon boxIcon(Prompts::Icon icon)
+{
+    switch (icon) {
+    case Prompts::Icon::Information:
+        return QMessageBox::Information;
+    case Prompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompts::Icon::Error:
+        return QMessageBox::Critical;
+    case Prompts::Icon::Question:
+        return QMessageBox::Question;
+    case Prompts::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton boxButton(int button)
+{
+    switch (button) {
+    case Prompts::Ok:
+        return QMessageBox::Ok;
+    case Prompts::Cancel:
+        return QMessageBox::Cancel;
+    case Prompts::Yes:
+        return QMessageBox::Yes;
+    case Prompts::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+constexpr int AllButtons[] = {Prompts::Ok, Prompts::Cancel, Prompts::Yes, Prompts::No};
+} // namespace
+
+QString QtPrompts::stderrLine(const QString &caption, const QString &text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
+    const QString title = caption.isEmpty() ? QCoreApplication::applicationName() : caption;
+    QString line = title + QStringLiteral(": ") + text;
+    return line.replace(lineBreaks, QStringLiteral(" "));
+}
+
+bool QtPrompts::canShowBoxes()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int QtPrompts::show(Icon icon, const QString &caption, const QString &text, int buttons, int defaultButton)
+{
+    std::fprintf(stderr, "%s\n", stderrLine(caption, text).toUtf8().constData());
+    std::fflush(stderr);
+    if (!canShowBoxes())
+        return defaultButton;
+
+    QMessageBox box(boxIcon(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text);
+    for (int button : AllButtons)
+        if (buttons & button)
+            box.addButton(boxButton(button));
+    box.setDefaultButton(boxButton(defaultButton));
+    const int clicked = box.exec();
+    for (int button : AllButtons)
+        if (clicked == boxButton(button))
+            return button;
+    // Closed with Escape or the close box: the cancelling answer the box offers, else its default.
+    return (buttons & Cancel) ? Cancel : (buttons & No) ? No : defaultButton;
+}
