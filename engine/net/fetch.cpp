@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -106,8 +105,7 @@ bool isRuleSite(const TRDataCj &rule, const QString &url)
     const QString host = QUrl(url).host().toLower();
     if (host.isEmpty())
         return false;
-    QStringList addresses =
-        rule.Urllist.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QStringList addresses = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
     addresses << rule.URLlogin;
     for (const QString &address : addresses) {
         if (QUrl(address.trimmed()).host().toLower() == host)

@@ -61,6 +61,27 @@ void SplitText(const QString &text, const QString &delimiter, QStringList &list,
     list = text.split(delimiter, behaviour, Qt::CaseSensitive);
 }
 
+QStringList SplitLines(QStringView text, Qt::SplitBehavior behavior)
+{
+    QStringList lines;
+    const auto take = [&](QStringView line) {
+        if (!line.isEmpty() || behavior == Qt::KeepEmptyParts)
+            lines << line.toString();
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        take(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    take(text.sliced(start));
+    return lines;
+}
+
 bool ContainsKeyword(const QString &text, const QString &keywords)
 {
     const QString folded = foldCase(text);

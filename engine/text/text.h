@@ -16,6 +16,9 @@ qsizetype FindText(const QString &sub, const QString &text, bool matchCase);
 qsizetype CountText(const QString &sub, const QString &text, bool matchCase);
 // Clears the list and fills it with the pieces between delimiters.
 void SplitText(const QString &text, const QString &delimiter, QStringList &list, bool dropEmpty);
+// The lines of a text broken by CR LF, LF or a lone CR: n breaks give n + 1 lines unless empty ones are
+// skipped.
+QStringList SplitLines(QStringView text, Qt::SplitBehavior behavior = Qt::KeepEmptyParts);
 // True when the text holds, ignoring case, any of the blank-separated keywords; "<%space%>" inside a keyword
 // stands for a blank.
 bool ContainsKeyword(const QString &text, const QString &keywords);

@@ -46,6 +46,11 @@ TEST(Text, SplitKeywordsAndFileLines)
     SplitText(QStringLiteral("a,,b,"), QStringLiteral(","), list, true);
     EXPECT_EQ(list, (QStringList{"a", "b"}));
 
+    // CR LF is one break, a lone CR or LF another.
+    EXPECT_EQ(SplitLines(u"a\r\nb\rc\n\r\nd\n"), (QStringList{"a", "b", "c", "", "d", ""}));
+    EXPECT_EQ(SplitLines(u"\r\n\ra\n\nb", Qt::SkipEmptyParts), (QStringList{"a", "b"}));
+    EXPECT_EQ(SplitLines(QStringView()), QStringList{QString()});
+
     EXPECT_TRUE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("foo hello")));
     EXPECT_TRUE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("o<%SPACE%>W")));
     EXPECT_FALSE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("  foo  ")));
