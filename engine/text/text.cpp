@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 QString foldCase(const QString &text)
 {
     QString folded = text;
@@ -282,4 +285,34 @@ bool IsValidFileName(const QString &text)
         return false;
     const QStringList parts = QString(text).replace(u'\\', u'/').split(u'/');
     return !parts.contains(QStringLiteral(".."));
+}
+
+void SplitFixedWidth(const QString &text, int width, QStringList &list)
+{
+    width = qMax(width, 1);
+    const qsizetype pieces = text.size() / width + 1;
+    for (qsizetype i = 0; i < pieces; ++i)
+        list << text.mid(i * width, width);
+}
+
+qint64 RoundUp(double number)
+{
+    const double whole = std::trunc(number);
+    return qint64(whole) + (number - whole > 0 ? 1 : 0);
+}
+
+void SortIntStrings(QStringList &lines)
+{
+    if (lines.size() <= 1)
+        return;
+    QList<qint64> numbers;
+    numbers.reserve(lines.size());
+    for (const QString &line : std::as_const(lines)) {
+        bool ok = false;
+        const qint64 number = TrimAll(line).toLongLong(&ok);
+        numbers << (ok ? number : 0);
+    }
+    std::stable_sort(numbers.begin(), numbers.end());
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        lines[i] = QString::number(numbers.at(i));
 }

@@ -46,3 +46,10 @@ QString EscapeFileName(const QString &text);
 // Checks a relative upload path built from collected values: not blank, at most 250 characters, none of the
 // characters '"', '*', ':', '<', '>', '?', '|' or control characters, no leading "/" or "\" and no ".." part.
 bool IsValidFileName(const QString &text);
+
+// Appends length / width + 1 pieces of the text of the given width; the last holds the rest (maybe empty).
+void SplitFixedWidth(const QString &text, int width, QStringList &list);
+// With more than one line, the lines become their integer values sorted ascending (not a number counts as 0).
+void SortIntStrings(QStringList &lines);
+// The integer part, plus 1 when the number has a positive fractional part.
+qint64 RoundUp(double number);

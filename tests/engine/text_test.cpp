@@ -63,6 +63,31 @@ TEST(Text, SplitKeywordsAndFileLines)
     EXPECT_EQ(CompareFileLines(lines, 0, 0), 0);
 }
 
+TEST(Text, SplitFixedWidthRoundUpAndSortNumbers)
+{
+    QStringList pieces{QStringLiteral("kept")};
+    SplitFixedWidth(QStringLiteral("0123456789"), 5, pieces);
+    EXPECT_EQ(pieces, (QStringList{"kept", "01234", "56789", ""}));
+    pieces.clear();
+    SplitFixedWidth(QStringLiteral("0123456789"), 3, pieces);
+    EXPECT_EQ(pieces, (QStringList{"012", "345", "678", "9"}));
+    pieces.clear();
+    SplitFixedWidth(QString(), 3, pieces);
+    EXPECT_EQ(pieces, QStringList{QString()});
+
+    EXPECT_EQ(RoundUp(2.0), 2);
+    EXPECT_EQ(RoundUp(2.1), 3);
+    EXPECT_EQ(RoundUp(0.0), 0);
+    EXPECT_EQ(RoundUp(-2.5), -2);
+
+    QStringList lines{"10", "9", "x"};
+    SortIntStrings(lines);
+    EXPECT_EQ(lines, (QStringList{"0", "9", "10"}));
+    QStringList single{"x"};
+    SortIntStrings(single);
+    EXPECT_EQ(single, QStringList{"x"});
+}
+
 TEST(Text, EnsureDirCreatesParentsAndReportsFailure)
 {
     QTemporaryDir dir;
