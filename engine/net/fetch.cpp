@@ -76,21 +76,6 @@ QString listFolder(const QString &path)
     return text;
 }
 
-// The name a local or FTP source gives the file in name mode nameType.
-QString nameFromSource(const QString &name, const QString &source, int nameType)
-{
-    switch (nameType) {
-    case 1:
-        return name + PathFileExt(source);
-    case 2:
-        return PathFileName(source);
-    case 3:
-        return StripFileExt(PathFileName(source)) + UrlFileExt(name);
-    default:
-        return name;
-    }
-}
-
 bool handleFtpResult(int result)
 {
     if (result == FtpDownloadSameFilePresent)
@@ -236,13 +221,15 @@ bool DownloadAttachment(const TRDataFile &job, const QString &url, const QString
                    QStringLiteral("执行：文件网址解析：\r\n      ") + MaskUrlPassword(decoded),
                    LogColour::Green);
     }
-    name = EscapeFileName(name).toLower();
+    // Each way of fetching the file makes this proposed name one safe name, once.
+    name = name.toLower();
 
     if (IsLocalAddress(decoded)) {
         if (!localAddressUsable(referer, decoded))
             return false;
         const QString source = localPathOf(decoded);
-        QString local = SafeFileComponent(nameFromSource(name, source, nameType), name);
+        const QString proposed = SafeFileComponent(name, QStringLiteral("download"));
+        QString local = SafeFileComponent(NameForMode(proposed, PathFileName(source), nameType), proposed);
         // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
         if (QFileInfo::exists(target + local) && sameMode != 2) {
             if (sameMode == 1) {

@@ -27,15 +27,9 @@ struct PublishedClient
     }
 };
 
-QString withoutFragment(const QString &url)
-{
-    const int hash = url.indexOf(QLatin1Char('#'));
-    return hash < 0 ? url : url.left(hash);
-}
-
 QString preparedUrl(const QString &url, bool urlEncode, int codepage)
 {
-    const QString normal = withoutFragment(NormalizeUrl(url));
+    const QString normal = StripFragment(NormalizeUrl(url));
     return urlEncode ? EncodeUrlForCodePage(normal, codepage) : normal;
 }
 
@@ -341,14 +335,6 @@ int HttpPostDownloadFile(QString &url, const QString &referer, const QString &fo
                             sameMode,  codepage, nameType,  allowCompression, allowCaching,
                             urlEncode, cookies,  cookieSite};
     return downloadFile(url, name, request);
-}
-
-QString FreeFileName(const QString &folder, const QString &base, const QString &ext)
-{
-    QString name = base + ext;
-    for (int n = 1; QFileInfo::exists(folder + name); ++n)
-        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
-    return name;
 }
 
 qint64 PageSizeLimit()

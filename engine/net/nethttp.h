@@ -37,10 +37,6 @@ int HttpPostDownloadFile(QString &url, const QString &referer, const QString &fo
                          bool allowCaching, bool urlEncode, const QString &cookies, const QString &postData,
                          const QString &cookieSite = QString());
 
-// A name in folder that does not exist yet: base + ext, else base(1) + ext, base(2) + ext, ...; the rename
-// mode of the downloads never overwrites a file.
-QString FreeFileName(const QString &folder, const QString &base, const QString &ext);
-
 // The largest page body kept in memory (default 256 MiB); a larger answer fails the request.
 qint64 PageSizeLimit();
 void SetPageSizeLimit(qint64 bytes);

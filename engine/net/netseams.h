@@ -8,6 +8,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/programfolder.h"
 #include "engine/text/encoding.h"
+#include "engine/text/filenames.h"
 #include "engine/text/text.h"
 
 #include <QString>

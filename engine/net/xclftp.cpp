@@ -161,20 +161,6 @@ QString ensureSlash(const QString &folder)
                : folder + QLatin1Char('/');
 }
 
-QString localNameFor(const QString &name, const QString &remoteFile, int nameType)
-{
-    switch (nameType) {
-    case 1:
-        return name + PathFileExt(remoteFile);
-    case 2:
-        return remoteFile;
-    case 3:
-        return StripFileExt(remoteFile) + PathFileExt(name);
-    default:
-        return name;
-    }
-}
-
 // Receives the remote file into the transfer file, resuming it when it holds a shorter part, and moves it
 // into place when complete.
 bool receiveIntoPlace(TXclftp &client, const QString &remoteFile, qint64 remoteSize, const QString &localPath)
@@ -223,8 +209,8 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
         reachedFolder = true;
         const QString target = ensureSlash(folder);
         const QString remoteFile = parts.fileName;
-        localName = SafeFileComponent(localNameFor(name, remoteFile, nameType),
-                                      SafeFileComponent(name, QStringLiteral("download")));
+        const QString proposed = SafeFileComponent(name, QStringLiteral("download"));
+        localName = SafeFileComponent(NameForMode(proposed, remoteFile, nameType), proposed);
         // A server that does not tell sizes still serves files; only the skip mode's comparison needs one.
         bool sizeOk = false;
         const qint64 remoteSize = client.FileSize(remoteFile, &sizeOk);
@@ -239,8 +225,7 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
                 if (sameMode == 1 && QFileInfo(target + localName).size() == remoteSize)
                     result = FtpDownloadSameFilePresent;
                 else if (sameMode == 0)
-                    localName = FreeFileName(target, SafeFileComponent(name, QStringLiteral("download")),
-                                             PathFileExt(remoteFile));
+                    localName = FreeFileName(target, proposed, PathFileExt(remoteFile));
             }
             if (result == FtpDownloadDone &&
                 !receiveIntoPlace(client, remoteFile, remoteSize, target + localName))

@@ -39,14 +39,6 @@ int CompareFileLines(const QStringList &list, qsizetype i, qsizetype j);
 // True when the folder exists or was created with its missing parents.
 bool EnsureDir(const QString &path);
 
-// A file name made safe: the characters a file name cannot hold and control characters become percent
-// escapes, "", "." and ".." become a plain name, and a name over 255 bytes is shortened keeping its
-// extension.
-QString EscapeFileName(const QString &text);
-// Checks a relative upload path built from collected values: not blank, at most 250 characters, none of the
-// characters '"', '*', ':', '<', '>', '?', '|' or control characters, no leading "/" or "\" and no ".." part.
-bool IsValidFileName(const QString &text);
-
 // Appends length / width + 1 pieces of the text of the given width; the last holds the rest (maybe empty).
 void SplitFixedWidth(const QString &text, int width, QStringList &list);
 // With more than one line, the lines become their integer values sorted ascending (not a number counts as 0).

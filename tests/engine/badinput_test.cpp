@@ -4,6 +4,7 @@
 #include "engine/rules/rulepattern.h"
 #include "engine/rules/valuetemplate.h"
 #include "engine/text/encoding.h"
+#include "engine/text/filenames.h"
 #include "engine/text/hash.h"
 #include "engine/text/text.h"
 

@@ -100,45 +100,6 @@ TEST(Text, EnsureDirCreatesParentsAndReportsFailure)
     EXPECT_FALSE(EnsureDir(dir.filePath(QStringLiteral("plain/sub"))));
 }
 
-TEST(Text, FileNamesAreEscapedAndChecked)
-{
-    EXPECT_EQ(EscapeFileName(QStringLiteral("a?b:c")), QStringLiteral("a%3fb%3ac"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("\"*/<>\\|")), QStringLiteral("%22%2a%2f%3c%3e%5c%7c"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("a\tb\x7f")), QStringLiteral("a%09b%7f"));
-    EXPECT_EQ(EscapeFileName(QString()), QStringLiteral("_"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("..")), QStringLiteral("%2e%2e"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("a..b")), QStringLiteral("a..b"));
-    const QString longName = QString(200, QChar(0x4E2D)) + QStringLiteral(".jpg");
-    const QString shortened = EscapeFileName(longName);
-    EXPECT_LE(shortened.toUtf8().size(), 255);
-    EXPECT_TRUE(shortened.endsWith(QStringLiteral(".jpg")));
-    EXPECT_TRUE(longName.startsWith(shortened.chopped(4)));
-
-    struct Case
-    {
-        QString name;
-        bool valid;
-    };
-    const Case cases[] = {
-        {QStringLiteral("dir/a.jpg"), true},
-        {QStringLiteral("dir\\sub\\a.jpg"), true},
-        {QStringLiteral("a..b/c.jpg"), true},
-        {QString(250, u'a'), true},
-        {QString(251, u'a'), false},
-        {QStringLiteral("a?.jpg"), false},
-        {QStringLiteral(" \t "), false},
-        {QStringLiteral("../etc/passwd"), false},
-        {QStringLiteral("a/../../b"), false},
-        {QStringLiteral("a\\..\\b"), false},
-        {QStringLiteral("/etc/passwd"), false},
-        {QStringLiteral("\\x"), false},
-        {QStringLiteral("C:x"), false},
-        {QStringLiteral("a\nb"), false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(IsValidFileName(c.name), c.valid) << c.name.toStdString();
-}
-
 TEST(Text, HashValuesAreTheStoredOnes)
 {
     EXPECT_EQ(TextHash(QString()), 0);
