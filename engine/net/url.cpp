@@ -239,6 +239,12 @@ QString NameForMode(const QString &proposed, const QString &sourceName, int name
     }
 }
 
+bool IsFtpAddress(const QString &url)
+{
+    return startsWithNoCase(url, QLatin1StringView("ftp://")) ||
+           startsWithNoCase(url, QLatin1StringView("ftps://"));
+}
+
 QString StripUrlSuffix(const QString &fileName)
 {
     const QString ext = rawPathExt(fileName);

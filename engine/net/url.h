@@ -60,6 +60,8 @@ QString NormalizeUrlPath(const QString &url);
 // The referer of a page request made absolute against the page URL.
 QString AbsoluteReferer(const QString &pageUrl, const QString &referer);
 
+// An "ftp://" or "ftps://" address, in any case.
+bool IsFtpAddress(const QString &url);
 // Starts with letters or digits followed by "://".
 bool IsAbsoluteUrl(const QString &url);
 // A drive letter, ":" and a slash or backslash (a path written on Windows).

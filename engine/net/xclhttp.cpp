@@ -368,7 +368,7 @@ void TXclhttp::headersComplete(const QString &url)
 void TXclhttp::applyDownloadRules()
 {
     const int status = int(m_transfer.responseCode());
-    if (startsWithNoCase(Location, "ftp://") || startsWithNoCase(Location, "ftps://")) {
+    if (IsFtpAddress(Location)) {
         RedirectFtp = true;
         m_transfer.cancel();
         return;

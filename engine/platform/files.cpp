@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+QString FolderWithSlash(const QString &folder)
+{
+    if (folder.endsWith(u'/') || folder.endsWith(u'\\'))
+        return folder;
+    return folder + u'/';
+}
+
 bool CopyFileStream(const QString &source, const QString &target)
 {
     QFile in(source);

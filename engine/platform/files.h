@@ -4,6 +4,8 @@
 
 // Whole-file chores of the engine: copying a file and deleting the files a mask names. None keeps state.
 
+// The folder with a "/" at its end (one ending in "\" keeps it), so that a file name can follow.
+QString FolderWithSlash(const QString &folder);
 // Copies a non-empty source whole into the target (created, or emptied first when it exists). False when the
 // source is missing or empty (no target is made then) and on any error.
 bool CopyFileStream(const QString &source, const QString &target);
