@@ -69,11 +69,10 @@ QStringList nonEmptyLines(const QString &text)
     return SplitLines(text, Qt::SkipEmptyParts);
 }
 
-void pickUserAgent(const QString &useragents)
+QString pickUserAgent(const QString &useragents)
 {
     const QStringList lines = nonEmptyLines(useragents.trimmed());
-    if (!lines.isEmpty())
-        BaseSettings.userAgent = lines.at(RandomBelow(int(lines.size())));
+    return lines.isEmpty() ? QString() : lines.at(RandomBelow(int(lines.size())));
 }
 
 void readCjColumns(const RowReader &row, TRDataCj &r)
@@ -153,7 +152,7 @@ void readCjConfigs(const QSqlRecord &record, TRDataCj &r)
             r.zhengliitem = PageConfig::RewriteListReferences(r.zhengliitem);
     }
     r.ismlist = PageConfig::IsMlist(r.mlistpages);
-    pickUserAgent(r.useragents);
+    r.pickedUserAgent = pickUserAgent(r.useragents);
 }
 
 // usenum lines drawn at random without repetition, each ending with a line break, in the order drawn;

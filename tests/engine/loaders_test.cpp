@@ -78,9 +78,11 @@ TEST_F(LoadersTest, CollectionRuleColumnsAndConfigs)
     EXPECT_TRUE(rule.ismlist);
     EXPECT_FALSE(rule.isupdatejson);
     EXPECT_EQ(rule.pageconfig, QStringLiteral("{\"p\":{}}"));
-    EXPECT_TRUE(BaseSettings.userAgent == QStringLiteral("agent one") ||
-                BaseSettings.userAgent == QStringLiteral("agent two"))
-        << BaseSettings.userAgent.toStdString();
+    // The loader picks a line of the list and leaves the settings to the caller.
+    EXPECT_TRUE(rule.pickedUserAgent == QStringLiteral("agent one") ||
+                rule.pickedUserAgent == QStringLiteral("agent two"))
+        << rule.pickedUserAgent.toStdString();
+    EXPECT_EQ(BaseSettings.userAgent, QStringLiteral("default agent"));
 
     EXPECT_EQ(CheckCjRule(rule, QStringLiteral("方案A")), 2);
     EXPECT_EQ(rule.errmsg, QStringLiteral("采集规则（新闻）的“列表网址”未填，请修改！"));
@@ -111,6 +113,7 @@ TEST_F(LoadersTest, OlderCollectionRuleGetsItsPageConfiguration)
         EXPECT_EQ(pages.at("内容页").at("items").at("标题").at("rulefix"), "<[列表标题]>");
         EXPECT_EQ(pages.at("内容页").at("items").at("正文").at("rule"), "<%content%>");
         EXPECT_FALSE(rule.ismlist);
+        EXPECT_EQ(rule.pickedUserAgent, QString()); // no list, no pick
     }
 }
 
