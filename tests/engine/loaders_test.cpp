@@ -5,10 +5,10 @@
 #include "engine/data/tdm.h"
 #include "engine/text/json.h"
 #include "engine/text/random.h"
+#include "engine/text/text.h"
 #include "support/programfolder.h"
 #include "support/rows.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -169,8 +169,7 @@ TEST_F(LoadersTest, IntermediateRuleSynonymDraw)
         TRDataKey rule;
         ASSERT_TRUE(LoadKeyRule(rule, addRow(QStringLiteral("rule_key"),
                                              {{"name", " 中间 "}, {"synword", five}, {"usenum", c.usenum}})));
-        QStringList lines =
-            rule.synword.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        QStringList lines = SplitLines(rule.synword, Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), c.lines) << c.usenum;
         EXPECT_EQ(lines.removeDuplicates(), 0);
         if (c.usenum == 2)
