@@ -1,6 +1,5 @@
 #include "console/welcomepage.h"
 
-#include "engine/data/settings.h"
 #include "engine/net/nethttp.h"
 #include "engine/platform/programfolder.h"
 #include "engine/platform/services.h"
@@ -10,13 +9,10 @@
 
 std::optional<QString> fetchWelcomePageOverHttp(const QString &address)
 {
-    QString url = address;
-    QString text;
-    QString cookies;
-    if (!HttpGetPage(url, text, cookies, false, false, false, 0, true, false, false, BaseSettings.userAgent,
-                     QString()))
+    PageReply page;
+    if (!HttpGetPage({.url = address, .allowCaching = false}, page))
         return std::nullopt;
-    return text;
+    return page.text;
 }
 
 QString welcomePageHtml(const QString &remoteUrl)
