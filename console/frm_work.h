@@ -98,7 +98,7 @@ public:
     // ---- RunHost
     QList<PlanNode> planNodes() const override;
     void selectPlan(const QString &planId) override;
-    void checkPlan(const QString &planId, bool checked) override;
+    void setPlanChecked(const QString &planId, bool checked) override;
     void setTitles(const QString &applicationTitle, const QString &windowCaption) override;
     void setTrayTexts(const TrayTexts &texts) override;
     void showIdleSeconds(int seconds) override;

@@ -114,7 +114,7 @@ void TFrm_work::init_work(bool rec)
 
 void TFrm_work::planselect(int planid, bool pstate)
 {
-    checkPlan(QString::number(planid), pstate);
+    setPlanChecked(QString::number(planid), pstate);
 }
 
 bool TFrm_work::chkplanselect(const QString &planid) const
@@ -154,7 +154,7 @@ void TFrm_work::selectPlan(const QString &planId)
         m_tree->setCurrentItem(node);
 }
 
-void TFrm_work::checkPlan(const QString &planId, bool checked)
+void TFrm_work::setPlanChecked(const QString &planId, bool checked)
 {
     // A plain change of state: only the user's own check of a plan is validated.
     const QSignalBlocker block(m_tree);

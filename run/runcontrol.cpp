@@ -41,13 +41,6 @@ RunControl &runControl()
     return installed ? *installed : idle;
 }
 
-RunControl::Step RunControl::tick()
-{
-    runHost().showIdleSeconds(runState().IdleSeconds);
-    ++runState().IdleSeconds;
-    return {};
-}
-
 bool RunControl::isBusy() const
 {
     return runState().Working || m_stepMarked;
@@ -84,12 +77,14 @@ bool RunControl::timerTick()
 {
     bool queued = false;
     try {
+        RunHost &host = runHost();
+        host.showIdleSeconds(runState().IdleSeconds);
+        ++runState().IdleSeconds;
         const Step step = tick();
         if (step && !m_stepMarked) {
             queueStep(step);
             queued = true;
         }
-        RunHost &host = runHost();
         if (!host.configWindowOpen())
             host.enableRunButtons(runButtonsFor(runState().AutoMode, runState().Working));
     } catch (const std::exception &error) {

@@ -45,11 +45,11 @@ public:
     virtual void startAuto() {} // "开始" and the tray's "自动运行"
     virtual void stopAuto() {}  // "停止"
 
-    // The one-second tick: counts, watches and decides; returns the step to run next, if any. It runs every
-    // second, also while a step is pending or running (the idle counter and the watchdog go on), but a
-    // step it returns then is dropped: decide nothing that changes state while stepPendingOrRunning().
-    // Until a run control is installed it only shows and counts the idle seconds.
-    virtual Step tick();
+    // The decisions of the one-second tick (the watchdog, the timed plans, the automatic cycle); returns the
+    // step to run next, if any. timerTick() calls it every second, also while a step is pending or running
+    // (the watchdog goes on), but a step it returns then is dropped: decide nothing that changes state
+    // while stepPendingOrRunning(). Until a run control is installed it decides nothing.
+    virtual Step tick() { return {}; }
 
     // Validates a plan checked in the tree; warnings go to the work record. True when it may run.
     virtual bool checkPlan(const QString &planId) { return true; }
@@ -67,10 +67,10 @@ public:
     bool runMarked(const Step &step);
     // The same for a step the user started by hand: refused with WorkingMessage while busy.
     bool runByHand(const Step &step);
-    // The one-second timer: the tick, then the step it decided queued on the event loop under the mark
-    // (unless one is pending or running), then the run buttons (not while a configuration window is open).
-    // An exception is reported as "错误：" + message in red and never stops the timer. True when a step was
-    // queued.
+    // The one-second timer: the idle seconds shown and counted, tick(), the step it decided queued on the
+    // event loop under the mark (unless one is pending or running), then the run buttons (not while a
+    // configuration window is open). An exception is reported as "错误：" + message in red and never stops
+    // the timer. True when a step was queued.
     bool timerTick();
 
 private:

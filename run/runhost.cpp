@@ -10,7 +10,7 @@ class NoWindowHost final : public RunHost
 public:
     QList<PlanNode> planNodes() const override { return {}; }
     void selectPlan(const QString &) override {}
-    void checkPlan(const QString &, bool) override {}
+    void setPlanChecked(const QString &, bool) override {}
     void repaintPlanTree() override {}
     void setTitles(const QString &, const QString &) override {}
     void setTrayTexts(const TrayTexts &) override {}

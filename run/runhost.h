@@ -47,7 +47,7 @@ public:
     virtual void selectPlan(const QString &planId) = 0;
     // Checks or unchecks the first node of the plan (planselect) without validating the plan; its group's
     // check box follows. No such node: nothing happens.
-    virtual void checkPlan(const QString &planId, bool checked) = 0;
+    virtual void setPlanChecked(const QString &planId, bool checked) = 0;
     // Draws the node of the current plan (CurrentPlanId) in red and every other node as usual.
     virtual void repaintPlanTree() = 0;
 

@@ -20,7 +20,6 @@ class PumpingControl : public RunControl
 public:
     Step tick() override
     {
-        RunControl::tick();
         return [this] { article(); };
     }
     void articleByHand() override { article(); }

@@ -41,7 +41,7 @@ void FakeRunHost::selectPlan(const QString &planId)
         planNodeSelected(*this, *selected);
 }
 
-void FakeRunHost::checkPlan(const QString &planId, bool checked)
+void FakeRunHost::setPlanChecked(const QString &planId, bool checked)
 {
     for (PlanNode &node : nodes) {
         if (node.id == planId) {

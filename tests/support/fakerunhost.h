@@ -26,7 +26,7 @@ public:
 
     QList<PlanNode> planNodes() const override { return nodes; }
     void selectPlan(const QString &planId) override;
-    void checkPlan(const QString &planId, bool checked) override;
+    void setPlanChecked(const QString &planId, bool checked) override;
     void repaintPlanTree() override;
     void setTitles(const QString &applicationTitle, const QString &windowCaption) override;
     void setTrayTexts(const TrayTexts &texts) override;
