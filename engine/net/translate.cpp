@@ -23,6 +23,8 @@ const QString Separator = QStringLiteral("#-0-#");
 
 QString iniValue(const QString &key, const QString &fallback)
 {
+    if (DataConfig.inipathname.isEmpty())
+        return fallback;
     return IniFile(DataConfig.inipathname).readString(IniSection, key, fallback).trimmed();
 }
 

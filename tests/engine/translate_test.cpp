@@ -84,11 +84,17 @@ TEST_F(TranslateTest, YoudaoPostsTypeAndKeyAndRepairsTheMarkup)
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.text, "<b>x</b> \"y\"");
 
+    // An answer as the service writes it, its lines ended by CR LF.
+    standIn.answerWith(Answer::GivenBody, 1);
+    standIn.setBody("errorCode=0\r\nresult=Hello world\r\n");
+    EXPECT_EQ(TranslateText(TranslateByYoudao, "zh-CN", "en", QStringLiteral("你好世界"), 0, 0).text,
+              "Hello world");
+
     ASSERT_TRUE(IniFile(iniPath).writeString("translate", "keyfrom", "ourkey"));
     EXPECT_TRUE(TranslateText(TranslateByYoudao, "zh-TW", "ja", QStringLiteral("字"), 0, 0).ok);
 
     const QList<TranslationStandIn::Request> requests = standIn.requests();
-    ASSERT_EQ(requests.size(), 2);
+    ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[0].path, "/translate");
     EXPECT_EQ(requests[0].fieldOrder, QStringList({"type", "doctype", "keyfrom", "xmlVersion", "i"}));
     EXPECT_EQ(requests[0].form.value("type"), "ZH_CN2EN");
@@ -96,8 +102,8 @@ TEST_F(TranslateTest, YoudaoPostsTypeAndKeyAndRepairsTheMarkup)
     EXPECT_EQ(requests[0].form.value("keyfrom"), "481qd");
     EXPECT_EQ(requests[0].form.value("xmlVersion"), "1.1");
     EXPECT_EQ(requests[0].form.value("i"), "<b>粗</b>");
-    EXPECT_EQ(requests[1].form.value("type"), "ZH_TW2JA");
-    EXPECT_EQ(requests[1].form.value("keyfrom"), "ourkey");
+    EXPECT_EQ(requests[2].form.value("type"), "ZH_TW2JA");
+    EXPECT_EQ(requests[2].form.value("keyfrom"), "ourkey");
 }
 
 TEST_F(TranslateTest, TheServicesGetNoCookiesAndKeepNone)
