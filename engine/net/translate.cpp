@@ -43,14 +43,15 @@ void logFailure()
 // posts. A status from 400 on is an error page, not an answer.
 bool postForm(const QString &url, const QString &form, QString &answer)
 {
-    int status = 0;
-    QString noCookies;
-    const bool fetched =
-        FetchPost(status, answer, noCookies, /*containHeader*/ false,
-                  /*noProxy*/ BaseSettings.proxyget, /*useCookies*/ false, /*forceTls*/ false, CodePage::Utf8,
-                  /*allowCompression*/ true, /*allowCaching*/ false,
-                  /*urlEncode*/ false, form, /*referer*/ QString(), url);
-    return fetched && status >= 200 && status <= 399;
+    PageReply reply;
+    const bool fetched = FetchPost({.url = url,
+                                    .codepage = CodePage::Utf8,
+                                    .allowCaching = false,
+                                    .postData = form,
+                                    .noProxy = BaseSettings.proxyget},
+                                   reply);
+    answer = reply.text;
+    return fetched && reply.status >= 200 && reply.status <= 399;
 }
 
 void showAnswer(const QString &answer)
