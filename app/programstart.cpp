@@ -63,6 +63,7 @@ int ProgramStart(int argc, char *argv[])
     TOvHintWindow::install();
     QtPrompts boxes;
     wireProgramServices(boxes);
+    connectRunHooks();
     SignalCloser signalCloser;
 
     auto startWindow = std::make_unique<TFrm_start>();

@@ -3,7 +3,9 @@
 #include "console/frm_work.h"
 #include "console/logview.h"
 #include "console/welcomepage.h"
+#include "engine/net/translate.h"
 #include "engine/platform/services.h"
+#include "run/hooks.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,6 +18,16 @@ void wireProgramServices(Prompts &boxes)
     s.prompts = &boxes;
     s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     s.fetchWelcomePage = fetchWelcomePageOverHttp;
+}
+
+void connectRunHooks()
+{
+    // Translation: the item chain's translation step; a failed translation fails the step.
+    translateHook() = [](int mode, const QString &source, const QString &target, const QString &text,
+                         int delaySeconds, int codePage) {
+        const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
+        return HookResult{translation.text, translation.ok};
+    };
 }
 
 void wireMainWindow(TFrm_work &window)

@@ -11,6 +11,9 @@ class TFrm_work;
 // (certificates checked).
 void wireProgramServices(Prompts &boxes);
 
+// The run pipeline's hooks, connected to the routines that fill them.
+void connectRunHooks();
+
 // The main window after its widgets are built and before its creation runs: its log views take the log
 // lines, its status bar the network progress, its grid the busy cursor; it is the run pipeline's run host
 // and the editors' console service.
