@@ -1,9 +1,13 @@
 #include "app/wiring.h"
 
+#include "console/aboutbox.h"
+#include "console/configwindows.h"
 #include "console/frm_work.h"
 #include "console/logview.h"
 #include "console/welcomepage.h"
 #include "engine/net/translate.h"
+#include "engine/net/update.h"
+#include "engine/platform/inifile.h"
 #include "engine/platform/services.h"
 #include "run/hooks.h"
 
@@ -28,6 +32,17 @@ void connectRunHooks()
         const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
         return HookResult{translation.text, translation.ok};
     };
+    // The occasional automatic update check of a list round, and the automatic restart.
+    checkForUpdateHook() = CheckForUpdate;
+    requestRestartHook() = RequestRestart;
+}
+
+void registerConsoleWindows()
+{
+    // By hand and from the welcome page the check runs in mode 2, with no extra argument.
+    registerConfigWindow(QStringLiteral("N9"),
+                         [](const QString &) { CheckForUpdate(2, QString(), OvIni::ProgramWord); });
+    registerConfigWindow(QStringLiteral("NAbout"), [](const QString &) { ShowAboutBox(); });
 }
 
 void wireMainWindow(TFrm_work &window)

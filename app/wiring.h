@@ -14,6 +14,10 @@ void wireProgramServices(Prompts &boxes);
 // The run pipeline's hooks, connected to the routines that fill them.
 void connectRunHooks();
 
+// The windows and checks the main window's menus open through the registry of configuration windows:
+// the update check ("检查更新", and the welcome page's check) and the about box.
+void registerConsoleWindows();
+
 // The main window after its widgets are built and before its creation runs: its log views take the log
 // lines, its status bar the network progress, its grid the busy cursor; it is the run pipeline's run host
 // and the editors' console service.
