@@ -32,10 +32,15 @@ public:
     explicit BoundedFile(const QString &path) : m_file(path) {}
     bool open() { return m_file.open(QIODevice::ReadOnly) && (m_size = m_file.size()) >= ElfHeaderSize; }
 
-    std::optional<QByteArray> read(quint64 offset, quint64 length)
+    bool holds(quint64 offset, quint64 length) const
     {
         const quint64 size = quint64(m_size);
-        if (offset > size || length > size - offset)
+        return offset <= size && length <= size - offset;
+    }
+
+    std::optional<QByteArray> read(quint64 offset, quint64 length)
+    {
+        if (!holds(offset, length))
             return std::nullopt;
         if (!m_file.seek(qint64(offset)))
             return std::nullopt;
@@ -113,7 +118,10 @@ private:
             if (m_nameTableIndex == ExtendedIndex)
                 m_nameTableIndex = first->link;
         }
-        return m_sectionCount > 0 && m_nameTableIndex < m_sectionCount;
+        // The whole section table lies in the file, or none of it is believed.
+        return m_sectionCount > 0 && m_nameTableIndex < m_sectionCount &&
+               m_sectionCount <= ~quint64(0) / SectionHeaderSize &&
+               m_file.holds(m_sectionTable, m_sectionCount * SectionHeaderSize);
     }
 
     std::optional<Section> section(quint64 index)
