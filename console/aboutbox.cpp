@@ -57,6 +57,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), m_site(productSiteAddre
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(16, 8, 16, 8);
     panelLayout->setSpacing(4);
+    panelLayout->addStretch();
     QLabel *product = namedLabel(panel, QStringLiteral("ProductName"), QStringLiteral("Orvinta3"));
     QFont productFont = product->font();
     productFont.setBold(true);

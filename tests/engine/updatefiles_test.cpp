@@ -52,6 +52,31 @@ TEST(UpdateSignature, OnlyTheSignedBytesWithTheRightKeyVerify)
     EXPECT_FALSE(VerifySignedFile(key.publicKey(), file, stranger.signatureFile(file)));
 }
 
+TEST(UpdateSignature, AKeyAndASignatureMadeAsTheReadmeSaysVerify)
+{
+    // The README's openssl commands for the maker of an update server.
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeTestFile(dir.filePath(QStringLiteral("ov3baseupdate.inf")), "#product_ver=3039#\r\n"));
+    QProcess shell;
+    shell.setWorkingDirectory(dir.path());
+    shell.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("openssl genpkey -algorithm ed25519 -out key.pem && "
+                        "openssl pkey -in key.pem -pubout -outform DER | tail -c 32 | base64 > updatekey && "
+                        "openssl pkeyutl -sign -rawin -inkey key.pem -in ov3baseupdate.inf | base64 -w0 "
+                        "> ov3baseupdate.inf.sig")});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().constData();
+    const QByteArray key =
+        DecodeUpdateKey(QString::fromLatin1(readTestFile(dir.filePath(QStringLiteral("updatekey")))));
+    ASSERT_EQ(key.size(), Ed25519PublicKeyBytes);
+    const QByteArray file = readTestFile(dir.filePath(QStringLiteral("ov3baseupdate.inf")));
+    const QByteArray sigFile = readTestFile(dir.filePath(QStringLiteral("ov3baseupdate.inf.sig")));
+    EXPECT_TRUE(VerifySignedFile(key, file, sigFile));
+    EXPECT_FALSE(VerifySignedFile(key, file + "#", sigFile));
+}
+
 TEST(UpdateSignature, KeysAndSignatureFilesDecodeOnlyAtTheirExactLength)
 {
     const QByteArray key32(32, 'k');
