@@ -35,7 +35,8 @@ const QStringList Templates = {QStringLiteral("<[标题]>"),
 QString body(qsizetype utf8Bytes)
 {
     QString text;
-    for (int n = 1; text.toUtf8().size() < utf8Bytes; ++n)
+    qsizetype bytes = 0;
+    for (int n = 1; bytes < utf8Bytes; ++n, bytes = text.size() * 2) // about two UTF-8 bytes a character here
         text += QStringLiteral(
                     "<p>第%1段：这是一段正文，<b>加粗</b>，<a href=\"http://example.com/%1.html\">链接</a>"
                     "。English words &amp; symbols here.</p>\r\n")
@@ -83,8 +84,9 @@ double milliseconds(Clock::duration time)
     return std::chrono::duration<double, std::milli>(time).count();
 }
 
-// One iteration times, for both sizes: MergePageItems on a fresh copy of the document; ExpandJsonFieldRefs
-// over the parsed pages; and ExpandJsonFieldRefs over the document itself (it reads the pages each call).
+// One iteration times, for both sizes: MergePageItems on a fresh copy of the document; the pages read from
+// the document once and ExpandJsonFieldRefs over them; and ExpandJsonFieldRefs over the document itself
+// (it reads the pages at each call).
 void BM_MergePageItems(benchmark::State &state)
 {
     static const QString large = body(1000 * 1000);
@@ -102,19 +104,22 @@ void BM_MergePageItems(benchmark::State &state)
         mergeLarge += Clock::now() - start;
         benchmark::DoNotOptimize(merged.postparas);
 
+        // The baselines keep their results, as the parameters keep theirs.
+        QStringList values;
+        start = Clock::now();
         QList<TPageDef> pages;
         PageConfig::PagesFromJson(largeDoc, &pages);
-        start = Clock::now();
         for (const QString &rule : Templates)
-            benchmark::DoNotOptimize(
-                ExpandJsonFieldRefs(base, pages, AllPages, QStringLiteral("post"), rule));
+            values.append(ExpandJsonFieldRefs(base, pages, AllPages, QStringLiteral("post"), rule));
         pagesLarge += Clock::now() - start;
+        benchmark::DoNotOptimize(values);
+        values.clear();
 
         start = Clock::now();
         for (const QString &rule : Templates)
-            benchmark::DoNotOptimize(
-                ExpandJsonFieldRefs(base, largeDoc, AllPages, QStringLiteral("post"), rule));
+            values.append(ExpandJsonFieldRefs(base, largeDoc, AllPages, QStringLiteral("post"), rule));
         documentLarge += Clock::now() - start;
+        benchmark::DoNotOptimize(values);
 
         QList<Json> smallDocs(smallRounds, smallDoc);
         start = Clock::now();

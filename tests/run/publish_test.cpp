@@ -66,6 +66,24 @@ TEST_F(PublishArticleTest, SendsEveryParameterOnceInTheRuleCodePage)
     EXPECT_TRUE(PlanLogPost.contains(QStringLiteral("psw=******")));
 }
 
+TEST_F(PublishArticleTest, CollectedTextReachesTheSiteAsCollected)
+{
+    Json document;
+    ASSERT_TRUE(JsonText::parse(QStringLiteral(R"({"内容页": {"items": {
+        "标题": {"value": "T"},
+        "正文": {"value": "<p>ASP：<%= Now() %> <% x %> <[标题]></p>#-0-#<p>二</p>"},
+        "图片": {"isurl": true, "splitcode": "<br>", "value": "a.jpg#-0-#b.jpg"}}}})"),
+                                &document));
+    job.postparas[0].rule = QStringLiteral("<[标题]><%leftover%>");
+    job.postparas[1].rule = QStringLiteral("<[正文]><[图片]>");
+    MergePageItems(document, job);
+    ASSERT_TRUE(PublishArticle(job).ok);
+    const PublishingEndpoint::Request sent = site.requests().last();
+    EXPECT_EQ(sent.value("title"), QStringLiteral("T"));
+    EXPECT_EQ(sent.value("content"),
+              QStringLiteral("<p>ASP：<%= Now() %> <% x %> <[标题]></p><p>二</p>a.jpg<br>b.jpg"));
+}
+
 TEST_F(PublishArticleTest, AnswersAndTheirVerdicts)
 {
     struct Case
