@@ -2,6 +2,7 @@
 
 #include "app/frm_start.h"
 #include "app/guardedapplication.h"
+#include "app/runhooks.h"
 #include "app/signalcloser.h"
 #include "console/frm_work.h"
 #include "console/workconsole.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/singleinstance.h"
 #include "gui/hintwindow.h"
 #include "gui/qtprompts.h"
+#include "run/rewriter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -56,6 +58,7 @@ void fillServices(Prompts &boxes)
     s.prompts = &boxes;
     s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     s.fetchWelcomePage = fetchWelcomePageOverHttp;
+    ConnectRunHooks();
 }
 } // namespace
 
@@ -100,6 +103,9 @@ int ProgramStart(int argc, char *argv[])
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 
     const int exitCode = QApplication::exec();
+    // The rewriter thread outlives the window: a rewrite may be waiting when the window closes, so the
+    // thread is joined and freed only here, after the event loop.
+    FreeRewriteThread();
     delete work.data();
     services() = {};
     if (runState().RestartRequested)
