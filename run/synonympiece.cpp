@@ -26,6 +26,11 @@ bool splitsPair(const QString &before, const QString &after)
            after.front().isLowSurrogate();
 }
 
+bool hasSurrogates(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
 } // namespace
 
 struct SynonymPiece::Needle
@@ -51,10 +56,12 @@ SynonymPiece::SynonymPiece(const QString &text)
     updateStarts();
 }
 
-SynonymPiece::Block SynonymPiece::makeBlock(QString text)
+SynonymPiece::Block SynonymPiece::makeBlock(QString text, QString folded)
 {
-    Block block{std::move(text), QString(), std::vector<quint64>(BitmapBits / 64, 0)};
-    block.folded = foldCase(block.text);
+    Block block{std::move(text), std::move(folded), std::vector<quint64>(BitmapBits / 64, 0), false};
+    if (block.folded.size() != block.text.size())
+        block.folded = foldCase(block.text);
+    block.plain = !hasSurrogates(block.text);
     const char16_t *units = reinterpret_cast<const char16_t *>(block.folded.constData());
     const qsizetype size = block.folded.size();
     auto set = [&](quint32 bit) { block.bitmap[bit >> 6] |= quint64(1) << (bit & 63); };
@@ -68,14 +75,14 @@ SynonymPiece::Block SynonymPiece::makeBlock(QString text)
 
 // Cuts text into blocks, never between the two halves of a surrogate pair: folding a block on its own then
 // gives the same units as folding the whole piece.
-void SynonymPiece::appendBlocks(const QString &text)
+void SynonymPiece::appendBlocks(const QString &text, const QString &folded)
 {
     qsizetype at = 0;
     while (at < text.size()) {
         qsizetype cut = std::min(text.size(), at + BlockSize);
         if (cut < text.size() && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
             ++cut;
-        m_blocks.push_back(makeBlock(text.mid(at, cut - at)));
+        m_blocks.push_back(makeBlock(text.mid(at, cut - at), folded.mid(at, cut - at)));
         at = cut;
     }
 }
@@ -104,12 +111,6 @@ QString SynonymPiece::text() const
 qsizetype SynonymPiece::blockAt(qsizetype position) const
 {
     return std::upper_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin() - 1;
-}
-
-char16_t SynonymPiece::foldedAt(qsizetype position) const
-{
-    const qsizetype block = blockAt(position);
-    return m_blocks[block].folded.at(position - m_starts[block]).unicode();
 }
 
 bool SynonymPiece::matchesAt(qsizetype position, const Needle &needle) const
@@ -150,8 +151,8 @@ qsizetype SynonymPiece::findAcrossEnd(qsizetype index, qsizetype from, const Nee
     const qsizetype end = m_starts[index + 1];
     if (length < 2 || end >= size())
         return -1;
-    const QChar last = QChar(foldedAt(end - 1));
-    const QChar next = QChar(foldedAt(end));
+    const QChar last = m_blocks[index].folded.back();
+    const QChar next = m_blocks[index + 1].folded.front();
     from = std::max(from, m_starts[index]);
     for (qsizetype k = length - 2; k >= 0; --k) {
         const qsizetype start = end - 1 - k;
@@ -193,10 +194,28 @@ bool SynonymPiece::replaceAll(const QString &foldedOld, const QString &newText)
     return true;
 }
 
+// The run with the occurrences first to end (positions in the piece, run starting at base) replaced.
+QString SynonymPiece::replaceAt(const QString &run, const std::vector<qsizetype> &found, size_t first,
+                                size_t end, qsizetype base, qsizetype length, const QString &newText)
+{
+    QString replaced;
+    replaced.reserve(run.size() + qsizetype(end - first) * (newText.size() - length));
+    qsizetype copied = 0;
+    for (size_t i = first; i < end; ++i) {
+        replaced += QStringView(run).mid(copied, found[i] - base - copied);
+        replaced += newText;
+        copied = found[i] - base + length;
+    }
+    replaced += QStringView(run).mid(copied);
+    return replaced;
+}
+
 // Rebuilds the runs of blocks that the occurrences touch (an occurrence across a block end joins its blocks
 // into one run); every other block stays as it is.
 void SynonymPiece::rebuild(const std::vector<qsizetype> &found, qsizetype length, const QString &newText)
 {
+    const bool newPlain = !hasSurrogates(newText);
+    const QString newFolded = newPlain ? foldCase(newText) : QString();
     std::vector<Block> untouched;
     untouched.swap(m_blocks);
     qsizetype nextBlock = 0;
@@ -211,20 +230,21 @@ void SynonymPiece::rebuild(const std::vector<qsizetype> &found, qsizetype length
         }
         for (; nextBlock < firstBlock; ++nextBlock)
             m_blocks.push_back(std::move(untouched[nextBlock]));
+        // Without surrogates anywhere near, folding is one unit for one unit and the folded copy is
+        // replaced alongside the text instead of folded again.
+        bool plain = newPlain;
         QString run;
-        for (qsizetype block = firstBlock; block <= lastBlock; ++block)
+        QString runFolded;
+        for (qsizetype block = firstBlock; block <= lastBlock; ++block) {
             run += untouched[block].text;
-        const qsizetype base = m_starts[firstBlock];
-        QString replaced;
-        replaced.reserve(run.size());
-        qsizetype copied = 0;
-        for (size_t i = occurrence; i < endOccurrence; ++i) {
-            replaced += QStringView(run).mid(copied, found[i] - base - copied);
-            replaced += newText;
-            copied = found[i] - base + length;
+            runFolded += untouched[block].folded;
+            plain = plain && untouched[block].plain;
         }
-        replaced += QStringView(run).mid(copied);
-        appendBlocks(replaced);
+        const qsizetype base = m_starts[firstBlock];
+        const QString replaced = replaceAt(run, found, occurrence, endOccurrence, base, length, newText);
+        appendBlocks(replaced,
+                     plain ? replaceAt(runFolded, found, occurrence, endOccurrence, base, length, newFolded)
+                           : QString());
         nextBlock = lastBlock + 1;
         occurrence = endOccurrence;
     }
@@ -240,7 +260,7 @@ void SynonymPiece::keepPairsWhole()
 {
     for (size_t i = 1; i < m_blocks.size();) {
         if (splitsPair(m_blocks[i - 1].text, m_blocks[i].text)) {
-            m_blocks[i - 1] = makeBlock(m_blocks[i - 1].text + m_blocks[i].text);
+            m_blocks[i - 1] = makeBlock(m_blocks[i - 1].text + m_blocks[i].text, QString());
             m_blocks.erase(m_blocks.begin() + i);
             continue;
         }

@@ -29,14 +29,17 @@ private:
         QString text;
         QString folded;
         std::vector<quint64> bitmap; // BitmapBits bits
+        bool plain;                  // no surrogate units
     };
     struct Needle;
 
-    static Block makeBlock(QString text);
-    void appendBlocks(const QString &text);
+    // folded: the text's case-folded copy when the caller has it, else empty.
+    static Block makeBlock(QString text, QString folded);
+    void appendBlocks(const QString &text, const QString &folded = QString());
+    static QString replaceAt(const QString &run, const std::vector<qsizetype> &found, size_t first,
+                             size_t end, qsizetype base, qsizetype length, const QString &newText);
     void updateStarts();
     qsizetype blockAt(qsizetype position) const;
-    char16_t foldedAt(qsizetype position) const;
     bool matchesAt(qsizetype position, const Needle &needle) const;
     qsizetype findFrom(qsizetype position, const Needle &needle) const;
     qsizetype findInBlock(qsizetype block, qsizetype from, const Needle &needle) const;

@@ -103,21 +103,14 @@ TEST(SynonymPiece, MatchesReplaceAllNoCaseOverLongRandomSequences)
 {
     const QString deseretUpper = QString::fromUcs4(U"\U00010400");
     const QString deseretLower = QString::fromUcs4(U"\U00010428");
-    const QStringList alphabet = {"a",
-                                  "A",
-                                  "b",
-                                  "B",
-                                  "中",
-                                  "文",
-                                  " ",
-                                  "<p>",
-                                  deseretUpper,
-                                  deseretLower,
-                                  QString(QChar(0xD801)),
-                                  QString(QChar(0xDC28))};
+    // Half the rounds without surrogates, where folded copies are replaced alongside the text.
+    const QStringList plain = {"a", "A", "b", "B", "Ä", "ä", "中", "文", " ", "<p>"};
+    const QStringList withPairs =
+        plain + QStringList{deseretUpper, deseretLower, QString(QChar(0xD801)), QString(QChar(0xDC28))};
     RewriteRandom random(7);
     auto draw = [&](qsizetype n) { return qsizetype(random() % quint64(n)); };
     for (int round = 0; round < 6; ++round) {
+        const QStringList &alphabet = round % 2 ? withPairs : plain;
         QString literal;
         while (literal.size() < 9000)
             literal += alphabet.at(draw(alphabet.size()));
