@@ -1,7 +1,6 @@
 // The synonym rewriter: the synonym pass against the literal loop (every line through ReplaceAllNoCase over
 // every piece) on the same text and list, and what RunRewrite adds to the worker's own work.
 #include "run/rewriter.h"
-#include "engine/platform/filehelpers.h"
 #include "engine/platform/services.h"
 #include "engine/text/text.h"
 #include "run/rewritework.h"

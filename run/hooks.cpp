@@ -1,7 +1,19 @@
 #include "run/hooks.h"
 
-std::function<bool(const QString &text, const QString &synwords, const QString &wordsplit, int psortlevel,
-                   QString &result)>
-    rewriteHook;
+TranslateHook &translateHook()
+{
+    static TranslateHook hook;
+    return hook;
+}
 
-std::function<bool(const QString &text, int flags, bool upper, QString &result)> pinyinHook;
+RewriteHook &rewriteHook()
+{
+    static RewriteHook hook;
+    return hook;
+}
+
+PinyinHook &pinyinHook()
+{
+    static PinyinHook hook;
+    return hook;
+}

@@ -4,15 +4,28 @@
 
 #include <functional>
 
-// Steps of the run pipeline whose routines live in other parts of the program. Each hook reports success;
-// app/ connects them when the program starts, tests install their own. A step that is switched on while
-// its hook is not connected fails with a red line in the work log.
+// Steps of the run pipeline whose routines the program plugs in when it starts (app/), so the pipeline
+// builds and is tested without them. A hook gives back its value together with whether the step did its
+// work; a step never passes for work it did not do. A hook nobody connected is empty: a step that is
+// switched on and finds its hook empty fails with a red line.
+struct HookResult
+{
+    QString value;
+    bool ok = false;
+};
 
-// Synonym rewriting of a data item (RunRewrite): false on a time-out or a stop, result then as far as the
-// rewrite got.
-extern std::function<bool(const QString &text, const QString &synwords, const QString &wordsplit,
-                          int psortlevel, QString &result)>
-    rewriteHook;
+// Translates one value: mode (0 Google, 1 Youdao, 3 local simplified/traditional), source and target
+// language, the text, the wait before every attempt in seconds, and the target site's code page.
+using TranslateHook = std::function<HookResult(int mode, const QString &source, const QString &target,
+                                               const QString &text, int delaySeconds, int codePage)>;
+TranslateHook &translateHook();
 
-// Chinese to pinyin of a data item (ToPinyin).
-extern std::function<bool(const QString &text, int flags, bool upper, QString &result)> pinyinHook;
+// Rewrites one value with the rule's synonym lines and shuffles its paragraphs (RunRewrite); not ok on a
+// time-out or a stop, the value then as far as the rewrite got.
+using RewriteHook = std::function<HookResult(const QString &text, const QString &synwords,
+                                             const QString &wordsplit, int psortlevel)>;
+RewriteHook &rewriteHook();
+
+// Chinese to pinyin of one value (ToPinyin with its flags and upper-case choice).
+using PinyinHook = std::function<HookResult(const QString &text, int flags, bool upper)>;
+PinyinHook &pinyinHook();

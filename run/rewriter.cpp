@@ -5,6 +5,7 @@
 #include "engine/platform/worklog.h"
 #include "engine/text/text.h"
 #include "run/rewritework.h"
+#include "run/runhost.h"
 
 #include <QElapsedTimer>
 
@@ -26,11 +27,20 @@ std::shared_ptr<Tsynthread> &rewriteThread()
     return thread;
 }
 
+// A seed for the worker's generator, taken by the next job (tests).
+std::atomic_bool seedPending{false};
+std::atomic<quint64> pendingSeed{0};
+
+// The thread is made on first use and kept until after the event loop (the run host's release seam):
+// the main window may close while a rewrite waits with events pumped, and that rewrite still uses it.
 std::shared_ptr<Tsynthread> ensureRewriteThread()
 {
-    std::shared_ptr<Tsynthread> &thread = rewriteThread();
-    if (!thread)
+    std::shared_ptr<Tsynthread> thread = rewriteThread();
+    if (!thread) {
         thread = std::make_shared<Tsynthread>();
+        rewriteThread() = thread;
+        runHost().releaseAfterEventLoop([] { FreeRewriteThread(); });
+    }
     return thread;
 }
 
@@ -73,12 +83,6 @@ bool Tsynthread::isstop() const
 void Tsynthread::setIsstop(bool stop)
 {
     m_isstop = stop;
-}
-
-void Tsynthread::seed(quint64 value)
-{
-    m_seed = value;
-    m_seedPending = true;
 }
 
 quint64 Tsynthread::beginsyn()
@@ -138,8 +142,8 @@ void Tsynthread::Execute()
                 continue;
             job = m_givenJob.load();
         }
-        if (m_seedPending.exchange(false))
-            random.seed(m_seed.load());
+        if (seedPending.exchange(false))
+            random.seed(pendingSeed.load());
         // A failure inside the work (out of memory) ends the job with the text as far as it got.
         bool completed = false;
         try {
@@ -316,5 +320,6 @@ bool RewriteThreadExists()
 
 void SeedRewriteRandom(quint64 seed)
 {
-    ensureRewriteThread()->seed(seed);
+    pendingSeed = seed;
+    seedPending = true;
 }

@@ -57,10 +57,6 @@ public:
     // (and the job is then given up: its late result is dropped). Clears sourcetxt and synwords.
     QString takeResult(quint64 job);
 
-    // The worker's generator is seeded from the system's random source when the thread starts; a seed set
-    // here is used from the next job on (tests).
-    void seed(quint64 value);
-
 private:
     void Execute();
     bool runJob(quint64 job, RewriteRandom &random);
@@ -74,8 +70,6 @@ private:
     std::atomic<quint64> m_completedJob{0};
     std::atomic_bool m_isstop{false};
     std::atomic_bool m_terminated{false};
-    std::atomic_bool m_seedPending{false};
-    std::atomic<quint64> m_seed{0};
 
     // Under RewriteLock: the job in work and the number of a job given up on.
     std::unique_ptr<RewriteJob> m_job;
@@ -92,10 +86,12 @@ bool RunRewrite(const QString &text, const QString &synwords, const QString &wor
 
 // Closing the work console: the running job stops as soon as possible; the thread stays until freed.
 void StopRewrite();
-// After the event loop has ended: tells the thread to end, joins and frees it. A RunRewrite still waiting
-// keeps the thread until it returns.
+// Tells the thread to end, joins and frees it. The first rewrite hands this to the run host's release seam,
+// which runs it once the event loop has ended; a RunRewrite still waiting keeps the thread until it
+// returns.
 void FreeRewriteThread();
 // Whether the thread exists (it is created by the first rewrite).
 bool RewriteThreadExists();
-// Seeds the worker's generator for the next jobs (tests); creates the thread object when there is none.
+// The worker's generator is seeded from the system's random source when the thread starts; a seed given
+// here is taken by the next job instead (tests).
 void SeedRewriteRandom(quint64 seed);

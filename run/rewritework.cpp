@@ -1,6 +1,5 @@
 #include "run/rewritework.h"
 
-#include "engine/platform/filehelpers.h"
 #include "engine/text/text.h"
 #include "run/synonympiece.h"
 

@@ -2,6 +2,7 @@
 #include "engine/platform/services.h"
 #include "engine/platform/worklog.h"
 #include "run/rewriter.h"
+#include "support/fakerunhost.h"
 #include "support/installers.h"
 #include "support/recording.h"
 
@@ -67,6 +68,7 @@ protected:
 
     ServicesGuard services_;
     RunStateGuard runState_;
+    FakeRunHost host; // frees the rewriter thread when the test ends, as the program does after its loop
     RecordingLogSink log;
     std::function<void()> m_idle;
     Installed<std::function<void()>> idle{services().idle, [this] {
@@ -213,8 +215,11 @@ TEST_F(Rewriter, ARewriteFromInsideTheWaitLeavesItsTextAlone)
 TEST_F(Rewriter, ClosingTheConsoleWhileARewriteWaitsFreesTheThreadOnlyAfterwards)
 {
     const LongJob job(1000000, 50000);
-    // The window closes (Stop) and, as if the event loop had already ended, the thread is freed at once.
-    pressStopAfter(50, [] { FreeRewriteThread(); });
+    // The window closes (Stop) and, as if the event loop had already ended, the releases run at once.
+    pressStopAfter(50, [this] {
+        ASSERT_EQ(host.releases.size(), 1u);
+        host.releaseQueued();
+    });
     QString result;
     EXPECT_FALSE(RunRewrite(job.text, job.synwords, "=", 0, result));
     EXPECT_FALSE(RewriteThreadExists());
@@ -226,6 +231,18 @@ TEST_F(Rewriter, ClosingTheConsoleWhileARewriteWaitsFreesTheThreadOnlyAfterwards
     runState().StopRequested = false;
     EXPECT_TRUE(RunRewrite(QStringLiteral("a"), QStringLiteral("a=b"), "=", 0, result));
     EXPECT_EQ(result, u"b");
-    FreeRewriteThread();
+    EXPECT_TRUE(RewriteThreadExists());
+    host.releaseQueued();
     EXPECT_FALSE(RewriteThreadExists());
+}
+
+TEST_F(Rewriter, WithoutAWindowTheThreadGoesWithTheRewrite)
+{
+    Installed<RunHost *> noWindow(services().runHost, nullptr);
+    QString result;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(RunRewrite(QStringLiteral("a"), QStringLiteral("a=b"), "=", 0, result));
+        EXPECT_EQ(result, u"b");
+        EXPECT_FALSE(RewriteThreadExists());
+    }
 }
