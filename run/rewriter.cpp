@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <chrono>
 
 TRsynword SynonymWork;
@@ -214,7 +215,8 @@ enum class WaitEnd
 class RewriteWait
 {
 public:
-    RewriteWait() : m_limitMs(qint64(runState().ReadTimeoutSeconds) * 1000) { m_clock.start(); }
+    // The clock allows at least one second, as the idle counter does for a time-out of 0.
+    RewriteWait() : m_limitMs(qint64(std::max(runState().ReadTimeoutSeconds, 1)) * 1000) { m_clock.start(); }
 
     bool timedOut() const
     {
