@@ -21,6 +21,7 @@
 #include "gui/gridfind.h"
 #include "gui/grouptreeview.h"
 #include "run/runcontrol.h"
+#include "run/wordseg.h"
 
 #include <QApplication>
 #include <QCheckBox>

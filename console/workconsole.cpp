@@ -17,7 +17,6 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
-const QString WordSegLibraryFile = QStringLiteral("dll/wsnlpir.so");
 const QString WorkingMessage = QStringLiteral("正在工作，请停止后使用本项操作！");
 
 QString planSelectionText(const QStringList &checkedIds)

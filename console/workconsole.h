@@ -88,6 +88,3 @@ QString welcomePageHtml(const QString &remoteUrl);
 // [product] site and updateurl. Without an update server the welcome page is the local one.
 QString productSiteAddress();
 QString updateBaseAddress();
-
-// The word-segmentation library, relative to the program folder.
-extern const QString WordSegLibraryFile;

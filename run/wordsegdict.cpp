@@ -1,0 +1,330 @@
+#include "run/wordsegdict.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+namespace {
+constexpr int InitialSlotBits = 10;
+
+bool isAsciiBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
+
+QStringView stripped(QStringView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isAsciiBlank(line[begin]))
+        ++begin;
+    while (end > begin && isAsciiBlank(line[end - 1]))
+        --end;
+    return line.sliced(begin, end - begin);
+}
+
+// The fields of a line split at single blanks, as the data is written; two blanks in a row give an empty
+// field, which no line of the data may have.
+QList<QStringView> fields(QStringView line)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == u' ') {
+            parts.append(line.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::optional<qint32> parseFrequency(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    qint32 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+std::optional<double> parseWeight(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 64)
+        return std::nullopt;
+    char buffer[65];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() > 0x7F)
+            return std::nullopt;
+        buffer[i] = char(text[i].unicode());
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(buffer, buffer + text.size(), value);
+    if (ec != std::errc() || end != buffer + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The data is UTF-8; anything else (a damaged or truncated multi-byte sequence) is refused rather than
+// guessed, since a wrong word would segment silently wrong.
+std::optional<QString> readUtf8File(const QString &fileName, QString *error)
+{
+    QFile file(fileName);
+    if (!QFileInfo::exists(fileName)) {
+        *error = QStringLiteral("分词数据文件不存在：") + fileName;
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("分词数据文件无法读取：") + fileName;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("分词数据文件无法读取：") + fileName;
+        return std::nullopt;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("分词数据文件不是有效的 UTF-8 文本：") + fileName;
+        return std::nullopt;
+    }
+    return text;
+}
+
+QString badLine(const QString &fileName, int lineNumber)
+{
+    return QStringLiteral("分词数据文件第 %1 行无效：").arg(lineNumber) + fileName;
+}
+
+// Calls f(line, number) for every line that is not blank.
+template <typename F> bool forEachLine(const QString &text, F &&f)
+{
+    const QStringView all(text);
+    qsizetype start = 0;
+    int number = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf(u'\n', start);
+        if (end < 0)
+            end = all.size();
+        ++number;
+        const QStringView line = stripped(all.sliced(start, end - start));
+        start = end + 1;
+        if (!line.isEmpty() && !f(line, number))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+WordSegDictionary::WordSegDictionary()
+{
+    m_nodes.push_back(Entry{});
+    m_tagNames.push_back(QString());
+    m_slotBits = InitialSlotBits;
+    m_slots.assign(size_t(1) << m_slotBits, 0);
+    m_slotMask = (quint64(1) << m_slotBits) - 1;
+}
+
+bool WordSegDictionary::loadBase(const QString &dictFile, const QString &idfFile, QString *error)
+{
+    QString reason;
+    const std::optional<QString> words = readUtf8File(dictFile, &reason);
+    bool ok = words && loadWords(*words, &reason, dictFile);
+    if (ok) {
+        const std::optional<QString> weights = readUtf8File(idfFile, &reason);
+        ok = weights && loadWeights(*weights, &reason, idfFile);
+    }
+    if (!ok && error)
+        *error = reason;
+    return ok;
+}
+
+bool WordSegDictionary::loadWords(const QString &text, QString *error, const QString &fileName)
+{
+    m_nodes.reserve(m_nodes.size() + size_t(text.size() / 4));
+    int count = 0;
+    const bool ok = forEachLine(text, [&](QStringView line, int number) {
+        const QList<QStringView> parts = fields(line);
+        const std::optional<qint32> frequency = parts.size() == 3 ? parseFrequency(parts[1]) : std::nullopt;
+        if (!frequency || parts[0].isEmpty() || parts[2].isEmpty()) {
+            *error = badLine(fileName, number);
+            return false;
+        }
+        Entry &entry = m_nodes[insert(parts[0])];
+        entry.frequency = *frequency;
+        entry.tag = quint16(tagId(parts[2]));
+        m_baseTotal += *frequency;
+        ++count;
+        return true;
+    });
+    if (ok && count == 0)
+        *error = QStringLiteral("分词数据文件没有词条：") + fileName;
+    return ok && count > 0;
+}
+
+bool WordSegDictionary::loadWeights(const QString &text, QString *error, const QString &fileName)
+{
+    const bool ok = forEachLine(text, [&](QStringView line, int number) {
+        const QList<QStringView> parts = fields(line);
+        const std::optional<double> weight = parts.size() == 2 ? parseWeight(parts[1]) : std::nullopt;
+        if (!weight || parts[0].isEmpty()) {
+            *error = badLine(fileName, number);
+            return false;
+        }
+        Entry &entry = m_nodes[insert(parts[0])];
+        if (entry.idf == NoIdf) {
+            entry.idf = quint32(m_weights.size());
+            m_weights.push_back(*weight);
+        } else {
+            m_weights[entry.idf] = *weight; // a later line of the same word counts
+        }
+        return true;
+    });
+    if (ok && m_weights.empty()) {
+        *error = QStringLiteral("分词数据文件没有词条：") + fileName;
+        return false;
+    }
+    if (ok) {
+        std::vector<double> sorted = m_weights;
+        const auto middle = sorted.begin() + qsizetype(sorted.size() / 2);
+        std::nth_element(sorted.begin(), middle, sorted.end());
+        m_medianIdf = *middle;
+    }
+    return ok;
+}
+
+quint64 WordSegDictionary::slotOf(quint32 parent, char16_t ch) const
+{
+    const quint64 key = (quint64(parent) << 16) | ch;
+    return (key * 0x9E3779B97F4A7C15ull) >> (64 - m_slotBits);
+}
+
+WordSegDictionary::Node WordSegDictionary::child(Node node, char16_t ch) const
+{
+    for (quint64 slot = slotOf(node, ch);; slot = (slot + 1) & m_slotMask) {
+        const quint32 candidate = m_slots[slot];
+        if (candidate == 0)
+            return NoNode;
+        const Entry &entry = m_nodes[candidate];
+        if (entry.parent == node && entry.ch == ch)
+            return candidate;
+    }
+}
+
+WordSegDictionary::Node WordSegDictionary::find(QStringView word) const
+{
+    Node node = Root;
+    for (QChar c : word) {
+        node = child(node, c.unicode());
+        if (node == NoNode)
+            return NoNode;
+    }
+    return node;
+}
+
+WordSegDictionary::Node WordSegDictionary::insert(QStringView word)
+{
+    Node node = Root;
+    for (QChar c : word) {
+        const char16_t ch = c.unicode();
+        Node next = child(node, ch);
+        if (next == NoNode) {
+            if ((m_nodes.size() + 1) * 2 > m_slots.size())
+                growSlots();
+            next = Node(m_nodes.size());
+            Entry entry;
+            entry.parent = node;
+            entry.ch = ch;
+            m_nodes.push_back(entry);
+            quint64 slot = slotOf(node, ch);
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & m_slotMask;
+            m_slots[slot] = next;
+        }
+        node = next;
+    }
+    return node;
+}
+
+void WordSegDictionary::growSlots()
+{
+    ++m_slotBits;
+    m_slots.assign(size_t(1) << m_slotBits, 0);
+    m_slotMask = (quint64(1) << m_slotBits) - 1;
+    for (quint32 n = 1; n < m_nodes.size(); ++n) {
+        quint64 slot = slotOf(m_nodes[n].parent, m_nodes[n].ch);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & m_slotMask;
+        m_slots[slot] = n;
+    }
+}
+
+qint64 WordSegDictionary::frequency(Node node, bool withUser) const
+{
+    const Entry &entry = m_nodes[node];
+    if (withUser && entry.user)
+        return m_user.value(node).frequency;
+    return entry.frequency;
+}
+
+int WordSegDictionary::tag(Node node, bool withUser) const
+{
+    const Entry &entry = m_nodes[node];
+    if (withUser && entry.user)
+        return m_user.value(node).tag;
+    return entry.tag;
+}
+
+int WordSegDictionary::tagId(QStringView name)
+{
+    const QString key = name.toString();
+    const auto it = m_tagIds.constFind(key);
+    if (it != m_tagIds.constEnd())
+        return it.value();
+    const int id = int(m_tagNames.size());
+    m_tagNames.push_back(key);
+    m_tagIds.insert(key, id);
+    return id;
+}
+
+double WordSegDictionary::idf(QStringView word) const
+{
+    const Node node = find(word);
+    if (node == NoNode || m_nodes[node].idf == NoIdf)
+        return m_medianIdf;
+    return m_weights[m_nodes[node].idf];
+}
+
+void WordSegDictionary::setUserWord(Node node, qint64 frequency, int tag)
+{
+    clearUserWord(node);
+    m_nodes[node].user = true;
+    m_user.insert(node, UserEntry{frequency, tag});
+    m_userTotal += frequency;
+}
+
+void WordSegDictionary::clearUserWord(Node node)
+{
+    if (!m_nodes[node].user)
+        return;
+    m_userTotal -= m_user.take(node).frequency;
+    m_nodes[node].user = false;
+}
+
+void WordSegDictionary::clearUserWords()
+{
+    for (auto it = m_user.cbegin(); it != m_user.cend(); ++it)
+        m_nodes[it.key()].user = false;
+    m_user.clear();
+    m_userTotal = 0;
+}
