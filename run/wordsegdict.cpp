@@ -92,7 +92,8 @@ std::optional<QString> readUtf8File(const QString &fileName, QString *error)
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end of the file is an error, not a wait for more bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         *error = QStringLiteral("分词数据文件不是有效的 UTF-8 文本：") + fileName;
