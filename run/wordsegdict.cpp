@@ -5,8 +5,10 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
+#include <utility>
 
 namespace {
 constexpr int InitialSlotBits = 10;
@@ -28,17 +30,22 @@ QStringView stripped(QStringView line)
 }
 
 // The fields of a line split at single blanks, as the data is written; two blanks in a row give an empty
-// field, which no line of the data may have.
-QList<QStringView> fields(QStringView line)
+// field, which no line of the data may have. Only a line of exactly `count` fields gives any.
+template <size_t count> std::optional<std::array<QStringView, count>> fields(QStringView line)
 {
-    QList<QStringView> parts;
+    std::array<QStringView, count> parts;
+    size_t found = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= line.size(); ++i) {
         if (i == line.size() || line[i] == u' ') {
-            parts.append(line.sliced(start, i - start));
+            if (found == count)
+                return std::nullopt;
+            parts[found++] = line.sliced(start, i - start);
             start = i + 1;
         }
     }
+    if (found != count)
+        return std::nullopt;
     return parts;
 }
 
@@ -127,13 +134,11 @@ template <typename F> bool forEachLine(const QString &text, F &&f)
 }
 } // namespace
 
-WordSegDictionary::WordSegDictionary()
+WordSegDictionary::WordSegDictionary() : m_rootChildren(0x10000, NoNode)
 {
     m_nodes.push_back(Entry{});
     m_tagNames.push_back(QString());
-    m_slotBits = InitialSlotBits;
-    m_slots.assign(size_t(1) << m_slotBits, 0);
-    m_slotMask = (quint64(1) << m_slotBits) - 1;
+    resizeSlots(InitialSlotBits);
 }
 
 bool WordSegDictionary::loadBase(const QString &dictFile, const QString &idfFile, QString *error)
@@ -152,18 +157,30 @@ bool WordSegDictionary::loadBase(const QString &dictFile, const QString &idfFile
 
 bool WordSegDictionary::loadWords(const QString &text, QString *error, const QString &fileName)
 {
-    m_nodes.reserve(m_nodes.size() + size_t(text.size() / 4));
+    // Most lines add one or two nodes: the data is sorted, so a word mostly extends the path of the one
+    // before it.
+    reserveNodes(size_t(text.count(u'\n')) * 2);
     int count = 0;
+    std::vector<Node> path{Root}; // the nodes of the previous word, by length
+    QStringView previous;
     const bool ok = forEachLine(text, [&](QStringView line, int number) {
-        const QList<QStringView> parts = fields(line);
-        const std::optional<qint32> frequency = parts.size() == 3 ? parseFrequency(parts[1]) : std::nullopt;
-        if (!frequency || parts[0].isEmpty() || parts[2].isEmpty()) {
+        const auto parts = fields<3>(line);
+        const std::optional<qint32> frequency = parts ? parseFrequency((*parts)[1]) : std::nullopt;
+        if (!frequency || (*parts)[0].isEmpty() || (*parts)[2].isEmpty()) {
             *error = badLine(fileName, number);
             return false;
         }
-        Entry &entry = m_nodes[insert(parts[0])];
+        const QStringView word = (*parts)[0];
+        qsizetype common = 0;
+        while (common < word.size() && common < previous.size() && word[common] == previous[common])
+            ++common;
+        path.resize(size_t(common) + 1);
+        for (qsizetype i = common; i < word.size(); ++i)
+            path.push_back(childOrInsert(path.back(), word[i].unicode()));
+        previous = word;
+        Entry &entry = m_nodes[path.back()];
         entry.frequency = *frequency;
-        entry.tag = quint16(tagId(parts[2]));
+        entry.tag = quint16(tagId((*parts)[2]));
         m_baseTotal += *frequency;
         ++count;
         return true;
@@ -175,14 +192,15 @@ bool WordSegDictionary::loadWords(const QString &text, QString *error, const QSt
 
 bool WordSegDictionary::loadWeights(const QString &text, QString *error, const QString &fileName)
 {
+    reserveNodes(size_t(text.count(u'\n')));
     const bool ok = forEachLine(text, [&](QStringView line, int number) {
-        const QList<QStringView> parts = fields(line);
-        const std::optional<double> weight = parts.size() == 2 ? parseWeight(parts[1]) : std::nullopt;
-        if (!weight || parts[0].isEmpty()) {
+        const auto parts = fields<2>(line);
+        const std::optional<double> weight = parts ? parseWeight((*parts)[1]) : std::nullopt;
+        if (!weight || (*parts)[0].isEmpty()) {
             *error = badLine(fileName, number);
             return false;
         }
-        Entry &entry = m_nodes[insert(parts[0])];
+        Entry &entry = m_nodes[insert((*parts)[0])];
         if (entry.idf == NoIdf) {
             entry.idf = quint32(m_weights.size());
             m_weights.push_back(*weight);
@@ -191,17 +209,17 @@ bool WordSegDictionary::loadWeights(const QString &text, QString *error, const Q
         }
         return true;
     });
-    if (ok && m_weights.empty()) {
+    if (!ok)
+        return false;
+    if (m_weights.empty()) {
         *error = QStringLiteral("分词数据文件没有词条：") + fileName;
         return false;
     }
-    if (ok) {
-        std::vector<double> sorted = m_weights;
-        const auto middle = sorted.begin() + qsizetype(sorted.size() / 2);
-        std::nth_element(sorted.begin(), middle, sorted.end());
-        m_medianIdf = *middle;
-    }
-    return ok;
+    std::vector<double> sorted = m_weights;
+    const auto middle = sorted.begin() + qsizetype(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    m_medianIdf = *middle;
+    return true;
 }
 
 quint64 WordSegDictionary::slotOf(quint32 parent, char16_t ch) const
@@ -212,13 +230,14 @@ quint64 WordSegDictionary::slotOf(quint32 parent, char16_t ch) const
 
 WordSegDictionary::Node WordSegDictionary::child(Node node, char16_t ch) const
 {
+    if (node == Root)
+        return m_rootChildren[ch];
     for (quint64 slot = slotOf(node, ch);; slot = (slot + 1) & m_slotMask) {
-        const quint32 candidate = m_slots[slot];
-        if (candidate == 0)
+        const Slot &s = m_slots[slot];
+        if (s.child == 0)
             return NoNode;
-        const Entry &entry = m_nodes[candidate];
-        if (entry.parent == node && entry.ch == ch)
-            return candidate;
+        if (s.parent == node && s.ch == ch)
+            return s.child;
     }
 }
 
@@ -236,37 +255,54 @@ WordSegDictionary::Node WordSegDictionary::find(QStringView word) const
 WordSegDictionary::Node WordSegDictionary::insert(QStringView word)
 {
     Node node = Root;
-    for (QChar c : word) {
-        const char16_t ch = c.unicode();
-        Node next = child(node, ch);
-        if (next == NoNode) {
-            if ((m_nodes.size() + 1) * 2 > m_slots.size())
-                growSlots();
-            next = Node(m_nodes.size());
-            Entry entry;
-            entry.parent = node;
-            entry.ch = ch;
-            m_nodes.push_back(entry);
-            quint64 slot = slotOf(node, ch);
-            while (m_slots[slot] != 0)
-                slot = (slot + 1) & m_slotMask;
-            m_slots[slot] = next;
-        }
-        node = next;
-    }
+    for (QChar c : word)
+        node = childOrInsert(node, c.unicode());
     return node;
 }
 
-void WordSegDictionary::growSlots()
+WordSegDictionary::Node WordSegDictionary::childOrInsert(Node node, char16_t ch)
 {
-    ++m_slotBits;
-    m_slots.assign(size_t(1) << m_slotBits, 0);
-    m_slotMask = (quint64(1) << m_slotBits) - 1;
-    for (quint32 n = 1; n < m_nodes.size(); ++n) {
-        quint64 slot = slotOf(m_nodes[n].parent, m_nodes[n].ch);
-        while (m_slots[slot] != 0)
+    const Node existing = child(node, ch);
+    if (existing != NoNode)
+        return existing;
+    const Node next = Node(m_nodes.size());
+    m_nodes.push_back(Entry{});
+    if (node == Root) {
+        m_rootChildren[ch] = next;
+        return next;
+    }
+    reserveNodes(1);
+    quint64 slot = slotOf(node, ch);
+    while (m_slots[slot].child != 0)
+        slot = (slot + 1) & m_slotMask;
+    m_slots[slot] = Slot{node, next, ch};
+    return next;
+}
+
+void WordSegDictionary::reserveNodes(size_t more)
+{
+    const size_t wanted = (m_nodes.size() + more) * 2;
+    if (wanted <= m_slots.size())
+        return;
+    int bits = m_slotBits;
+    while ((size_t(1) << bits) < wanted)
+        ++bits;
+    m_nodes.reserve(m_nodes.size() + more);
+    resizeSlots(bits);
+}
+
+void WordSegDictionary::resizeSlots(int bits)
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size_t(1) << bits));
+    m_slotBits = bits;
+    m_slotMask = (quint64(1) << bits) - 1;
+    for (const Slot &s : old) {
+        if (s.child == 0)
+            continue;
+        quint64 slot = slotOf(s.parent, s.ch);
+        while (m_slots[slot].child != 0)
             slot = (slot + 1) & m_slotMask;
-        m_slots[slot] = n;
+        m_slots[slot] = s;
     }
 }
 
@@ -288,14 +324,12 @@ int WordSegDictionary::tag(Node node, bool withUser) const
 
 int WordSegDictionary::tagId(QStringView name)
 {
-    const QString key = name.toString();
-    const auto it = m_tagIds.constFind(key);
-    if (it != m_tagIds.constEnd())
-        return it.value();
-    const int id = int(m_tagNames.size());
-    m_tagNames.push_back(key);
-    m_tagIds.insert(key, id);
-    return id;
+    // A few dozen tags: a scan beats hashing a new string for every line of the data.
+    for (size_t id = 1; id < m_tagNames.size(); ++id)
+        if (m_tagNames[id] == name)
+            return int(id);
+    m_tagNames.push_back(name.toString());
+    return int(m_tagNames.size() - 1);
 }
 
 double WordSegDictionary::idf(QStringView word) const

@@ -55,12 +55,17 @@ public:
 private:
     struct Entry
     {
-        quint32 parent = 0;
         quint32 idf = NoIdf;
         qint32 frequency = 0;
-        char16_t ch = 0;
         quint16 tag = NoTag;
         bool user = false;
+    };
+    // One edge of the tree. The key lies in the slot itself, so a lookup touches one place in memory.
+    struct Slot
+    {
+        quint32 parent = 0;
+        quint32 child = 0; // 0: empty
+        char16_t ch = 0;
     };
     struct UserEntry
     {
@@ -71,11 +76,16 @@ private:
 
     bool loadWords(const QString &text, QString *error, const QString &fileName);
     bool loadWeights(const QString &text, QString *error, const QString &fileName);
+    Node childOrInsert(Node node, char16_t ch);
     quint64 slotOf(quint32 parent, char16_t ch) const;
-    void growSlots();
+    // Room for that many more nodes without the table growing on the way.
+    void reserveNodes(size_t more);
+    void resizeSlots(int bits);
 
     std::vector<Entry> m_nodes;
-    std::vector<quint32> m_slots; // open addressing over (parent, character); 0 is an empty slot
+    // Every walk starts at the root: its children by character, in a table small enough to stay in cache.
+    std::vector<Node> m_rootChildren;
+    std::vector<Slot> m_slots; // the other edges: open addressing over (parent, character), at most half full
     quint64 m_slotMask = 0;
     int m_slotBits = 0;
     std::vector<double> m_weights;
@@ -84,5 +94,4 @@ private:
     qint64 m_userTotal = 0;
     QHash<Node, UserEntry> m_user;
     std::vector<QString> m_tagNames;
-    QHash<QString, int> m_tagIds;
 };

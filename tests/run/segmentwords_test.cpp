@@ -13,7 +13,8 @@
 #include <functional>
 
 namespace {
-const QString Text = QStringLiteral("我们热烈欢迎美丽的北京客人，大家一起认真学习新技术、研究新方法。Python很好用！2024年见。");
+const QString Text = QStringLiteral(
+    "我们热烈欢迎美丽的北京客人，大家一起认真学习新技术、研究新方法。Python很好用！2024年见。");
 
 class SettingsGuard
 {
@@ -79,29 +80,75 @@ TEST_F(SegmentWordsTest, FiltersTheWordsBeforeTheKeywords)
         std::function<bool(const QString &word)> allowed;
         std::function<bool(const QStringList &words)> whole;
     } cases[] = {
-        {"default tags drop punctuation and blanks", request(), {},
-         [&](const QString &w) { return tagOf(w) != u"x"; }, [](const QStringList &w) { return w.contains(u"北京"); }},
-        {"box 22 cleared: no verb", request(QStringLiteral(",v vg vd vn,x,w")), {},
-         [&](const QString &w) { return !tagOf(w).startsWith(u'v'); },
-         [](const QStringList &w) { return !w.contains(u"见") && !w.contains(u"研究") && w.contains(u"技术"); }},
-        {"blanks and empty entries", request(QStringLiteral("  a,,ad ")), {},
-         [&](const QString &w) { return tagOf(w) != u"a" && tagOf(w) != u"ad" && tagOf(w) != u"x"; },
-         [](const QStringList &w) { return !w.contains(u"新") && !w.contains(u"好") && w.contains(u"北京"); }},
-        {"minimum length 2", [] { auto r = request(); r.minimumLength = 2; return r; }(), {},
-         [](const QString &w) { return w.size() >= 2; }, [](const QStringList &w) { return w.contains(u"北京"); }},
-        {"maximum length 1", [] { auto r = request(); r.maximumLength = 1; return r; }(), {},
-         [](const QString &w) { return w.size() == 1; }, [](const QStringList &w) { return w.contains(u"的"); }},
-        {"minimum above maximum", [] { auto r = request(); r.minimumLength = 3; r.maximumLength = 2; return r; }(), {},
-         [](const QString &) { return false; }, [](const QStringList &w) { return w.isEmpty(); }},
-        {"blocked words in any case, GBK with CR LF",
+        {"default tags drop punctuation and blanks",
          request(),
+         {},
+         [&](const QString &w) { return tagOf(w) != u"x"; },
+         [](const QStringList &w) { return w.contains(u"北京"); }},
+        {"box 22 cleared: no verb",
+         request(QStringLiteral(",v vg vd vn,x,w")),
+         {},
+         [&](const QString &w) { return !tagOf(w).startsWith(u'v'); },
+         [](const QStringList &w) {
+             return !w.contains(u"见") && !w.contains(u"研究") && w.contains(u"技术");
+         }},
+        {"blanks and empty entries",
+         request(QStringLiteral("  a,,ad ")),
+         {},
+         [&](const QString &w) { return tagOf(w) != u"a" && tagOf(w) != u"ad" && tagOf(w) != u"x"; },
+         [](const QStringList &w) {
+             return !w.contains(u"新") && !w.contains(u"好") && w.contains(u"北京");
+         }},
+        {"minimum length 2",
+         [] {
+             auto r = request();
+             r.minimumLength = 2;
+             return r;
+         }(),
+         {},
+         [](const QString &w) { return w.size() >= 2; },
+         [](const QStringList &w) { return w.contains(u"北京"); }},
+        {"maximum length 1",
+         [] {
+             auto r = request();
+             r.maximumLength = 1;
+             return r;
+         }(),
+         {},
+         [](const QString &w) { return w.size() == 1; },
+         [](const QStringList &w) { return w.contains(u"的"); }},
+        {"minimum above maximum",
+         [] {
+             auto r = request();
+             r.minimumLength = 3;
+             r.maximumLength = 2;
+             return r;
+         }(),
+         {},
+         [](const QString &) { return false; },
+         [](const QStringList &w) { return w.isEmpty(); }},
+        {"blocked words in any case, GBK with CR LF", request(),
          CodePage::encode(QStringLiteral("PYTHON\r\n北京\r\n\r\n  客人  \r\n"), CodePage::Ansi, true),
          [](const QString &w) { return w != u"Python" && w != u"北京" && w != u"客人"; },
          [](const QStringList &w) { return w.contains(u"技术"); }},
-        {"keyword count", [] { auto r = request(); r.keywordCount = 3; return r; }(), {},
-         [](const QString &) { return true; }, [](const QStringList &w) { return w.size() == 3; }},
-        {"keyword count 0", [] { auto r = request(); r.keywordCount = 0; return r; }(), {},
-         [](const QString &) { return false; }, [](const QStringList &w) { return w.isEmpty(); }},
+        {"keyword count",
+         [] {
+             auto r = request();
+             r.keywordCount = 3;
+             return r;
+         }(),
+         {},
+         [](const QString &) { return true; },
+         [](const QStringList &w) { return w.size() == 3; }},
+        {"keyword count 0",
+         [] {
+             auto r = request();
+             r.keywordCount = 0;
+             return r;
+         }(),
+         {},
+         [](const QString &) { return false; },
+         [](const QStringList &w) { return w.isEmpty(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -77,11 +77,11 @@ TEST_F(WordSegmenterTest, FoldsDictionaryTagsIntoTheSettingsTable)
         const char16_t *word;
         const char *folded;
     } cases[] = {
-        {"n", u"书", "n"},        {"vn", u"研究", "vn"},   {"tg", u"晨", "tg"},   {"nrt", u"李白", "nr"},
-        {"nrfg", u"王安石", "nr"}, {"ng", u"甲", "n"},      {"mq", u"一个", "m"},  {"vq", u"一趟", "v"},
-        {"rr", u"您", "r"},       {"uj", u"的", "u"},      {"ul", u"了", "u"},    {"zg", u"俏", "z"},
-        {"df", u"不要", "d"},     {"g", u"巽", "g"},       {"k", u"们", "k"},     {"h", u"非", "h"},
-        {"eng", u"2023", "m"},   {"eng", u"iPhone", "eng"}, {"eng", u"A4", "eng"}, {"x", u"，", "x"},
+        {"n", u"书", "n"},         {"vn", u"研究", "vn"},     {"tg", u"晨", "tg"},   {"nrt", u"李白", "nr"},
+        {"nrfg", u"王安石", "nr"}, {"ng", u"甲", "n"},        {"mq", u"一个", "m"},  {"vq", u"一趟", "v"},
+        {"rr", u"您", "r"},        {"uj", u"的", "u"},        {"ul", u"了", "u"},    {"zg", u"俏", "z"},
+        {"df", u"不要", "d"},      {"g", u"巽", "g"},         {"k", u"们", "k"},     {"h", u"非", "h"},
+        {"eng", u"2023", "m"},     {"eng", u"iPhone", "eng"}, {"eng", u"A4", "eng"}, {"x", u"，", "x"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FoldWordTag(QString::fromLatin1(c.raw), QStringView(c.word)), QString::fromLatin1(c.folded))
@@ -104,21 +104,25 @@ TEST_F(WordSegmenterTest, RanksKeywordsByTermFrequencyAndWeight)
     // times the common word overtakes it.
     EXPECT_EQ(segmenter.keywords({QStringLiteral("经济"), QStringLiteral("劳动防护")}, 5),
               QStringList({QStringLiteral("劳动防护"), QStringLiteral("经济")}));
-    EXPECT_EQ(segmenter.keywords({QStringLiteral("经济"), QStringLiteral("劳动防护"), QStringLiteral("经济"),
-                                  QStringLiteral("经济"), QStringLiteral("经济")},
-                                 5)
+    EXPECT_EQ(segmenter
+                  .keywords({QStringLiteral("经济"), QStringLiteral("劳动防护"), QStringLiteral("经济"),
+                             QStringLiteral("经济"), QStringLiteral("经济")},
+                            5)
                   .first(),
               QStringLiteral("经济"));
     // Words the weights do not know weigh the median: equal weights keep the order of first occurrence, and
     // each word comes once.
-    const QStringList unknown = {QStringLiteral("甲乙丙丁"), QStringLiteral("子丑寅卯"), QStringLiteral("甲乙丙丁"),
-                                 QStringLiteral("子丑寅卯"), QStringLiteral("戊己庚辛")};
-    EXPECT_EQ(segmenter.keywords(unknown, 10),
-              QStringList({QStringLiteral("甲乙丙丁"), QStringLiteral("子丑寅卯"), QStringLiteral("戊己庚辛")}));
+    const QStringList unknown = {QStringLiteral("甲乙丙丁"), QStringLiteral("子丑寅卯"),
+                                 QStringLiteral("甲乙丙丁"), QStringLiteral("子丑寅卯"),
+                                 QStringLiteral("戊己庚辛")};
+    EXPECT_EQ(
+        segmenter.keywords(unknown, 10),
+        QStringList({QStringLiteral("甲乙丙丁"), QStringLiteral("子丑寅卯"), QStringLiteral("戊己庚辛")}));
     EXPECT_EQ(segmenter.keywords(unknown, 1), QStringList({QStringLiteral("甲乙丙丁")}));
     EXPECT_TRUE(segmenter.keywords(unknown, 0).isEmpty());
     EXPECT_TRUE(segmenter.keywords(unknown, -3).isEmpty());
-    EXPECT_EQ(segmenter.keywords({QStringLiteral("C#"), QStringLiteral("C#")}, 3), QStringList({QStringLiteral("C#")}));
+    EXPECT_EQ(segmenter.keywords({QStringLiteral("C#"), QStringLiteral("C#")}, 3),
+              QStringList({QStringLiteral("C#")}));
 }
 
 TEST_F(WordSegmenterTest, UserWordsStayWholeOnlyWhileTheUserDictionaryIsAsked)
