@@ -15,6 +15,8 @@
 #include "engine/platform/singleinstance.h"
 #include "gui/hintwindow.h"
 #include "gui/qtprompts.h"
+#include "run/wordseg.h"
+#include "windows/admin/frm_wordseg.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -56,6 +58,9 @@ void fillServices(Prompts &boxes)
     s.prompts = &boxes;
     s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     s.fetchWelcomePage = fetchWelcomePageOverHttp;
+    s.configWindows.insert(QStringLiteral("N21"),
+                           [](const QString &) { Tfrm_wordseg::showSettings(QApplication::activeWindow()); });
+    segmentWordsHook() = SegmentWords;
 }
 } // namespace
 

@@ -35,7 +35,7 @@ public:
             m_words.clear();
             // A file that cannot be read blocks nothing.
             if (const std::optional<QString> text = size >= 0 ? ReadUserTextFile(fileName) : std::nullopt)
-                for (const QString &line : SplitTextLines(*text))
+                for (const QString &line : DictionaryLines(*text))
                     if (const QString word = line.trimmed(); !word.isEmpty())
                         m_words.insert(word.toCaseFolded());
         }

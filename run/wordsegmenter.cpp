@@ -119,7 +119,7 @@ bool WordSegmenter::loadUserDictionary()
         const std::optional<QString> text = ReadUserTextFile(fileName);
         if (!text)
             return fail(QStringLiteral("分词用户词库无法读取：") + fileName);
-        for (const QString &line : SplitTextLines(*text))
+        for (const QString &line : DictionaryLines(*text))
             if (const std::optional<UserWordLine> entry = ParseUserWordLine(line))
                 words.add(*entry);
     }
@@ -337,6 +337,17 @@ bool WordSegmenter::writeUserDictionary(const UserDictionary &dictionary)
         return true;
     return fail(QStringLiteral("分词用户词库无法写入：") + userDictionaryFile() + QStringLiteral("（") +
                 file.errorString() + QStringLiteral("）"));
+}
+
+bool WordSegmenter::canWriteUserDictionary()
+{
+    if (!m_dict)
+        return fail(QStringLiteral("分词数据没有加载"));
+    const QFileInfo file(userDictionaryFile());
+    const QFileInfo folder(file.absolutePath());
+    if ((file.exists() && !file.isFile()) || !folder.isDir() || !folder.isWritable())
+        return fail(QStringLiteral("分词用户词库无法写入：") + userDictionaryFile());
+    return true;
 }
 
 bool WordSegmenter::saveUserDictionary()

@@ -66,6 +66,9 @@ public:
     bool deleteUserWord(const QString &line);
     // Writes the user dictionary in force to its file.
     bool saveUserDictionary();
+    // Whether the user dictionary's file can be replaced at all (its folder is writable and nothing else
+    // stands in its place), so that a long update does not find out only at its end.
+    bool canWriteUserDictionary();
     // Saves the dictionary as the new user dictionary and then puts it in force; on a failed save nothing
     // changes.
     bool installUserDictionary(const UserDictionary &dictionary);

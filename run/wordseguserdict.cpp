@@ -1,5 +1,7 @@
 #include "run/wordseguserdict.h"
 
+#include "engine/text/textfile.h"
+
 namespace {
 // Far above any frequency of the base data, and low enough that a million such words cannot overflow the
 // dictionary's total.
@@ -43,6 +45,14 @@ QList<QStringView> blankSeparatedFields(QStringView line)
     return parts;
 }
 } // namespace
+
+QStringList DictionaryLines(const QString &text)
+{
+    QStringList lines = WithCrLf(text).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
 QString UserWordLine::text() const
 {

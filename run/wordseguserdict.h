@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+// The lines of a dictionary text split at CR LF, LF or CR (a file written on Windows would otherwise leave a
+// CR on every word, which then never matches); a line break at the very end gives no empty last line.
+QStringList DictionaryLines(const QString &text);
+
 // One line of a user dictionary: "word", "word tag", "word frequency" or "word frequency tag", fields
 // separated by blanks. Without a tag the word is a noun ("n"): never "x", which segmentation always drops,
 // so the user's words would vanish. Without a frequency the segmenter gives the word the one that keeps it

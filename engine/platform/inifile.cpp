@@ -1,10 +1,11 @@
 #include "engine/platform/inifile.h"
 
-#include "engine/text/textfile.h"
+#include "engine/text/codepage.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -42,7 +43,21 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
 
 QString IniFile::decodeText(const QByteArray &bytes)
 {
-    return DecodeTextFile(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        return decoder.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringDecoder::Utf16BE);
+        return decoder.decode(bytes.mid(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return CodePage::decode(bytes, CodePage::Ansi, false);
 }
 
 void IniFile::load()

@@ -1,26 +1,33 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
-// Text files the user keeps and edits by hand (word lists, dictionaries, rule texts). They may come from
-// Windows tools in GBK or UTF-8, with or without a byte-order mark, with any line ends; what the program
-// writes keeps to the form those tools read best.
+// Text files the user keeps: word lists, dictionaries, rule texts saved from a window. They are written so
+// that the editors of the user's other systems read them: GBK when the text converts without loss, else
+// UTF-8 with a byte-order mark; every line break CR LF.
 
-// The text of a file's bytes: in the encoding of its byte-order mark, else as UTF-8 when the bytes are valid
-// UTF-8, else as GBK.
-QString DecodeTextFile(const QByteArray &bytes);
+struct UserTextFile
+{
+    QString path;
+    QString text;
+    // Created readable and writable by the user only (0600), also when the file existed: for texts that
+    // carry secrets, such as rule texts with their passwords.
+    bool ownerOnly = false;
+};
 
-// The lines of a text split at CR LF, LF or CR; a line end at the very end gives no empty last line.
-QStringList SplitTextLines(const QString &text);
+// Writes the whole file or nothing: the old file stays as it was when writing fails. On failure *error (when
+// given) holds the reason.
+bool WriteUserTextFile(const UserTextFile &file, QString *error = nullptr);
 
-// The whole file decoded as DecodeTextFile does; nullopt when it cannot be opened or read.
-std::optional<QString> ReadUserTextFile(const QString &fileName);
+// The text of a file: by its byte-order mark (UTF-8, UTF-16), else as UTF-8 when the bytes are valid UTF-8,
+// else as GBK. Line breaks are kept as the file has them. nullopt (and the reason) when it cannot be read.
+std::optional<QString> ReadUserTextFile(const QString &path, QString *error = nullptr);
 
-// Writes the text with CR LF line ends, in GBK when every character converts, else in UTF-8 with a
-// byte-order mark. The file is replaced at once or not at all (a failed write leaves the old file whole);
-// its folder is created when missing. False, with the reason in *error, when it could not be written.
-bool SaveUserTextFile(const QString &fileName, const QString &text, QString *error = nullptr);
+// The text with every line break (CR LF, a lone LF, a lone CR) written CR LF, as the program stores texts.
+QString WithCrLf(const QString &text);
+
+// The bytes WriteUserTextFile writes for a text, and the text ReadUserTextFile reads from bytes.
+QByteArray UserTextFileBytes(const QString &text);
+QString UserTextFromBytes(const QByteArray &bytes);
