@@ -16,16 +16,6 @@ namespace {
 const QString Text = QStringLiteral(
     "我们热烈欢迎美丽的北京客人，大家一起认真学习新技术、研究新方法。Python很好用！2024年见。");
 
-class SettingsGuard
-{
-public:
-    SettingsGuard() : m_saved(BaseSettings) {}
-    ~SettingsGuard() { BaseSettings = m_saved; }
-
-private:
-    TRDATABASE m_saved;
-};
-
 SegmentWordsRequest request(const QString &excludedTags = QStringLiteral("x,w,"))
 {
     return SegmentWordsRequest{.text = Text,
@@ -65,7 +55,7 @@ protected:
     }
 
     RunStateGuard runState;
-    SettingsGuard settings;
+    Installed<TRDATABASE> settings{BaseSettings, TRDATABASE(BaseSettings)};
     RecordingLogSink log;
     TestProgramFolder folder{TestProgramFolder::WithWordSegData};
 };
@@ -249,7 +239,7 @@ TEST(SegmentWordsBadDataTest, DataThatDoesNotLoadSwitchesSegmentationOff)
         {"weight not a number", "北京 34488 ns\n", "北京 high\n"},
     };
     RunStateGuard runState;
-    SettingsGuard settings;
+    Installed settings(BaseSettings, TRDATABASE(BaseSettings));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RecordingLogSink log;

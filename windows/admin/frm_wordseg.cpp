@@ -51,11 +51,11 @@ Tfrm_wordseg::Tfrm_wordseg(QWidget *parent)
     layout->addWidget(cgwsattr);
 
     auto *memos = new QHBoxLayout;
-    memos->addWidget(buildMemo(QStringLiteral("用户词库"), muserdict, QStringLiteral("imguserhelp"), QStringLiteral("帮助：分词-用户词库"),
-                               QStringLiteral("用户自定义分词词库")),
+    memos->addWidget(buildMemo(QStringLiteral("用户词库"), muserdict, QStringLiteral("imguserhelp"),
+                               QStringLiteral("帮助：分词-用户词库"), QStringLiteral("用户自定义分词词库")),
                      1);
-    memos->addWidget(buildMemo(QStringLiteral("禁用词库"), mbaddict, QStringLiteral("imgbadhelp"), QStringLiteral("帮助：分词-禁用词库"),
-                               QStringLiteral("用户禁用分词词库")),
+    memos->addWidget(buildMemo(QStringLiteral("禁用词库"), mbaddict, QStringLiteral("imgbadhelp"),
+                               QStringLiteral("帮助：分词-禁用词库"), QStringLiteral("用户禁用分词词库")),
                      1);
     layout->addLayout(memos, 1);
     muserdict->setObjectName(QStringLiteral("muserdict"));

@@ -140,7 +140,8 @@ bool WordSegSettings::saveMemo(DictionaryMemo &memo)
     QString error;
     QDir().mkpath(QFileInfo(memo.fileName).absolutePath());
     if (!WriteUserTextFile({.path = memo.fileName, .text = memo.text}, &error)) {
-        prompts().warning(QStringLiteral("词库文件保存失败：") + memo.fileName + QStringLiteral("\r\n") + error);
+        prompts().warning(QStringLiteral("词库文件保存失败：") + memo.fileName + QStringLiteral("\r\n") +
+                          error);
         return false;
     }
     memo.changed = false;
@@ -161,7 +162,8 @@ bool WordSegSettings::end()
     Json configs;
     if (!JsonText::parseObject(BaseSettings.configs, &configs))
         configs = Json::object();
-    Json wordseg = configs.contains("wordseg") && configs["wordseg"].is_object() ? configs["wordseg"] : Json::object();
+    Json wordseg =
+        configs.contains("wordseg") && configs["wordseg"].is_object() ? configs["wordseg"] : Json::object();
     wordseg["useuserdict"] = bool(boxes.at(UserDictionaryBox));
     wordseg["uselatin"] = bool(boxes.at(LatinBox));
     wordseg["usenumer"] = bool(boxes.at(DigitsBox));

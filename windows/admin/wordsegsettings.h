@@ -67,9 +67,9 @@ public:
     // What the window shows while an update runs.
     struct Progress
     {
-        std::function<void()> show;                                  // the three labels appear
-        std::function<void(const QString &title)> title;             // ltitle
-        std::function<void(int count)> count;                        // lwcount
+        std::function<void()> show;                                   // the three labels appear
+        std::function<void(const QString &title)> title;              // ltitle
+        std::function<void(int count)> count;                         // lwcount
         std::function<void(const QString &text, bool error)> message; // lmsg, red for an error
     };
     Progress progress;
