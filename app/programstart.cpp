@@ -7,6 +7,7 @@
 #include "console/workconsole.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
+#include "engine/net/translate.h"
 #include "engine/net/update.h"
 #include "engine/platform/inifile.h"
 #include "engine/platform/programfolder.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/singleinstance.h"
 #include "gui/hintwindow.h"
 #include "gui/qtprompts.h"
+#include "run/hooks.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
 
@@ -60,7 +62,23 @@ void fillServices(Prompts &boxes)
     s.fetchWelcomePage = fetchWelcomePageOverHttp;
     s.configWindows.insert(QStringLiteral("N21"),
                            [](const QString &) { Tfrm_wordseg::showSettings(QApplication::activeWindow()); });
-    segmentWordsHook() = SegmentWords;
+}
+
+// The run pipeline's hooks, connected to the routines that fill them.
+void connectRunHooks()
+{
+    // Translation: the item chain's translation step; a failed translation fails the step.
+    translateHook() = [](int mode, const QString &source, const QString &target, const QString &text,
+                         int delaySeconds, int codePage) {
+        const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
+        return HookResult{translation.text, translation.ok};
+    };
+    // Segmentation: the keywords of an item; data that does not load, or a stop, fails the step.
+    segmentWordsHook() = [](const SegmentWordsRequest &request) {
+        QString keywords;
+        const bool ok = SegmentWords(request, keywords);
+        return HookResult{keywords, ok};
+    };
 }
 } // namespace
 
@@ -72,6 +90,7 @@ int ProgramStart(int argc, char *argv[])
     TOvHintWindow::install();
     QtPrompts boxes;
     fillServices(boxes);
+    connectRunHooks();
     SignalCloser signalCloser;
 
     auto startWindow = std::make_unique<TFrm_start>();

@@ -146,9 +146,3 @@ bool SegmentWords(const SegmentWordsRequest &request, QString &result)
     segmenter.endUse();
     return true;
 }
-
-SegmentWordsHook &segmentWordsHook()
-{
-    static SegmentWordsHook hook;
-    return hook;
-}
