@@ -310,7 +310,7 @@ qint64 WordSegDictionary::frequency(Node node, bool withUser) const
 {
     const Entry &entry = m_nodes[node];
     if (withUser && entry.user)
-        return m_user.value(node).frequency;
+        return entry.userFrequency;
     return entry.frequency;
 }
 
@@ -318,7 +318,7 @@ int WordSegDictionary::tag(Node node, bool withUser) const
 {
     const Entry &entry = m_nodes[node];
     if (withUser && entry.user)
-        return m_user.value(node).tag;
+        return entry.userTag;
     return entry.tag;
 }
 
@@ -343,23 +343,27 @@ double WordSegDictionary::idf(QStringView word) const
 void WordSegDictionary::setUserWord(Node node, qint64 frequency, int tag)
 {
     clearUserWord(node);
-    m_nodes[node].user = true;
-    m_user.insert(node, UserEntry{frequency, tag});
+    Entry &entry = m_nodes[node];
+    entry.user = true;
+    entry.userFrequency = frequency;
+    entry.userTag = quint16(tag);
     m_userTotal += frequency;
+    m_userNodes.push_back(node);
 }
 
 void WordSegDictionary::clearUserWord(Node node)
 {
-    if (!m_nodes[node].user)
+    Entry &entry = m_nodes[node];
+    if (!entry.user)
         return;
-    m_userTotal -= m_user.take(node).frequency;
-    m_nodes[node].user = false;
+    m_userTotal -= entry.userFrequency;
+    entry.user = false;
 }
 
 void WordSegDictionary::clearUserWords()
 {
-    for (auto it = m_user.cbegin(); it != m_user.cend(); ++it)
-        m_nodes[it.key()].user = false;
-    m_user.clear();
+    for (const Node node : m_userNodes)
+        m_nodes[node].user = false;
+    m_userNodes.clear();
     m_userTotal = 0;
 }

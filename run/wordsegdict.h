@@ -47,6 +47,9 @@ public:
     double idf(QStringView word) const;
     double medianIdf() const { return m_medianIdf; }
 
+    // Room for that many more nodes without the table growing on the way.
+    void reserveNodes(size_t more);
+
     void setUserWord(Node node, qint64 frequency, int tag);
     void clearUserWord(Node node);
     void clearUserWords();
@@ -55,9 +58,11 @@ public:
 private:
     struct Entry
     {
+        qint64 userFrequency = 0;
         quint32 idf = NoIdf;
         qint32 frequency = 0;
         quint16 tag = NoTag;
+        quint16 userTag = NoTag;
         bool user = false;
     };
     // One edge of the tree. The key lies in the slot itself, so a lookup touches one place in memory.
@@ -67,19 +72,12 @@ private:
         quint32 child = 0; // 0: empty
         char16_t ch = 0;
     };
-    struct UserEntry
-    {
-        qint64 frequency = 0;
-        int tag = NoTag;
-    };
     static constexpr quint32 NoIdf = 0xFFFFFFFFu;
 
     bool loadWords(const QString &text, QString *error, const QString &fileName);
     bool loadWeights(const QString &text, QString *error, const QString &fileName);
     Node childOrInsert(Node node, char16_t ch);
     quint64 slotOf(quint32 parent, char16_t ch) const;
-    // Room for that many more nodes without the table growing on the way.
-    void reserveNodes(size_t more);
     void resizeSlots(int bits);
 
     std::vector<Entry> m_nodes;
@@ -92,6 +90,6 @@ private:
     double m_medianIdf = 0;
     qint64 m_baseTotal = 0;
     qint64 m_userTotal = 0;
-    QHash<Node, UserEntry> m_user;
+    std::vector<Node> m_userNodes; // may name a node again after it was cleared; `user` tells
     std::vector<QString> m_tagNames;
 };

@@ -63,6 +63,7 @@ struct WordSegmenter::Span
     qsizetype start;
     qsizetype length;
     int tag;
+    quint32 node = 0; // the word's node, when the dictionary has one
 };
 
 WordSegmenter::WordSegmenter() = default;
@@ -123,7 +124,7 @@ bool WordSegmenter::loadUserDictionary()
             if (const std::optional<UserWordLine> entry = ParseUserWordLine(line))
                 words.add(*entry);
     }
-    putUserDictionaryInForce(words);
+    putUserDictionaryInForce(std::move(words));
     return true;
 }
 
@@ -153,7 +154,7 @@ QList<WordSegmenter::Span> WordSegmenter::cutSpans(QStringView text, bool withUs
         if (i + 1 < size && ((c == u'\r' && text[i + 1] == u'\n') ||
                              (QChar::isHighSurrogate(c) && text[i + 1].isLowSurrogate())))
             length = 2;
-        spans.append(Span{i, length, m_tagX});
+        spans.append(Span{i, length, m_tagX, WordSegDictionary::NoNode});
         i += length;
     }
     return spans;
@@ -205,7 +206,7 @@ void WordSegmenter::cutBlock(QStringView block, qsizetype offset, bool withUser,
     qsizetype latinStart = -1;
     const auto endLatin = [&](qsizetype at) {
         if (latinStart >= 0)
-            spans.append(Span{offset + latinStart, at - latinStart, m_tagEng});
+            spans.append(Span{offset + latinStart, at - latinStart, m_tagEng, WordSegDictionary::NoNode});
         latinStart = -1;
     };
     for (qsizetype x = 0; x < n;) {
@@ -220,7 +221,7 @@ void WordSegmenter::cutBlock(QStringView block, qsizetype offset, bool withUser,
         const WordSegDictionary::Node node = wordNode[size_t(x)];
         const int tag =
             node == WordSegDictionary::NoNode ? WordSegDictionary::NoTag : dict.tag(node, withUser);
-        spans.append(Span{offset + x, y - x, tag == WordSegDictionary::NoTag ? m_tagX : tag});
+        spans.append(Span{offset + x, y - x, tag == WordSegDictionary::NoTag ? m_tagX : tag, node});
         x = y;
     }
     endLatin(n);
@@ -272,7 +273,7 @@ QStringList WordSegmenter::keywords(const QStringList &words, int count) const
     return result;
 }
 
-qint64 WordSegmenter::suggestedFrequency(const QString &word) const
+qint64 WordSegmenter::suggestedFrequency(const QString &word, quint32 node) const
 {
     // The word must beat the best split of its own characters: its probability is made a little higher
     // than the product of the parts' probabilities, measured against the base words alone so that the
@@ -280,27 +281,27 @@ qint64 WordSegmenter::suggestedFrequency(const QString &word) const
     const double total = double(m_dict->total(false));
     double probability = 1.0;
     for (const Span &span : cutSpans(word, false)) {
-        const WordSegDictionary::Node node = m_dict->find(QStringView(word).sliced(span.start, span.length));
-        const qint64 frequency = node == WordSegDictionary::NoNode ? 0 : m_dict->frequency(node, false);
+        const qint64 frequency =
+            span.node == WordSegDictionary::NoNode ? 0 : m_dict->frequency(span.node, false);
         probability *= double(frequency > 0 ? frequency : 1) / total;
     }
-    const WordSegDictionary::Node node = m_dict->find(word);
-    const qint64 own = node == WordSegDictionary::NoNode ? 0 : m_dict->frequency(node, false);
+    const qint64 own = m_dict->frequency(node, false);
     return std::max(qint64(probability * total) + 1, own > 0 ? own : 1);
 }
 
 void WordSegmenter::applyUserWord(const UserWordLine &line)
 {
-    const qint64 frequency = line.frequency ? *line.frequency : suggestedFrequency(line.word);
-    m_dict->setUserWord(m_dict->insert(line.word), frequency, m_dict->tagId(line.tag));
+    const WordSegDictionary::Node node = m_dict->insert(line.word);
+    const qint64 frequency = line.frequency ? *line.frequency : suggestedFrequency(line.word, node);
+    m_dict->setUserWord(node, frequency, m_dict->tagId(line.tag));
 }
 
-void WordSegmenter::putUserDictionaryInForce(const UserDictionary &dictionary)
+void WordSegmenter::putUserDictionaryInForce(UserDictionary dictionary)
 {
     m_dict->clearUserWords();
-    for (const UserWordLine &line : dictionary.entries())
-        applyUserWord(line);
-    m_userWords = dictionary;
+    m_dict->reserveNodes(size_t(dictionary.characters()));
+    dictionary.forEach([this](const UserWordLine &line) { applyUserWord(line); });
+    m_userWords = std::move(dictionary);
 }
 
 bool WordSegmenter::addUserWord(const QString &line)
@@ -355,10 +356,10 @@ bool WordSegmenter::saveUserDictionary()
     return writeUserDictionary(m_userWords);
 }
 
-bool WordSegmenter::installUserDictionary(const UserDictionary &dictionary)
+bool WordSegmenter::installUserDictionary(UserDictionary dictionary)
 {
     if (!writeUserDictionary(dictionary))
         return false;
-    putUserDictionaryInForce(dictionary);
+    putUserDictionaryInForce(std::move(dictionary));
     return true;
 }

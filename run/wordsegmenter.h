@@ -71,7 +71,7 @@ public:
     bool canWriteUserDictionary();
     // Saves the dictionary as the new user dictionary and then puts it in force; on a failed save nothing
     // changes.
-    bool installUserDictionary(const UserDictionary &dictionary);
+    bool installUserDictionary(UserDictionary dictionary);
     const UserDictionary &userDictionary() const { return m_userWords; }
 
     QString lastError() const { return m_lastError; }
@@ -80,9 +80,9 @@ private:
     struct Span;
     void cutBlock(QStringView block, qsizetype offset, bool withUser, QList<Span> &spans) const;
     QList<Span> cutSpans(QStringView text, bool withUser) const;
-    qint64 suggestedFrequency(const QString &word) const;
+    qint64 suggestedFrequency(const QString &word, quint32 node) const;
     void applyUserWord(const UserWordLine &line);
-    void putUserDictionaryInForce(const UserDictionary &dictionary);
+    void putUserDictionaryInForce(UserDictionary dictionary);
     bool writeUserDictionary(const UserDictionary &dictionary);
     bool loadUserDictionary();
     bool fail(const QString &reason);

@@ -82,23 +82,32 @@ std::optional<UserWordLine> ParseUserWordLine(QStringView line)
     return entry;
 }
 
+size_t UserDictionary::WordHash::operator()(const QString &word) const noexcept
+{
+    quint64 hash = 0xcbf29ce484222325ull;
+    for (const QChar c : word)
+        hash = (hash ^ c.unicode()) * 0x100000001b3ull;
+    return size_t(hash ^ (hash >> 29));
+}
+
 void UserDictionary::add(const UserWordLine &line)
 {
-    const auto it = m_index.constFind(line.word);
-    if (it != m_index.constEnd()) {
-        m_lines[it.value()] = line;
+    const auto [it, inserted] = m_index.try_emplace(line.word, m_lines.size());
+    if (!inserted) {
+        m_lines[it->second] = line;
         return;
     }
-    m_index.insert(line.word, m_lines.size());
     m_lines.push_back(line);
+    m_characters += line.word.size();
 }
 
 bool UserDictionary::remove(const QString &word)
 {
-    const auto it = m_index.constFind(word);
-    if (it == m_index.constEnd())
+    const auto it = m_index.find(word);
+    if (it == m_index.end())
         return false;
-    m_lines[it.value()].reset();
+    m_characters -= word.size();
+    m_lines[it->second].reset();
     m_index.erase(it);
     return true;
 }
@@ -106,7 +115,7 @@ bool UserDictionary::remove(const QString &word)
 std::vector<UserWordLine> UserDictionary::entries() const
 {
     std::vector<UserWordLine> list;
-    list.reserve(size_t(m_index.size()));
+    list.reserve(m_index.size());
     for (const auto &line : m_lines)
         if (line)
             list.push_back(*line);

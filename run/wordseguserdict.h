@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The lines of a dictionary text split at CR LF, LF or CR (a file written on Windows would otherwise leave a
@@ -35,16 +35,35 @@ class UserDictionary
 public:
     void add(const UserWordLine &line);
     bool remove(const QString &word);
-    bool contains(const QString &word) const { return m_index.contains(word); }
-    qsizetype size() const { return m_index.size(); }
-    bool isEmpty() const { return m_index.isEmpty(); }
+    bool contains(const QString &word) const { return m_index.count(word) > 0; }
+    qsizetype size() const { return qsizetype(m_index.size()); }
+    bool isEmpty() const { return m_index.empty(); }
     // The entries in order.
     std::vector<UserWordLine> entries() const;
+    template <typename F> void forEach(F &&f) const
+    {
+        for (const auto &line : m_lines)
+            if (line)
+                f(*line);
+    }
+    void reserve(qsizetype size)
+    {
+        m_lines.reserve(size_t(size));
+        m_index.reserve(size_t(size));
+    }
+    // The characters of all words together.
+    qsizetype characters() const { return m_characters; }
 
     // The file text: one line per entry, each ended by CR LF.
     QString text() const;
 
 private:
+    // A plain hash over the UTF-16 units: a million words are hashed on every update.
+    struct WordHash
+    {
+        size_t operator()(const QString &word) const noexcept;
+    };
     std::vector<std::optional<UserWordLine>> m_lines; // removed entries leave a gap
-    QHash<QString, size_t> m_index;
+    std::unordered_map<QString, size_t, WordHash> m_index;
+    qsizetype m_characters = 0;
 };

@@ -252,7 +252,9 @@ bool WordSegSettings::updateUserDictionary()
         int added = 0;
         m_sincePump.invalidate();
         count(0);
-        for (const QString &line : linesToImport()) {
+        const QStringList lines = linesToImport();
+        words.reserve(lines.size());
+        for (const QString &line : lines) {
             if (pumpAndCheckStop(added))
                 break;
             if (const std::optional<UserWordLine> entry = ParseUserWordLine(line)) {
@@ -261,7 +263,7 @@ bool WordSegSettings::updateUserDictionary()
             }
         }
         count(added);
-        if (!m_stop && !segmenter.installUserDictionary(words)) {
+        if (!m_stop && !segmenter.installUserDictionary(std::move(words))) {
             prompts().information(QStringLiteral("保存用户词库失败:") + segmenter.lastError());
             segmenter.endUse();
             return false;
