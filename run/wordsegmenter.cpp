@@ -234,10 +234,21 @@ QList<WordSegToken> WordSegmenter::cut(QStringView text, bool useUserDictionary)
         return tokens;
     const QList<Span> spans = cutSpans(text, useUserDictionary);
     tokens.reserve(spans.size());
+    // Folding depends on the tag alone, except for runs of letters and digits.
+    std::vector<QString> folded;
     for (const Span &span : spans) {
         const QStringView word = text.sliced(span.start, span.length);
         const QString &rawTag = m_dict->tagName(span.tag);
-        tokens.append(WordSegToken{word.toString(), rawTag, FoldWordTag(rawTag, word)});
+        if (span.tag == m_tagEng) {
+            tokens.append(WordSegToken{word.toString(), rawTag, FoldWordTag(rawTag, word)});
+            continue;
+        }
+        if (size_t(span.tag) >= folded.size())
+            folded.resize(size_t(span.tag) + 1);
+        QString &tag = folded[size_t(span.tag)];
+        if (tag.isNull())
+            tag = FoldWordTag(rawTag, word);
+        tokens.append(WordSegToken{word.toString(), rawTag, tag});
     }
     return tokens;
 }
