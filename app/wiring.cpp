@@ -6,6 +6,8 @@
 #include "engine/net/translate.h"
 #include "engine/platform/services.h"
 #include "run/hooks.h"
+#include "run/wordseg.h"
+#include "windows/admin/frm_wordseg.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -28,6 +30,12 @@ void connectRunHooks()
         const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
         return HookResult{translation.text, translation.ok};
     };
+    // Segmentation: the keywords of an item; data that does not load, or a stop, fails the step.
+    segmentWordsHook() = [](const SegmentWordsRequest &request) {
+        QString keywords;
+        const bool ok = SegmentWords(request, keywords);
+        return HookResult{keywords, ok};
+    };
 }
 
 void wireMainWindow(TFrm_work &window)
@@ -38,6 +46,9 @@ void wireMainWindow(TFrm_work &window)
     s.busyCursor = [&window](bool busy) { window.SetBusyCursor(busy); };
     s.runHost = &window;
     s.consoleService = &window;
+    // The configuration windows the menus open, centred on the main window.
+    s.configWindows.insert(QStringLiteral("N21"),
+                           [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
 }
 
 void unwireMainWindow(TFrm_work &window)
@@ -52,5 +63,6 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
+    s.configWindows.remove(QStringLiteral("N21"));
     s.busyCursor = {};
 }
