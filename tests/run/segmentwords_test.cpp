@@ -143,8 +143,9 @@ TEST_F(SegmentWordsTest, FiltersTheWordsBeforeTheKeywords)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(BaseSettings.wsbaddict);
-        if (!c.blocked.isEmpty())
+        if (!c.blocked.isEmpty()) {
             ASSERT_TRUE(writeTestFile(BaseSettings.wsbaddict, c.blocked));
+        }
         const QStringList words = segment(c.request);
         EXPECT_EQ(QSet<QString>(words.begin(), words.end()).size(), words.size()) << "each keyword once";
         for (const QString &word : words)
@@ -245,10 +246,12 @@ TEST(SegmentWordsBadDataTest, DataThatDoesNotLoadSwitchesSegmentationOff)
         RecordingLogSink log;
         TestProgramFolder folder;
         ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("dll/wordseg"))));
-        if (!c.dict.isEmpty())
+        if (!c.dict.isEmpty()) {
             ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("dll/wordseg/dict.txt")), c.dict));
-        if (!c.weights.isEmpty())
+        }
+        if (!c.weights.isEmpty()) {
             ASSERT_TRUE(writeTestFile(folder.file(QStringLiteral("dll/wordseg/idf.txt")), c.weights));
+        }
         BaseSettings.wsisvalid = true;
         QString result = QStringLiteral("old");
         EXPECT_FALSE(SegmentWords(request(), result));
