@@ -8,6 +8,8 @@
 #include "engine/text/pinyin.h"
 #include "run/hooks.h"
 #include "run/rewriter.h"
+#include "run/wordseg.h"
+#include "windows/admin/frm_wordseg.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -40,6 +42,12 @@ void connectRunHooks()
     pinyinHook() = [](const QString &text, int flags, bool upper) {
         return HookResult{ToPinyin(text, flags, upper), true};
     };
+    // Segmentation: the keywords of an item; data that does not load, or a stop, fails the step.
+    segmentWordsHook() = [](const SegmentWordsRequest &request) {
+        QString keywords;
+        const bool ok = SegmentWords(request, keywords);
+        return HookResult{keywords, ok};
+    };
 }
 
 void wireMainWindow(TFrm_work &window)
@@ -50,6 +58,9 @@ void wireMainWindow(TFrm_work &window)
     s.busyCursor = [&window](bool busy) { window.SetBusyCursor(busy); };
     s.runHost = &window;
     s.consoleService = &window;
+    // The configuration windows the menus open, centred on the main window.
+    s.configWindows.insert(QStringLiteral("N21"),
+                           [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
 }
 
 void unwireMainWindow(TFrm_work &window)
@@ -64,5 +75,6 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
+    s.configWindows.remove(QStringLiteral("N21"));
     s.busyCursor = {};
 }

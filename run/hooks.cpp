@@ -6,6 +6,12 @@ TranslateHook &translateHook()
     return hook;
 }
 
+SegmentWordsHook &segmentWordsHook()
+{
+    static SegmentWordsHook hook;
+    return hook;
+}
+
 RewriteHook &rewriteHook()
 {
     static RewriteHook hook;
