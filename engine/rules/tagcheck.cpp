@@ -97,75 +97,125 @@ TPosMsg faultAt(qsizetype index, qsizetype length, const QString &message = QStr
     return {int(index + 1), int(length), message};
 }
 
-// Length of the tag that starts at index: up to and including the next "%>", or to the end of the text
-// when it is never closed.
-qsizetype tagLength(const QString &folded, qsizetype index, qsizetype searchFrom)
+// Length of the tag that starts at index: up to and including the next "%>" from searchFrom, or to the end of
+// the text when it is never closed.
+qsizetype tagLength(const QString &text, qsizetype index, qsizetype searchFrom)
 {
-    const qsizetype close = folded.indexOf(QLatin1String("%>"), searchFrom);
-    return close < 0 ? folded.size() - index : close + 2 - index;
+    const qsizetype close = text.indexOf(QLatin1String("%>"), searchFrom);
+    return close < 0 ? text.size() - index : close + 2 - index;
 }
 
-// Every "<%itemdata" + one digit + "%>" written as "<%itemdata1%>"; the length and so every position stay.
-void unifyItemTags(QString &folded)
+// Whether the text holds the lower-case ASCII word at the index, case ignored as foldCase ignores it.
+bool wordAt(const QString &text, qsizetype index, QLatin1StringView word)
 {
-    static const QLatin1String head("<%itemdata");
-    qsizetype at = 0;
-    while ((at = folded.indexOf(head, at)) >= 0) {
-        const qsizetype digit = at + head.size();
-        if (digit + 2 < folded.size() && folded.at(digit).isDigit() && folded.at(digit).unicode() < 0x80 &&
-            folded.at(digit + 1) == u'%' && folded.at(digit + 2) == u'>')
-            folded[digit] = u'1';
-        at = digit;
+    if (index < 0 || index + word.size() > text.size())
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t unit = text.at(index + i).unicode();
+        if (QChar::toLower(unit) != word[i].unicode())
+            return false;
     }
+    return true;
 }
+
+enum class ItemTag
+{
+    None,
+    Var,  // "<%var%>"
+    Item, // "<%itemdata" + one digit + "%>": every item tag counts alike
+};
+
+ItemTag itemTagAt(const QString &text, qsizetype index, qsizetype *length)
+{
+    if (wordAt(text, index, QLatin1StringView("<%var%>"))) {
+        *length = 7;
+        return ItemTag::Var;
+    }
+    if (wordAt(text, index, QLatin1StringView("<%itemdata")) && index + 12 < text.size()) {
+        const char16_t digit = text.at(index + 10).unicode();
+        if (digit >= u'0' && digit <= u'9' && text.at(index + 11) == u'%' && text.at(index + 12) == u'>') {
+            *length = 13;
+            return ItemTag::Item;
+        }
+    }
+    return ItemTag::None;
+}
+
+// The first place of each thing the cleaning-find check looks for, found in one pass over the tags.
+struct CleaningFindTags
+{
+    // Two tags touching: var + var, item + item, var + item, item + var.
+    std::array<qsizetype, 4> touching{-1, -1, -1, -1};
+    qsizetype eq = -1;       // "<%eq"
+    qsizetype notEqual = -1; // "<%eq!="
+    qsizetype null = -1;     // "<%null%>"
+
+    explicit CleaningFindTags(const QString &text)
+    {
+        for (qsizetype at = text.indexOf(QLatin1String("<%")); at >= 0;
+             at = text.indexOf(QLatin1String("<%"), at + 2)) {
+            qsizetype firstLength = 0, secondLength = 0;
+            const ItemTag first = itemTagAt(text, at, &firstLength);
+            if (first != ItemTag::None) {
+                const ItemTag second = itemTagAt(text, at + firstLength, &secondLength);
+                if (second != ItemTag::None) {
+                    const int pair =
+                        first == second ? (first == ItemTag::Var ? 0 : 1) : (first == ItemTag::Var ? 2 : 3);
+                    if (touching[pair] < 0)
+                        touching[pair] = at;
+                }
+                continue;
+            }
+            if (eq < 0 && wordAt(text, at, QLatin1StringView("<%eq")))
+                eq = at;
+            if (notEqual < 0 && wordAt(text, at, QLatin1StringView("<%eq!=")))
+                notEqual = at;
+            if (null < 0 && wordAt(text, at, QLatin1StringView("<%null%>")))
+                null = at;
+        }
+    }
+};
 
 TPosMsg checkCleaningFind(const QString &text)
 {
-    QString folded = foldCase(text);
-    unifyItemTags(folded);
-
-    static const QLatin1String touching[] = {
-        QLatin1String("<%var%><%var%>"),
-        QLatin1String("<%itemdata1%><%itemdata1%>"),
-        QLatin1String("<%var%><%itemdata1%>"),
-        QLatin1String("<%itemdata1%><%var%>"),
-    };
-    for (const QLatin1String &tags : touching) {
-        const qsizetype at = folded.indexOf(tags);
-        if (at >= 0)
-            return faultAt(at, tags.size());
-    }
+    const CleaningFindTags tags(text);
+    static constexpr int touchingLengths[] = {14, 26, 20, 20};
+    for (int pair = 0; pair < 4; ++pair)
+        if (tags.touching[pair] >= 0)
+            return faultAt(tags.touching[pair], touchingLengths[pair]);
 
     // A not-equal tag is the whole find part or nothing.
-    const qsizetype eq = folded.indexOf(QLatin1String("<%eq"));
-    if (eq >= 0) {
-        const qsizetype notEqual = folded.indexOf(QLatin1String("<%eq!="));
-        const qsizetype close = notEqual < 0 ? -1 : folded.indexOf(QLatin1String("%>"), notEqual + 6);
-        if (close >= 0) {
-            const QStringView tag = QStringView(text).mid(notEqual, close + 2 - notEqual);
-            if (TrimAll(text) != tag)
-                return faultAt(eq, tag.size());
-        } else {
-            return faultAt(eq, tagLength(folded, eq, eq + 4));
-        }
+    if (tags.eq >= 0) {
+        const qsizetype close = tags.notEqual < 0 ? -1 : text.indexOf(QLatin1String("%>"), tags.notEqual + 6);
+        if (close < 0)
+            return faultAt(tags.eq, tagLength(text, tags.eq, tags.eq + 4));
+        const QStringView tag = QStringView(text).mid(tags.notEqual, close + 2 - tags.notEqual);
+        if (TrimAll(text) != tag)
+            return faultAt(tags.eq, tag.size());
     }
 
-    static const QLatin1String null("<%null%>");
-    const qsizetype nullAt = folded.indexOf(null);
-    if (nullAt >= 0 && TrimAll(folded) != null)
-        return faultAt(nullAt, null.size());
+    if (tags.null >= 0) {
+        const QString trimmed = TrimAll(text);
+        if (trimmed.size() != 8 || !wordAt(trimmed, 0, QLatin1StringView("<%null%>")))
+            return faultAt(tags.null, 8);
+    }
     return {};
 }
 
 TPosMsg checkListUrl(const QString &text)
 {
-    static const QLatin1String subLoop("<%l=");
-    const QString folded = foldCase(text);
-    const qsizetype first = folded.indexOf(subLoop);
-    if (first < 0 || folded.indexOf(subLoop, first + subLoop.size()) < 0)
-        return {};
-    return faultAt(first, tagLength(folded, first, first + subLoop.size()),
-                   QStringLiteral("，不能重复使用子循环"));
+    static const QLatin1StringView subLoop("<%l=");
+    qsizetype first = -1;
+    for (qsizetype at = text.indexOf(QLatin1String("<%")); at >= 0;
+         at = text.indexOf(QLatin1String("<%"), at + 2)) {
+        if (!wordAt(text, at, subLoop))
+            continue;
+        if (first >= 0)
+            return faultAt(first, tagLength(text, first, first + subLoop.size()),
+                           QStringLiteral("，不能重复使用子循环"));
+        first = at;
+    }
+    return {};
 }
 
 } // namespace
