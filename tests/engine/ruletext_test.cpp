@@ -421,21 +421,47 @@ TEST_F(RuleTextTest, LegacyPublishingRules)
             EXPECT_EQ(rule.value(u("transmod")).toString(), c.storedTransmod);
             EXPECT_EQ(rule.value(u("TransLang")).toString(), c.storedLang);
         }
+
+    // Every translation mode with every language number: 0 and 1 were web services, anything else the local
+    // conversion.
+    const QMap<int, QString> web = {{1, pair("zh-CN", "en")},
+                                    {2, pair("en", "zh-CN")},
+                                    {3, pair("en", "zh-TW")},
+                                    {6, pair("zh-CN", "ja")},
+                                    {7, pair("ja", "zh-CN")}};
+    const QMap<int, QString> local = {{1, cnTw}, {2, twCn}};
+    for (const char *m : {"0", "1", "2", "3", "x"})
+        for (int l = 0; l <= 9; ++l) {
+            SCOPED_TRACE(std::string(m) + "/" + std::to_string(l));
+            run(u("delete from rule_post"));
+            QList<std::pair<QString, QString>> blocks = {{u("name"), gbkBase64(u("旧发布"))},
+                                                         {u("transmod"), gbkBase64(u(m))}};
+            if (l > 0)
+                blocks.append({u("translang"), gbkBase64(QString::number(l))});
+            const QSqlRecord rule = imported(handText(u("发布"), u("2.0"), blocks, CrLf), "post");
+            const bool isWeb = QByteArray(m) == "0" || QByteArray(m) == "1" || QByteArray(m) == "x";
+            EXPECT_EQ(rule.value(u("transmod")).toString(),
+                      isWeb ? (QByteArray(m) == "1" ? u("1") : u("0")) : u("3"));
+            EXPECT_EQ(rule.value(u("TransLang")).toString(), (isWeb ? web : local).value(l, empty));
+        }
 }
 
 TEST_F(RuleTextTest, TheOldSubFolderNumberBecomesATemplate)
 {
     const char *templates[] = {
         "", "<[time=yyyy/mm/]>", "<[time=yyyymm/dd/]>", "<[time=yyyy/mm/dd/]>", "<[time=yyyy/mmdd/]>", ""};
-    for (int v = 0; v <= 5; ++v) {
-        run(u("delete from rule_post"));
-        const QSqlRecord rule = imported(
-            handText(u("发布"), u("2.1"),
-                     {{u("name"), gbkBase64(u("旧"))}, {u("ymupdir"), gbkBase64(QString::number(v))}}, CrLf),
-            "post");
-        EXPECT_EQ(rule.value(u("configs")).toString(), u("{\"filesubpath\":\"") + u(templates[v]) + u("\"}"));
-        EXPECT_EQ(rule.value(u("ymupdir")).toInt(), 0);
-    }
+    for (const QString &eol : {CrLf, Lf, Cr})
+        for (int v = 0; v <= 5; ++v) {
+            run(u("delete from rule_post"));
+            const QSqlRecord rule = imported(
+                handText(u("发布"), u("2.1"),
+                         {{u("name"), gbkBase64(u("旧"))}, {u("ymupdir"), gbkBase64(QString::number(v))}},
+                         eol),
+                "post");
+            EXPECT_EQ(rule.value(u("configs")).toString(),
+                      u("{\"filesubpath\":\"") + u(templates[v]) + u("\"}"));
+            EXPECT_EQ(rule.value(u("ymupdir")).toInt(), 0);
+        }
     // A text of this generation keeps its configs; the number is stored as 0 all the same.
     run(u("delete from rule_post"));
     const QSqlRecord rule = imported(handText(u("发布"), u("3.3.5"),
