@@ -7,6 +7,7 @@
 #include "console/workconsole.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
+#include "engine/net/translate.h"
 #include "engine/net/update.h"
 #include "engine/platform/inifile.h"
 #include "engine/platform/programfolder.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/singleinstance.h"
 #include "gui/hintwindow.h"
 #include "gui/qtprompts.h"
+#include "run/hooks.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -57,6 +59,17 @@ void fillServices(Prompts &boxes)
     s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     s.fetchWelcomePage = fetchWelcomePageOverHttp;
 }
+
+// The run pipeline's hooks, connected to the routines that fill them.
+void connectRunHooks()
+{
+    // Translation: the item chain's translation step; a failed translation fails the step.
+    translateHook() = [](int mode, const QString &source, const QString &target, const QString &text,
+                         int delaySeconds, int codePage) {
+        const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
+        return HookResult{translation.text, translation.ok};
+    };
+}
 } // namespace
 
 int ProgramStart(int argc, char *argv[])
@@ -67,6 +80,7 @@ int ProgramStart(int argc, char *argv[])
     TOvHintWindow::install();
     QtPrompts boxes;
     fillServices(boxes);
+    connectRunHooks();
     SignalCloser signalCloser;
 
     auto startWindow = std::make_unique<TFrm_start>();

@@ -90,10 +90,11 @@ void pagesAgainstCurl(const Server &server, bool compressed)
     timer.start();
     int failed = 0;
     for (int i = 0; i < pages; ++i) {
-        QString url = server.url(QStringLiteral("/page/%1").arg(i));
-        QString text;
-        QString cookies;
-        if (!HttpGetPage(url, text, cookies, false, false, false, 65001, compressed, true, false, {}, {}))
+        PageReply page;
+        if (!HttpGetPage({.url = server.url(QStringLiteral("/page/%1").arg(i)),
+                          .codepage = 65001,
+                          .allowCompression = compressed},
+                         page))
             ++failed;
     }
     const double ours = pages / (double(timer.nsecsElapsed()) / 1e9);
@@ -136,13 +137,16 @@ void timerDuringDownload(const Server &server)
         ++ticks;
     });
     services().idle = [] { QCoreApplication::processEvents(); };
-    QString url = server.url(QStringLiteral("/bytes/%1").arg(size));
-    QString name = QStringLiteral("big.bin");
+    const DownloadRequest request{.url = server.url(QStringLiteral("/bytes/%1").arg(size)),
+                                  .folder = dir.path(),
+                                  .name = QStringLiteral("big.bin"),
+                                  .allowCompression = false};
+    DownloadReply reply;
     QElapsedTimer total;
     total.start();
     sinceTick.start();
     probe.start();
-    const int result = HttpDownloadFile(url, {}, dir.path(), false, 2, 0, name, 0, false, true, false, {});
+    const int result = HttpDownloadFile(request, reply);
     probe.stop();
     const double seconds = double(total.nsecsElapsed()) / 1e9;
     services().idle = nullptr;
@@ -155,16 +159,19 @@ void memoryOfLargeDownload(const Server &server)
 {
     constexpr qint64 size = 1024ll * 1024 * 1024;
     QTemporaryDir dir;
-    QString url = server.url(QStringLiteral("/bytes/%1").arg(size));
-    QString name = QStringLiteral("huge.bin");
+    DownloadReply reply;
     resetPeakRss();
     const qint64 before = peakRssKb();
-    const int result = HttpDownloadFile(url, {}, dir.path(), false, 2, 0, name, 0, false, true, false, {});
+    const int result = HttpDownloadFile({.url = server.url(QStringLiteral("/bytes/%1").arg(size)),
+                                         .folder = dir.path(),
+                                         .name = QStringLiteral("huge.bin"),
+                                         .allowCompression = false},
+                                        reply);
     const qint64 after = peakRssKb();
     std::printf(
         "memory: 1 GB download (result %d, %lld bytes on disk): peak memory %lld KB before, %lld KB after, "
         "raised by %.1f MB\n",
-        result, QFile(dir.filePath(name)).size(), before, after, double(after - before) / 1024);
+        result, QFile(dir.filePath(reply.name)).size(), before, after, double(after - before) / 1024);
 }
 
 } // namespace

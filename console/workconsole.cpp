@@ -177,13 +177,10 @@ bool isWebLink(const QString &link)
 
 std::optional<QString> fetchWelcomePageOverHttp(const QString &address)
 {
-    QString url = address;
-    QString text;
-    QString cookies;
-    if (!HttpGetPage(url, text, cookies, false, false, false, 0, true, false, false, BaseSettings.userAgent,
-                     QString()))
+    PageReply page;
+    if (!HttpGetPage({.url = address, .allowCaching = false}, page))
         return std::nullopt;
-    return text;
+    return page.text;
 }
 
 QString welcomePageHtml(const QString &remoteUrl)

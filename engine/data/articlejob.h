@@ -44,7 +44,7 @@ struct TRDataFile
 
 // Loads the list row (from DM->FconnData()), its plan and the plan's three rules, and checks them. The
 // result is job.have; job.errmsg says why not. Also sets NextArticleDelay and BaseSettings.delaytime from
-// the plan (and, through the collection rule, BaseSettings.userAgent).
+// the plan. The user agent the collection rule picked is job.datacj.pickedUserAgent, for the caller to use.
 bool LoadArticle(TRDataFile &job, TRDataPlan &plan, const QString &id);
 
 // job.postparas: the extra parameters of the publishing rule in order, then the title, body and list-URL

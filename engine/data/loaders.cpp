@@ -10,23 +10,15 @@
 #include "engine/rules/rulepattern.h"
 #include "engine/text/json.h"
 #include "engine/text/random.h"
-
-#include <QRegularExpression>
+#include "engine/text/text.h"
 
 #include <exception>
 
 namespace {
 
-const QRegularExpression &lineBreaks()
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    return breaks;
-}
-
 QString joinLines(const QString &text, const QString &separator)
 {
-    QString result = text;
-    return result.replace(lineBreaks(), separator);
+    return SplitLines(text).join(separator);
 }
 
 // An address field left at the editor's "http://" means no address.
@@ -57,14 +49,13 @@ QString unprotected(const QString &stored)
 
 QStringList nonEmptyLines(const QString &text)
 {
-    return text.split(lineBreaks(), Qt::SkipEmptyParts);
+    return SplitLines(text, Qt::SkipEmptyParts);
 }
 
-void pickUserAgent(const QString &useragents)
+QString pickUserAgent(const QString &useragents)
 {
     const QStringList lines = nonEmptyLines(useragents.trimmed());
-    if (!lines.isEmpty())
-        BaseSettings.userAgent = lines.at(RandomBelow(int(lines.size())));
+    return lines.isEmpty() ? QString() : lines.at(RandomBelow(int(lines.size())));
 }
 
 void readCjColumns(const RowReader &row, TRDataCj &r)
@@ -144,14 +135,14 @@ void readCjConfigs(const QSqlRecord &record, TRDataCj &r)
             r.zhengliitem = PageConfig::RewriteListReferences(r.zhengliitem);
     }
     r.ismlist = PageConfig::IsMlist(r.mlistpages);
-    pickUserAgent(r.useragents);
+    r.pickedUserAgent = pickUserAgent(r.useragents);
 }
 
 // usenum lines drawn at random without repetition, each ending with a line break, in the order drawn;
 // the whole list when usenum does not pick fewer than there are.
 QString drawSynonymLines(const QString &synword, int usenum)
 {
-    QStringList lines = synword.split(lineBreaks());
+    QStringList lines = SplitLines(synword);
     if (usenum <= 0 || usenum >= lines.size())
         return synword;
     QString drawn;

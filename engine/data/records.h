@@ -46,6 +46,10 @@ struct TRDataCj
     QString userpararule;
     QString userparaflag;
     QString useragents;
+    // The line of useragents the load picked at random for this run, empty when the list is empty. The
+    // loader only chooses; the caller makes it the run's agent (BaseSettings.userAgent, or
+    // PageRequest::userAgent).
+    QString pickedUserAgent;
     int sort = 0;
     bool getall = false;
     int getnum = 0;

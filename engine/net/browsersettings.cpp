@@ -247,3 +247,14 @@ bool ProxyBypassed(const QString &host)
     }
     return false;
 }
+
+bool SetIeEmulation(int value)
+{
+    Q_UNUSED(value);
+    return true;
+}
+
+QString GetIeVersion()
+{
+    return QStringLiteral("11");
+}

@@ -31,3 +31,9 @@ QString GetIeProxyText();
 bool GetIeProxy(const QString &scheme, QString &host, int &port);
 // True when no_proxy says the host is reached directly ("*", a host, or a domain suffix).
 bool ProxyBypassed(const QString &host);
+
+// The system browser's emulation mode and version are a Windows registry matter with no meaning here: the
+// embedded browser is always current, so setting the mode succeeds without doing anything and the version
+// reads as "11".
+bool SetIeEmulation(int value);
+QString GetIeVersion();

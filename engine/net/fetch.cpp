@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -26,11 +25,6 @@ QString localPathOf(const QString &address)
     if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         path = QUrl(path).toLocalFile();
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-bool startsWithNoCase(const QString &text, const char *prefix)
-{
-    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
 
 void logRefusedLocal(const QString &address)
@@ -77,26 +71,21 @@ QString listFolder(const QString &path)
     return text;
 }
 
-// The name a local or FTP source gives the file in name mode nameType.
-QString nameFromSource(const QString &name, const QString &source, int nameType)
+void logSameNameKept()
 {
-    switch (nameType) {
-    case 1:
-        return name + PathFileExt(source);
-    case 2:
-        return PathFileName(source);
-    case 3:
-        return StripFileExt(PathFileName(source)) + UrlFileExt(name);
-    default:
-        return name;
-    }
+    AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), LogColour::Black);
 }
 
-bool handleFtpResult(int result)
+bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
 {
+    DownloadReply reply;
+    const int result = FtpDownloadFile(request, reply);
+    if (result == FtpDownloadFailed)
+        return false;
     if (result == FtpDownloadSameFilePresent)
-        AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), LogColour::Black);
-    return result != FtpDownloadFailed;
+        logSameNameKept();
+    writtenName = reply.name;
+    return true;
 }
 
 // Whether the rule's login cookies may go to this address: only to the rule's own site (the hosts of its
@@ -106,8 +95,7 @@ bool isRuleSite(const TRDataCj &rule, const QString &url)
     const QString host = QUrl(url).host().toLower();
     if (host.isEmpty())
         return false;
-    QStringList addresses =
-        rule.Urllist.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QStringList addresses = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
     addresses << rule.URLlogin;
     for (const QString &address : addresses) {
         if (QUrl(address.trimmed()).host().toLower() == host)
@@ -155,137 +143,151 @@ QString ReadLocalPage(const QString &path, int codepage, bool *ok)
     return listFolder(local);
 }
 
-bool FetchPage(QString &url, QString &text, QString &cookies, bool containHeader, bool useCookies,
-               bool forceTls, int codepage, bool allowCompression, bool allowCaching, bool urlEncode,
-               const QString &userAgent, const QString &referer)
+bool FetchPage(const PageRequest &request, PageReply &reply)
 {
-    text.clear();
-    if (IsLocalPage(url)) {
-        if (!localAddressUsable(referer, url))
+    if (IsLocalPage(request.url)) {
+        reply = PageReply{.url = request.url, .cookies = request.cookies};
+        if (!localAddressUsable(request.referer, request.url))
             return false;
         bool ok = true;
-        text = ReadLocalPage(url, codepage, &ok);
+        reply.text = ReadLocalPage(request.url, request.codepage, &ok);
         return ok;
     }
-    return HttpGetPage(url, text, cookies, containHeader, useCookies, forceTls, codepage, allowCompression,
-                       allowCaching, urlEncode, userAgent, referer);
+    return HttpGetPage(request, reply);
 }
 
-bool FetchPost(int &status, QString &text, QString &cookies, bool containHeader, bool noProxy,
-               bool useCookies, bool forceTls, int codepage, bool allowCompression, bool allowCaching,
-               bool urlEncode, const QString &postData, const QString &referer, const QString &url)
+bool FetchPost(const PageRequest &request, PageReply &reply)
 {
-    QString body = postData;
-    body.replace(CrLf, QStringLiteral("&"));
-    return HttpPostPage(status, text, cookies, containHeader, noProxy, useCookies, forceTls, codepage,
-                        allowCompression, allowCaching, urlEncode, body, referer, url);
+    PageRequest post = request;
+    post.postData.replace(CrLf, QStringLiteral("&"));
+    return HttpPostPage(post, reply);
 }
 
-bool FetchWithParams(QString &url, QString &text, QString &cookies, bool containHeader, bool noProxy,
-                     bool useCookies, bool forceTls, int codepage, bool allowCompression, bool allowCaching,
-                     bool urlEncode, const QString &extraParams, const QString &userAgent,
-                     const QString &referer)
+bool FetchWithParams(const PageRequest &request, PageReply &reply)
 {
-    if (IsLocalPage(url))
-        return FetchPage(url, text, cookies, containHeader, useCookies, forceTls, codepage, allowCompression,
-                         allowCaching, urlEncode, userAgent, referer);
-    const QString body = EncodeQueryForCodePage(UrlQuery(url), codepage) + QLatin1Char('&') + extraParams;
-    int status = 0;
-    if (FetchPost(status, text, cookies, containHeader, noProxy, useCookies, forceTls, codepage,
-                  allowCompression, allowCaching, urlEncode, body, referer, url) &&
-        status >= 200 && status <= 399)
+    if (IsLocalPage(request.url))
+        return FetchPage(request, reply);
+    PageRequest post = request;
+    post.postData =
+        EncodeQueryForCodePage(UrlQuery(request.url), request.codepage) + QLatin1Char('&') + request.postData;
+    post.userAgent.clear(); // the rule's POST always goes out with the settings' agent
+    if (FetchPost(post, reply) && reply.status >= 200 && reply.status <= 399)
         return true;
-    return FetchPage(url, text, cookies, containHeader, useCookies, forceTls, codepage, allowCompression,
-                     allowCaching, urlEncode, userAgent, referer);
+    PageRequest get = request;
+    get.cookies = reply.cookies;
+    return FetchPage(get, reply);
 }
 
 QString FetchWithRetry(const QString &url, int codepage, bool forceTls)
 {
     runState().StopRequested = false;
-    QString text;
+    const PageRequest request{
+        .url = url, .codepage = codepage, .urlEncode = true, .forceTls = forceTls, .allowCaching = false};
+    PageReply page;
     for (int attempt = 0; attempt <= runState().NetAttempts; ++attempt) {
-        QString address = url;
-        QString cookies;
-        if (FetchPage(address, text, cookies, false, false, forceTls, codepage, true, false, true,
-                      BaseSettings.userAgent, QString()))
-            break;
-        text.clear();
+        if (FetchPage(request, page))
+            return page.text;
     }
-    return text;
+    return QString();
 }
 
-bool DownloadAttachment(const TRDataFile &job, const QString &url, const QString &referer, int sameMode,
-                        QString &name, int nameType, const QString &folder)
+namespace {
+
+int downloadOverHttp(const TRDataCj &rule, DownloadRequest &request, DownloadReply &reply)
+{
+    const QString postData = EncodeQueryForCodePage(UrlQuery(request.url), rule.codepage);
+    const bool post = rule.usegetpost && !postData.trimmed().isEmpty();
+    if (post) {
+        request.postData = postData;
+        const int result = HttpPostDownloadFile(request, reply);
+        if (result != HttpDownloadNoTransferFile)
+            return result;
+    }
+    return HttpDownloadFile(request, reply);
+}
+
+// The local file copied into the folder, named and same-name handled as a download would be.
+bool copyLocalFile(const QString &address, const DownloadRequest &request, const QString &folder,
+                   QString &writtenName)
+{
+    const QString source = localPathOf(address);
+    const QString proposed = SafeFileComponent(request.name.toLower(), QStringLiteral("download"));
+    QString local =
+        SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed);
+    // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
+    if (QFileInfo::exists(folder + local) && request.sameMode != 2) {
+        if (request.sameMode == 1) {
+            logSameNameKept();
+            writtenName = local;
+            return true;
+        }
+        local = FreeFileName(folder, StripFileExt(local), PathFileExt(local));
+    }
+    if (!CopyFileStream(source, folder + local))
+        return false;
+    writtenName = local;
+    return true;
+}
+
+} // namespace
+
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName)
 {
     const TRDataCj &rule = job.datacj;
     if (rule.accessdelay > 0)
         WaitPumping(rule.accessdelay * 1000);
-    const QString target = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString folder = FolderWithSlash(request.folder);
     AddWorkLog(WorkView::Info, QStringLiteral("执行：开始下载文件："), LogColour::Black);
-    AddWorkLog(WorkView::Info, QStringLiteral("      ") + MaskUrlPassword(url), LogColour::Black);
-    if (!EnsureDir(target)) {
-        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法创建下载目录\"%1\"").arg(target),
+    AddWorkLog(WorkView::Info, QStringLiteral("      ") + MaskUrlPassword(request.url), LogColour::Black);
+    if (!EnsureDir(folder)) {
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法创建下载目录\"%1\"").arg(folder),
                    LogColour::Red);
         return false;
     }
-    const QString decoded = DecodeDownloadLink(url);
+    const QString decoded = DecodeDownloadLink(request.url);
     if (decoded.isEmpty()) {
         AddWorkLog(WorkView::Info, QStringLiteral("状态：文件网址解码失败"), LogColour::Green);
         return false;
     }
-    if (decoded != url) {
+    if (decoded != request.url) {
         AddWorkLog(WorkView::Info,
                    QStringLiteral("执行：文件网址解析：\r\n      ") + MaskUrlPassword(decoded),
                    LogColour::Green);
     }
-    name = EscapeFileName(name).toLower();
-
     if (IsLocalAddress(decoded)) {
-        if (!localAddressUsable(referer, decoded))
+        if (!localAddressUsable(request.referer, decoded))
             return false;
-        const QString source = localPathOf(decoded);
-        QString local = SafeFileComponent(nameFromSource(name, source, nameType), name);
-        // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
-        if (QFileInfo::exists(target + local) && sameMode != 2) {
-            if (sameMode == 1) {
-                AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"),
-                           LogColour::Black);
-                name = local;
-                return true;
-            }
-            local = FreeFileName(target, StripFileExt(local), PathFileExt(local));
-        }
-        if (!CopyFileStream(source, target + local))
-            return false;
-        name = local;
-        return true;
+        return copyLocalFile(decoded, request, folder, writtenName);
     }
-    if (startsWithNoCase(decoded, "ftp://") || startsWithNoCase(decoded, "ftps://"))
-        return handleFtpResult(FtpDownloadFile(name, decoded, target, sameMode, nameType));
 
-    QString address = decoded;
-    const QString cookies = isRuleSite(rule, decoded) ? rule.lgcookies : QString();
-    const QString postData = EncodeQueryForCodePage(UrlQuery(decoded), rule.codepage);
-    int result = HttpDownloadFailed;
-    if (rule.usegetpost && !postData.trimmed().isEmpty()) {
-        result =
-            HttpPostDownloadFile(address, referer, target, false, sameMode, rule.codepage, name, nameType,
-                                 rule.Compresspage, rule.cachecontrol, rule.isurlencode, cookies, postData);
-    }
-    if (!rule.usegetpost || postData.trimmed().isEmpty() || result == HttpDownloadNoTransferFile) {
-        result = HttpDownloadFile(address, referer, target, false, sameMode, rule.codepage, name, nameType,
-                                  rule.Compresspage, rule.cachecontrol, rule.isurlencode, cookies);
-    }
-    switch (result) {
+    // Each way of fetching makes the proposed name one safe name, once.
+    DownloadRequest download{.url = decoded,
+                             .referer = request.referer,
+                             .folder = folder,
+                             .name = request.name.toLower(),
+                             .nameType = request.nameType,
+                             .sameMode = request.sameMode,
+                             .cookies = isRuleSite(rule, decoded) ? rule.lgcookies : QString(),
+                             .codepage = rule.codepage,
+                             .urlEncode = rule.isurlencode,
+                             .allowCompression = rule.Compresspage,
+                             .allowCaching = rule.cachecontrol};
+    if (IsFtpAddress(decoded))
+        return downloadOverFtp(download, writtenName);
+    DownloadReply reply;
+    switch (downloadOverHttp(rule, download, reply)) {
     case HttpDownloadDone:
+        writtenName = reply.name;
         return true;
     case HttpDownloadRedirectedToFtp:
-        return handleFtpResult(FtpDownloadFile(name, address, target, sameMode, nameType));
+        download.url = reply.url;
+        return downloadOverFtp(download, writtenName);
     case HttpDownloadSameNameKept:
-        AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), LogColour::Black);
+        logSameNameKept();
+        writtenName = reply.name;
         return true;
     case HttpDownloadNoTransferFile:
-        AddWorkLog(WorkView::Info, QStringLiteral("状态：无效的下载目录：") + target, LogColour::Black);
+        AddWorkLog(WorkView::Info, QStringLiteral("状态：无效的下载目录：") + folder, LogColour::Black);
         return false;
     default:
         return false;

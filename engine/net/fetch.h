@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/net/requests.h"
+
 #include <QString>
 
 struct TRDataFile;
@@ -12,17 +14,12 @@ struct TRDataFile;
 // only when the address comes from the rule itself or from a page that was itself local: the referer says
 // where an address was found (empty: the rule's own configuration).
 
-bool FetchPage(QString &url, QString &text, QString &cookies, bool containHeader, bool useCookies,
-               bool forceTls, int codepage, bool allowCompression, bool allowCaching, bool urlEncode,
-               const QString &userAgent, const QString &referer);
-bool FetchPost(int &status, QString &text, QString &cookies, bool containHeader, bool noProxy,
-               bool useCookies, bool forceTls, int codepage, bool allowCompression, bool allowCaching,
-               bool urlEncode, const QString &postData, const QString &referer, const QString &url);
-// The rule's POST of the address's own query plus the extra parameters, with a GET when the POST fails.
-bool FetchWithParams(QString &url, QString &text, QString &cookies, bool containHeader, bool noProxy,
-                     bool useCookies, bool forceTls, int codepage, bool allowCompression, bool allowCaching,
-                     bool urlEncode, const QString &extraParams, const QString &userAgent,
-                     const QString &referer);
+bool FetchPage(const PageRequest &request, PageReply &reply);
+// POSTs request.postData with its line breaks turned into "&".
+bool FetchPost(const PageRequest &request, PageReply &reply);
+// The rule's POST of the address's own query followed by request.postData (sent with the settings' user
+// agent), with a GET when the POST fails or answers outside 200 to 399.
+bool FetchWithParams(const PageRequest &request, PageReply &reply);
 // Up to NetAttempts + 1 GETs until one succeeds; the page text, empty after the last failure.
 QString FetchWithRetry(const QString &url, int codepage, bool forceTls);
 
@@ -33,8 +30,7 @@ QString ReadLocalPage(const QString &path, int codepage, bool *ok = nullptr);
 // The text after the first "?", or an empty text.
 QString UrlQuery(const QString &url);
 
-// Downloads one attachment of the article into folder (created when missing), with the collection rule's
-// access delay, naming and same-name handling; log lines go to the work log. On true name is the name
-// written.
-bool DownloadAttachment(const TRDataFile &job, const QString &url, const QString &referer, int sameMode,
-                        QString &name, int nameType, const QString &folder);
+// Downloads one attachment of the article, with the collection rule's access delay, request options and
+// login cookies (sent only to the rule's own site); log lines go to the work log. On true writtenName is the
+// name of the file in the folder.
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName);

@@ -2,6 +2,7 @@
 
 #include "engine/text/charset.h"
 #include "engine/text/encoding.h"
+#include "engine/text/filenames.h"
 #include "engine/text/text.h"
 
 #include <QList>

@@ -27,47 +27,38 @@ struct PublishedClient
     }
 };
 
-QString withoutFragment(const QString &url)
-{
-    const int hash = url.indexOf(QLatin1Char('#'));
-    return hash < 0 ? url : url.left(hash);
-}
-
 QString preparedUrl(const QString &url, bool urlEncode, int codepage)
 {
-    const QString normal = withoutFragment(NormalizeUrl(url));
+    const QString normal = StripFragment(NormalizeUrl(url));
     return urlEncode ? EncodeUrlForCodePage(normal, codepage) : normal;
 }
 
-// Steps shared by every request: options, TLS, headers and the proxy.
-void prepareClient(TXclhttp &client, bool forceTls, bool allowCompression, bool allowCaching,
-                   const QString &userAgent, const QString &referer)
+// The Referer header as sent: tidied, made absolute against the page address when one is given (a GET),
+// and encoded as the address is.
+QString preparedReferer(const QString &referer, const QString &pageUrl, bool urlEncode, int codepage)
 {
-    client.ForceTls = forceTls;
+    if (referer.isEmpty())
+        return {};
+    const QString tidied = NormalizeUrl(pageUrl.isEmpty() ? referer : AbsoluteReferer(pageUrl, referer));
+    return urlEncode ? EncodeUrlForCodePage(tidied, codepage) : tidied;
+}
+
+// Steps shared by every request: options, TLS and headers.
+template <typename Request>
+void prepareClient(TXclhttp &client, const Request &request, const QString &referer)
+{
+    client.ForceTls = request.forceTls;
     client.TimeoutMs = runState().ReadTimeoutSeconds * 1000;
-    client.AllowCompression = allowCompression;
-    client.AllowCaching = allowCaching;
-    client.UserAgent = userAgent;
+    client.AllowCompression = request.allowCompression;
+    client.AllowCaching = request.allowCaching;
     client.Referer = referer;
     client.AcceptLanguage = BaseSettings.acceptlan;
 }
 
-struct PageRequest
+QString userAgentOf(const PageRequest &request)
 {
-    bool isPost = false;
-    QString url;
-    QString postData;
-    QString referer;
-    QString userAgent;
-    bool noProxy = false;
-    bool containHeader = false;
-    bool useCookies = false;
-    bool forceTls = false;
-    int codepage = 0;
-    bool allowCompression = true;
-    bool allowCaching = true;
-    bool urlEncode = false;
-};
+    return request.userAgent.isEmpty() ? BaseSettings.userAgent : request.userAgent;
+}
 
 void logPageTooLarge(const QString &url)
 {
@@ -75,28 +66,31 @@ void logPageTooLarge(const QString &url)
                LogColour::Red);
 }
 
-bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status, QString *finalUrl)
+enum class Method
 {
-    text.clear();
+    Get,
+    Post
+};
+
+bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
+{
+    const bool isPost = method == Method::Post;
+    reply = PageReply{.url = request.url, .cookies = request.cookies};
     PublishedClient published;
     TXclhttp &client = *published.client;
     if (TakeStopRequest())
         return false;
     BeginNetOp();
-    QString url = preparedUrl(request.url, request.urlEncode, request.codepage);
-    QString referer = request.referer;
-    if (!referer.isEmpty()) {
-        referer = NormalizeUrl(request.isPost ? referer : AbsoluteReferer(url, referer));
-        if (request.urlEncode)
-            referer = EncodeUrlForCodePage(referer, request.codepage);
-    }
-    prepareClient(client, request.forceTls, request.allowCompression, request.allowCaching, request.userAgent,
-                  referer);
+    const QString url = preparedUrl(request.url, request.urlEncode, request.codepage);
+    prepareClient(
+        client, request,
+        preparedReferer(request.referer, isPost ? QString() : url, request.urlEncode, request.codepage));
+    client.UserAgent = userAgentOf(request);
     HttpCookieManager manager;
-    CookieTextToManager(manager, cookies, url, true);
+    CookieTextToManager(manager, request.cookies, url, true);
     client.CookieManager = &manager;
     client.UseCookies = request.useCookies;
-    client.ApplyProxy(!request.noProxy);
+    client.ApplyProxy(!(isPost && request.noProxy));
 
     QByteArray body;
     bool tooLarge = false;
@@ -108,11 +102,9 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
         body.append(data, qsizetype(size));
         return true;
     };
-    const bool completed =
-        request.isPost ? client.Post(url, request.postData.toUtf8(), sink) : client.Get(url, sink);
+    const bool completed = isPost ? client.Post(url, request.postData.toUtf8(), sink) : client.Get(url, sink);
     bool ok = completed && !runState().TimedOut && !runState().StopRequested;
-    if (status)
-        *status = client.StatusCode;
+    reply.status = client.StatusCode;
     if (tooLarge) {
         logPageTooLarge(url);
         body.clear();
@@ -150,40 +142,16 @@ bool fetchPage(PageRequest request, QString &text, QString &cookies, int *status
     }
     EndNetOp();
     if (ok) {
-        if (finalUrl)
-            *finalUrl = client.Url;
-        text = DecodePageBytes(body, client.HeadersText, request.codepage);
+        if (!isPost)
+            reply.url = client.Url;
+        reply.text = DecodePageBytes(body, client.HeadersText, request.codepage);
         if (request.containHeader)
-            text = client.HeadersText + QStringLiteral("\r\n") + text;
+            reply.text = client.HeadersText + QStringLiteral("\r\n") + reply.text;
     }
     if (request.useCookies)
-        cookies = CookieManagerToText(manager);
+        reply.cookies = CookieManagerToText(manager);
     return ok;
 }
-
-QString ensureFolderSlash(const QString &folder)
-{
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
-struct DownloadRequest
-{
-    bool isPost = false;
-    QString postData;
-    QString referer;
-    QString folder;
-    bool forceTls = false;
-    int sameMode = 2;
-    int codepage = 0;
-    int nameType = 0;
-    bool allowCompression = true;
-    bool allowCaching = true;
-    bool urlEncode = false;
-    QString cookies;
-    QString cookieSite;
-};
 
 // Moves the received transfer file to its final name (step 7 of a download); the result code.
 int placeDownloadedFile(TXclhttp &client, const QString &transferPath, const QString &proposed,
@@ -215,27 +183,26 @@ int placeDownloadedFile(TXclhttp &client, const QString &transferPath, const QSt
     return result;
 }
 
-int downloadFile(QString &url, QString &name, const DownloadRequest &request)
+int downloadFile(Method method, const DownloadRequest &request, DownloadReply &reply)
 {
+    reply = DownloadReply{.name = request.name, .url = request.url};
     PublishedClient published;
     TXclhttp &client = *published.client;
     if (TakeStopRequest())
         return HttpDownloadFailed;
     BeginNetOp();
-    const QString target = preparedUrl(url, request.urlEncode, request.codepage);
-    QString referer = request.referer.isEmpty() ? QString() : NormalizeUrl(request.referer);
-    if (request.urlEncode && !referer.isEmpty())
-        referer = EncodeUrlForCodePage(referer, request.codepage);
-    prepareClient(client, request.forceTls, request.allowCompression, request.allowCaching,
-                  BaseSettings.userAgent, referer);
+    const QString target = preparedUrl(request.url, request.urlEncode, request.codepage);
+    prepareClient(client, request,
+                  preparedReferer(request.referer, QString(), request.urlEncode, request.codepage));
+    client.UserAgent = BaseSettings.userAgent;
     client.SendCookieLine = true;
     client.CookieLine = request.cookies;
     AddCookieSecrets(request.cookies);
     client.CookieHost = QUrl(request.cookieSite.isEmpty() ? target : request.cookieSite).host();
     client.ApplyProxy(true);
 
-    const QString folder = ensureFolderSlash(request.folder);
-    const QString proposed = SafeFileComponent(name, QStringLiteral("download"));
+    const QString folder = FolderWithSlash(request.folder);
+    const QString proposed = SafeFileComponent(request.name, QStringLiteral("download"));
     client.Nametype = quint8(request.nameType);
     client.Filename = proposed;
     client.Filepath = folder;
@@ -255,15 +222,14 @@ int downloadFile(QString &url, QString &name, const DownloadRequest &request)
         writeFailed = transfer.write(data, qint64(size)) != qint64(size);
         return !writeFailed;
     };
-    const bool completed =
-        request.isPost ? client.Post(target, request.postData.toUtf8(), sink) : client.Get(target, sink);
+    const bool completed = method == Method::Post ? client.Post(target, request.postData.toUtf8(), sink)
+                                                  : client.Get(target, sink);
     // An error status is an error page, not the file.
     int result = completed && !writeFailed && client.StatusCode < 400 ? HttpDownloadDone : HttpDownloadFailed;
     if (client.Fileissame) {
-        name = client.Filename;
         result = HttpDownloadSameNameKept;
     } else if (client.RedirectFtp) {
-        url = client.Location;
+        reply.url = client.Location;
         result = HttpDownloadRedirectedToFtp;
     }
     transfer.close();
@@ -274,81 +240,32 @@ int downloadFile(QString &url, QString &name, const DownloadRequest &request)
         if (result == HttpDownloadSameNameKept)
             QFile::remove(transferPath);
     }
-    if (result == HttpDownloadDone)
-        name = client.Filename;
+    if (result == HttpDownloadDone || result == HttpDownloadSameNameKept)
+        reply.name = client.Filename; // the file written, or the one already there
     EndNetOp();
     return result;
 }
 
 } // namespace
 
-bool HttpGetPage(QString &url, QString &text, QString &cookies, bool containHeader, bool useCookies,
-                 bool forceTls, int codepage, bool allowCompression, bool allowCaching, bool urlEncode,
-                 const QString &userAgent, const QString &referer)
+bool HttpGetPage(const PageRequest &request, PageReply &reply)
 {
-    PageRequest request;
-    request.url = url;
-    request.referer = referer;
-    request.userAgent = userAgent;
-    request.containHeader = containHeader;
-    request.useCookies = useCookies;
-    request.forceTls = forceTls;
-    request.codepage = codepage;
-    request.allowCompression = allowCompression;
-    request.allowCaching = allowCaching;
-    request.urlEncode = urlEncode;
-    return fetchPage(request, text, cookies, nullptr, &url);
+    return fetchPage(Method::Get, request, reply);
 }
 
-bool HttpPostPage(int &status, QString &text, QString &cookies, bool containHeader, bool noProxy,
-                  bool useCookies, bool forceTls, int codepage, bool allowCompression, bool allowCaching,
-                  bool urlEncode, const QString &postData, const QString &referer, const QString &url)
+bool HttpPostPage(const PageRequest &request, PageReply &reply)
 {
-    PageRequest request;
-    request.isPost = true;
-    request.url = url;
-    request.postData = postData;
-    request.referer = referer;
-    request.userAgent = BaseSettings.userAgent;
-    request.noProxy = noProxy;
-    request.containHeader = containHeader;
-    request.useCookies = useCookies;
-    request.forceTls = forceTls;
-    request.codepage = codepage;
-    request.allowCompression = allowCompression;
-    request.allowCaching = allowCaching;
-    request.urlEncode = urlEncode;
-    status = 0;
-    return fetchPage(request, text, cookies, &status, nullptr);
+    return fetchPage(Method::Post, request, reply);
 }
 
-int HttpDownloadFile(QString &url, const QString &referer, const QString &folder, bool forceTls, int sameMode,
-                     int codepage, QString &name, int nameType, bool allowCompression, bool allowCaching,
-                     bool urlEncode, const QString &cookies, const QString &cookieSite)
+int HttpDownloadFile(const DownloadRequest &request, DownloadReply &reply)
 {
-    DownloadRequest request{false,     {},       referer,   folder,           forceTls,
-                            sameMode,  codepage, nameType,  allowCompression, allowCaching,
-                            urlEncode, cookies,  cookieSite};
-    return downloadFile(url, name, request);
+    return downloadFile(Method::Get, request, reply);
 }
 
-int HttpPostDownloadFile(QString &url, const QString &referer, const QString &folder, bool forceTls,
-                         int sameMode, int codepage, QString &name, int nameType, bool allowCompression,
-                         bool allowCaching, bool urlEncode, const QString &cookies, const QString &postData,
-                         const QString &cookieSite)
+int HttpPostDownloadFile(const DownloadRequest &request, DownloadReply &reply)
 {
-    DownloadRequest request{true,      postData, referer,   folder,           forceTls,
-                            sameMode,  codepage, nameType,  allowCompression, allowCaching,
-                            urlEncode, cookies,  cookieSite};
-    return downloadFile(url, name, request);
-}
-
-QString FreeFileName(const QString &folder, const QString &base, const QString &ext)
-{
-    QString name = base + ext;
-    for (int n = 1; QFileInfo::exists(folder + name); ++n)
-        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
-    return name;
+    return downloadFile(Method::Post, request, reply);
 }
 
 qint64 PageSizeLimit()

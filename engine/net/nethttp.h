@@ -1,20 +1,17 @@
 #pragma once
 
+#include "engine/net/requests.h"
+
 #include <QString>
 
 // Page requests and file downloads over HTTP and HTTPS. Each creates its own client, publishes it in
 // CurrentHttpClient for Stop and the watchdog, reports progress through the status sink and never throws.
 
-// GET a page: on success url is the final address and text the decoded page (headers first with
-// containHeader). A page that arrived only in part counts as fetched, with a warning in the log.
-bool HttpGetPage(QString &url, QString &text, QString &cookies, bool containHeader, bool useCookies,
-                 bool forceTls, int codepage, bool allowCompression, bool allowCaching, bool urlEncode,
-                 const QString &userAgent, const QString &referer);
-
-// POST postData as a form; status is the HTTP status of the answer.
-bool HttpPostPage(int &status, QString &text, QString &cookies, bool containHeader, bool noProxy,
-                  bool useCookies, bool forceTls, int codepage, bool allowCompression, bool allowCaching,
-                  bool urlEncode, const QString &postData, const QString &referer, const QString &url);
+// GET a page: reply.url becomes the final address and reply.text the decoded page. A page that arrived
+// only in part counts as fetched, with a warning in the log.
+bool HttpGetPage(const PageRequest &request, PageReply &reply);
+// POST request.postData as a form; reply.status is the HTTP status of the answer.
+bool HttpPostPage(const PageRequest &request, PageReply &reply);
 
 // Results of the two downloads.
 enum HttpDownloadResult
@@ -26,20 +23,10 @@ enum HttpDownloadResult
     HttpDownloadNoTransferFile = 4
 };
 
-// Downloads url into folder through the transfer file name + "._tmp". name is the proposed name on entry
-// and the name written on result 0; on result 2 url is the FTP address. The cookie line goes only to
-// cookieSite's host (the host of url when empty).
-int HttpDownloadFile(QString &url, const QString &referer, const QString &folder, bool forceTls, int sameMode,
-                     int codepage, QString &name, int nameType, bool allowCompression, bool allowCaching,
-                     bool urlEncode, const QString &cookies, const QString &cookieSite = QString());
-int HttpPostDownloadFile(QString &url, const QString &referer, const QString &folder, bool forceTls,
-                         int sameMode, int codepage, QString &name, int nameType, bool allowCompression,
-                         bool allowCaching, bool urlEncode, const QString &cookies, const QString &postData,
-                         const QString &cookieSite = QString());
-
-// A name in folder that does not exist yet: base + ext, else base(1) + ext, base(2) + ext, ...; the rename
-// mode of the downloads never overwrites a file.
-QString FreeFileName(const QString &folder, const QString &base, const QString &ext);
+// Downloads request.url into request.folder through the transfer file proposed name + "._tmp"; the result
+// code. reply.name is the name written on result 0, reply.url the FTP address on result 2.
+int HttpDownloadFile(const DownloadRequest &request, DownloadReply &reply);
+int HttpPostDownloadFile(const DownloadRequest &request, DownloadReply &reply);
 
 // The largest page body kept in memory (default 256 MiB); a larger answer fails the request.
 qint64 PageSizeLimit();

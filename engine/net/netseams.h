@@ -5,9 +5,10 @@
 #include "engine/net/mimetypes.h"
 #include "engine/net/pagedecode.h"
 #include "engine/net/url.h"
-#include "engine/platform/filehelpers.h"
+#include "engine/platform/files.h"
 #include "engine/platform/programfolder.h"
 #include "engine/text/encoding.h"
+#include "engine/text/filenames.h"
 #include "engine/text/text.h"
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "engine/platform/idle.h"
 #include "engine/text/codepage.h"
 #include "engine/text/encoding.h"
+#include "engine/text/filenames.h"
 #include "engine/text/text.h"
 
 #include <QByteArray>
@@ -222,6 +223,26 @@ QString StripFragment(const QString &url)
 {
     const qsizetype hash = url.indexOf(QLatin1Char('#'));
     return hash < 0 ? url : url.left(hash);
+}
+
+QString NameForMode(const QString &proposed, const QString &sourceName, int nameType)
+{
+    switch (nameType) {
+    case 1:
+        return proposed + PathFileExt(sourceName);
+    case 2:
+        return sourceName;
+    case 3:
+        return StripFileExt(sourceName) + PathFileExt(proposed);
+    default:
+        return proposed;
+    }
+}
+
+bool IsFtpAddress(const QString &url)
+{
+    return startsWithNoCase(url, QLatin1StringView("ftp://")) ||
+           startsWithNoCase(url, QLatin1StringView("ftps://"));
 }
 
 QString StripUrlSuffix(const QString &fileName)

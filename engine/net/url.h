@@ -38,6 +38,10 @@ QString PathFileExt(const QString &path);
 QString PathFileName(const QString &path);
 QString StripFragment(const QString &url);
 QString StripUrlSuffix(const QString &fileName);
+// The name a file copied or fetched from a named source (a local file, an FTP file) gets in name mode
+// nameType: 1 the proposed name plus the source's extension, 2 the source's name, 3 the source's name with
+// the proposed name's extension, any other mode the proposed name. Callers make the result safe.
+QString NameForMode(const QString &proposed, const QString &sourceName, int nameType);
 
 // Scheme, root and folder of a page URL.
 QString UrlScheme(const QString &url);
@@ -56,6 +60,8 @@ QString NormalizeUrlPath(const QString &url);
 // The referer of a page request made absolute against the page URL.
 QString AbsoluteReferer(const QString &pageUrl, const QString &referer);
 
+// An "ftp://" or "ftps://" address, in any case.
+bool IsFtpAddress(const QString &url);
 // Starts with letters or digits followed by "://".
 bool IsAbsoluteUrl(const QString &url);
 // A drive letter, ":" and a slash or backslash (a path written on Windows).

@@ -21,18 +21,10 @@ QString resolutionBase(const QString &pageUrl)
     return url;
 }
 
-// The lines of a text broken by CR LF, LF or a lone CR.
-QStringList textLines(const QString &text)
-{
-    QString unified = text;
-    unified.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return unified.split(QLatin1Char('\n'));
-}
-
 QStringList exceptionLines(const QString &exceptions)
 {
     QStringList lines;
-    for (const QString &line : textLines(exceptions)) {
+    for (const QString &line : SplitLines(exceptions)) {
         const QString trimmed = TrimAll(line);
         if (!trimmed.isEmpty())
             lines.append(trimmed);
@@ -87,7 +79,7 @@ bool ResolveUrl(const QString &pageUrl, const QString &exceptions, QString &link
     const bool localPage = IsLocalPage(pageUrl);
     const QStringList exceptionList = exceptionLines(exceptions);
     QStringList result;
-    for (const QString &rawLine : textLines(links)) {
+    for (const QString &rawLine : SplitLines(links)) {
         const QString line = TrimAll(rawLine);
         switch (classifyLink(localPage, line, exceptionList)) {
         case LinkKind::Keep:

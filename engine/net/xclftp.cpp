@@ -154,27 +154,6 @@ qint64 TXclftp::FileSize(const QString &name, bool *ok)
 
 namespace {
 
-QString ensureSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
-               ? folder
-               : folder + QLatin1Char('/');
-}
-
-QString localNameFor(const QString &name, const QString &remoteFile, int nameType)
-{
-    switch (nameType) {
-    case 1:
-        return name + PathFileExt(remoteFile);
-    case 2:
-        return remoteFile;
-    case 3:
-        return StripFileExt(remoteFile) + PathFileExt(name);
-    default:
-        return name;
-    }
-}
-
 // Receives the remote file into the transfer file, resuming it when it holds a shorter part, and moves it
 // into place when complete.
 bool receiveIntoPlace(TXclftp &client, const QString &remoteFile, qint64 remoteSize, const QString &localPath)
@@ -194,14 +173,16 @@ bool receiveIntoPlace(TXclftp &client, const QString &remoteFile, qint64 remoteS
 
 } // namespace
 
-int FtpDownloadFile(QString &name, const QString &url, const QString &folder, int sameMode, int nameType)
+int FtpDownloadFile(const DownloadRequest &request, DownloadReply &reply)
 {
+    reply = DownloadReply{.name = request.name, .url = request.url};
+    const int sameMode = request.sameMode;
     BeginNetOp();
     TXclftp client;
     CurrentFtpDownloadClient = &client;
     int result = FtpDownloadDone;
     bool reachedFolder = false;
-    const FtpUrlParts parts = ParseFtpUrl(url);
+    const FtpUrlParts parts = ParseFtpUrl(request.url);
     client.Server = parts.host;
     client.Port = parts.port.toInt() > 0 ? parts.port.toInt() : 21;
     client.UserName = parts.user;
@@ -213,7 +194,6 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
         client.PassiveMode = true;
         FtpPassiveMode = true;
     }
-    QString localName = name;
     if (!client.Open() || !client.Connected()) {
         result = FtpDownloadFailed;
     } else if (!client.ChangeDir(parts.dir.startsWith(QLatin1Char('/')) ? parts.dir
@@ -221,10 +201,10 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
         result = FtpDownloadFailed;
     } else {
         reachedFolder = true;
-        const QString target = ensureSlash(folder);
+        const QString target = FolderWithSlash(request.folder);
         const QString remoteFile = parts.fileName;
-        localName = SafeFileComponent(localNameFor(name, remoteFile, nameType),
-                                      SafeFileComponent(name, QStringLiteral("download")));
+        const QString proposed = SafeFileComponent(request.name, QStringLiteral("download"));
+        QString localName = SafeFileComponent(NameForMode(proposed, remoteFile, request.nameType), proposed);
         // A server that does not tell sizes still serves files; only the skip mode's comparison needs one.
         bool sizeOk = false;
         const qint64 remoteSize = client.FileSize(remoteFile, &sizeOk);
@@ -239,23 +219,22 @@ int FtpDownloadFile(QString &name, const QString &url, const QString &folder, in
                 if (sameMode == 1 && QFileInfo(target + localName).size() == remoteSize)
                     result = FtpDownloadSameFilePresent;
                 else if (sameMode == 0)
-                    localName = FreeFileName(target, SafeFileComponent(name, QStringLiteral("download")),
-                                             PathFileExt(remoteFile));
+                    localName = FreeFileName(target, proposed, PathFileExt(remoteFile));
             }
             if (result == FtpDownloadDone &&
                 !receiveIntoPlace(client, remoteFile, remoteSize, target + localName))
                 result = FtpDownloadFailed;
         }
+        if (result != FtpDownloadFailed)
+            reply.name = localName;
     }
     if (reachedFolder && result == FtpDownloadFailed)
         FtpPassiveMode = !FtpPassiveMode; // the next attempt tries the other mode
-    if (result != FtpDownloadFailed)
-        name = localName;
     client.Close();
     CurrentFtpDownloadClient = nullptr;
     EndNetOp();
     if (result == FtpDownloadFailed && !client.ErrorText.isEmpty())
-        qInfo("FTP download of %s failed: %s", qPrintable(MaskUrlPassword(url)),
+        qInfo("FTP download of %s failed: %s", qPrintable(MaskUrlPassword(request.url)),
               qPrintable(client.ErrorText));
     return result;
 }

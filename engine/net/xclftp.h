@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/net/curlsession.h"
+#include "engine/net/requests.h"
 
 #include <QString>
 
@@ -51,7 +52,8 @@ enum FtpDownloadResult
     FtpDownloadSameFilePresent = 2
 };
 
-// Downloads an ftp:// or ftps:// file into folder. name is the proposed name on entry and the name used
-// on results 1 and 2. The file is received into name + "._tmp" and moved into place when complete; a later
-// call resumes that transfer file.
-int FtpDownloadFile(QString &name, const QString &url, const QString &folder, int sameMode, int nameType);
+// Downloads an ftp:// or ftps:// file (request.url) into request.folder, named by request.name,
+// request.nameType and request.sameMode; reply.name is the name used on results 1 and 2. The file is
+// received into that name + "._tmp" and moved into place when complete; a later call resumes that transfer
+// file.
+int FtpDownloadFile(const DownloadRequest &request, DownloadReply &reply);

@@ -51,17 +51,6 @@ QString HttpHeaderValue(const QString &headers, const QString &name)
     return {};
 }
 
-QString SafeFileComponent(const QString &name, const QString &fallback)
-{
-    QString last =
-        name.mid(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
-    last.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    last = last.trimmed();
-    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
-        return fallback;
-    return last;
-}
-
 // ---- cookies
 
 void HttpCookieManager::add(const QString &name, const QString &value, const QString &url)
@@ -379,7 +368,7 @@ void TXclhttp::headersComplete(const QString &url)
 void TXclhttp::applyDownloadRules()
 {
     const int status = int(m_transfer.responseCode());
-    if (startsWithNoCase(Location, "ftp://") || startsWithNoCase(Location, "ftps://")) {
+    if (IsFtpAddress(Location)) {
         RedirectFtp = true;
         m_transfer.cancel();
         return;
@@ -403,9 +392,10 @@ void TXclhttp::applyDownloadRules()
 void TXclhttp::chooseDownloadName()
 {
     const QString proposed = Filename;
-    const QString headerName = SafeFileComponent(ContentDispositionName(HeadersText), QString());
+    // Both source names come escaped; the name chosen from them is made safe once, at the end.
+    const QString headerName = ContentDispositionName(HeadersText).trimmed();
     const QString typeExt = MimeTypeToExt(HeadersText);
-    const QString urlName = SafeFileComponent(UrlFileName(Url), QString());
+    const QString urlName = UrlFileName(Url).trimmed();
     const QString sourceName = headerName.isEmpty() ? urlName : headerName;
     auto withoutExt = [](const QString &name) { return name.left(name.size() - PathFileExt(name).size()); };
     QString chosen = proposed;

@@ -126,7 +126,3 @@ void AbortHttp();
 
 // The value of the first header of that name in a raw header block, or an empty text.
 QString HttpHeaderValue(const QString &headers, const QString &name);
-
-// A file name from a server or an address made one safe name inside its folder: the last path component,
-// without control characters; "", "." and ".." give the fallback.
-QString SafeFileComponent(const QString &name, const QString &fallback);

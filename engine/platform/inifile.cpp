@@ -1,9 +1,9 @@
 #include "engine/platform/inifile.h"
 
 #include "engine/text/codepage.h"
+#include "engine/text/text.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -69,7 +69,7 @@ void IniFile::load()
         return;
     const QString text = decodeText(file.readAll());
     m_lineBreak = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    QStringList lines = SplitLines(text);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (const QString &raw : std::as_const(lines)) {
@@ -187,9 +187,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     load();
     // Values are one line each; a line break would start a new key.
-    QString clean = value;
-    clean.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
-    clean = clean.trimmed();
+    const QString clean = SplitLines(value, Qt::SkipEmptyParts).join(u' ').trimmed();
     Section *s = findSection(section);
     if (!s) {
         if (!m_sections.last().lines.isEmpty() && !m_sections.last().lines.last().text.trimmed().isEmpty())

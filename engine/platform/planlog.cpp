@@ -1,6 +1,7 @@
 #include "engine/platform/planlog.h"
 
 #include "engine/platform/worklog.h"
+#include "engine/text/filenames.h"
 #include "engine/text/text.h"
 
 #include <QDir>

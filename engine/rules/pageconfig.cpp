@@ -1,6 +1,7 @@
 #include "engine/rules/pageconfig.h"
 
 #include "engine/rules/rulepattern.h"
+#include "engine/text/text.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -103,12 +104,6 @@ bool hasForbiddenCharacter(const QString &name, const QString &forbidden)
             return true;
     }
     return false;
-}
-
-QStringList lines(const QString &text)
-{
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    return text.split(lineBreak);
 }
 
 // A flag of the older positional flag block: a number other than 0, or the word true in any case.
@@ -438,10 +433,10 @@ QString ConvertLegacy(const LegacyColumns &columns, bool istrimrule)
     QString claimedText = columns.pagesitem;
     claimedText.replace(blockTag, QStringLiteral("\r\n"));
     QSet<QString> claimed;
-    for (const QString &line : lines(claimedText))
+    for (const QString &line : SplitLines(claimedText))
         claimed.insert(line.trimmed());
     QStringList unassigned;
-    for (const QString &line : lines(columns.userparaname.trimmed())) {
+    for (const QString &line : SplitLines(columns.userparaname.trimmed())) {
         const QString name = line.trimmed();
         if (!name.isEmpty() && !claimed.contains(name))
             unassigned << name;
@@ -451,13 +446,13 @@ QString ConvertLegacy(const LegacyColumns &columns, bool istrimrule)
                                  : columns.pagesurl;
 
     Json document = Json::object();
-    for (const QString &line : lines(columns.pagesname)) {
+    for (const QString &line : SplitLines(columns.pagesname)) {
         const QString pageName = line.trimmed();
         if (pageName.isEmpty())
             continue;
         // The first page made also takes the items no page claims, ahead of its own.
         QStringList itemNames = document.empty() ? unassigned : QStringList();
-        itemNames += lines(NamedAtBlock(pageName, columns.pagesitem));
+        itemNames += SplitLines(NamedAtBlock(pageName, columns.pagesitem));
         Json items = Json::object();
         for (const QString &rawName : std::as_const(itemNames)) {
             const QString name = rawName.trimmed();

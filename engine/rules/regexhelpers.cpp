@@ -163,3 +163,10 @@ QString RegexReplaceText(const QString &text, const QString &pattern, const QStr
     const RegexPattern compiled(pattern, ignoreCase ? RegexPattern::IgnoreCase : RegexPattern::NoOption);
     return compiled.replace(text, replacement, replaceAll, groupRefs);
 }
+
+QString ReplaceByGroupRef(const QString &marker, int index, const QString &text)
+{
+    if (index < 0 || index > 8)
+        return text;
+    return ReplaceAllNoCase(text, marker, u'$' + QString::number(index + 1));
+}

@@ -42,3 +42,7 @@ Tregarray RegexMatchArray(const QString &pattern, const QString &text, bool allM
 // when groupRefs is set.
 QString RegexReplaceText(const QString &text, const QString &pattern, const QString &replacement,
                          bool replaceAll, bool ignoreCase, bool groupRefs);
+
+// For index 0 to 8, every occurrence of the marker (ignoring case) becomes the group reference "$1" to "$9";
+// otherwise nothing.
+QString ReplaceByGroupRef(const QString &marker, int index, const QString &text);

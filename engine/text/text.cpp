@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 QString foldCase(const QString &text)
 {
     QString folded = text;
@@ -59,6 +62,27 @@ void SplitText(const QString &text, const QString &delimiter, QStringList &list,
         return;
     }
     list = text.split(delimiter, behaviour, Qt::CaseSensitive);
+}
+
+QStringList SplitLines(QStringView text, Qt::SplitBehavior behavior)
+{
+    QStringList lines;
+    const auto take = [&](QStringView line) {
+        if (!line.isEmpty() || behavior == Qt::KeepEmptyParts)
+            lines << line.toString();
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        take(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    take(text.sliced(start));
+    return lines;
 }
 
 bool ContainsKeyword(const QString &text, const QString &keywords)
@@ -187,78 +211,32 @@ bool EnsureDir(const QString &path)
     return QDir().mkpath(path) && QFileInfo(path).isDir();
 }
 
-namespace {
-
-bool isControl(char16_t unit)
+void SplitFixedWidth(const QString &text, int width, QStringList &list)
 {
-    return unit < 0x20 || unit == 0x7F;
+    width = qMax(width, 1);
+    const qsizetype pieces = text.size() / width + 1;
+    for (qsizetype i = 0; i < pieces; ++i)
+        list << text.mid(i * width, width);
 }
 
-QString percentEscape(char16_t unit)
+qint64 RoundUp(double number)
 {
-    return QStringLiteral("%%1").arg(uint(unit), 2, 16, QChar(u'0'));
+    const double whole = std::trunc(number);
+    return qint64(whole) + (number - whole > 0 ? 1 : 0);
 }
 
-// Cuts text to at most maxBytes of UTF-8 without splitting a character.
-QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
+void SortIntStrings(QStringList &lines)
 {
-    qsizetype bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char16_t unit = text.at(i).unicode();
-        const bool pair =
-            QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const qsizetype size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-        if (bytes + size > maxBytes)
-            break;
-        bytes += size;
-        i += pair ? 2 : 1;
+    if (lines.size() <= 1)
+        return;
+    QList<qint64> numbers;
+    numbers.reserve(lines.size());
+    for (const QString &line : std::as_const(lines)) {
+        bool ok = false;
+        const qint64 number = TrimAll(line).toLongLong(&ok);
+        numbers << (ok ? number : 0);
     }
-    return text.left(i);
-}
-
-} // namespace
-
-QString EscapeFileName(const QString &text)
-{
-    static const QString reserved = QStringLiteral("\"*/:<>?\\|");
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (reserved.contains(c) || isControl(c.unicode()))
-            out += percentEscape(c.unicode());
-        else
-            out += c;
-    }
-    // Names the file system gives a meaning of its own.
-    if (out.isEmpty())
-        return QStringLiteral("_");
-    if (out == u"." || out == u"..")
-        return QString(out).replace(u'.', QStringLiteral("%2e"));
-
-    constexpr qsizetype maxBytes = 255;
-    if (out.toUtf8().size() <= maxBytes)
-        return out;
-    constexpr qsizetype longestKeptExtension = 32;
-    const qsizetype dot = out.lastIndexOf(u'.');
-    const QString extension = dot > 0 ? out.mid(dot) : QString();
-    if (extension.isEmpty() || extension.toUtf8().size() > longestKeptExtension)
-        return cutToUtf8Bytes(out, maxBytes);
-    return cutToUtf8Bytes(out.left(dot), maxBytes - extension.toUtf8().size()) + extension;
-}
-
-bool IsValidFileName(const QString &text)
-{
-    constexpr qsizetype maxLength = 250;
-    if (TrimAll(text).isEmpty() || text.size() > maxLength)
-        return false;
-    static const QString refused = QStringLiteral("\"*:<>?|");
-    for (const QChar c : text) {
-        if (refused.contains(c) || isControl(c.unicode()))
-            return false;
-    }
-    if (text.startsWith(u'/') || text.startsWith(u'\\'))
-        return false;
-    const QStringList parts = QString(text).replace(u'\\', u'/').split(u'/');
-    return !parts.contains(QStringLiteral(".."));
+    std::stable_sort(numbers.begin(), numbers.end());
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        lines[i] = QString::number(numbers.at(i));
 }

@@ -16,6 +16,9 @@ qsizetype FindText(const QString &sub, const QString &text, bool matchCase);
 qsizetype CountText(const QString &sub, const QString &text, bool matchCase);
 // Clears the list and fills it with the pieces between delimiters.
 void SplitText(const QString &text, const QString &delimiter, QStringList &list, bool dropEmpty);
+// The lines of a text broken by CR LF, LF or a lone CR: n breaks give n + 1 lines unless empty ones are
+// skipped.
+QStringList SplitLines(QStringView text, Qt::SplitBehavior behavior = Qt::KeepEmptyParts);
 // True when the text holds, ignoring case, any of the blank-separated keywords; "<%space%>" inside a keyword
 // stands for a blank.
 bool ContainsKeyword(const QString &text, const QString &keywords);
@@ -36,10 +39,9 @@ int CompareFileLines(const QStringList &list, qsizetype i, qsizetype j);
 // True when the folder exists or was created with its missing parents.
 bool EnsureDir(const QString &path);
 
-// A file name made safe: the characters a file name cannot hold and control characters become percent
-// escapes, "", "." and ".." become a plain name, and a name over 255 bytes is shortened keeping its
-// extension.
-QString EscapeFileName(const QString &text);
-// Checks a relative upload path built from collected values: not blank, at most 250 characters, none of the
-// characters '"', '*', ':', '<', '>', '?', '|' or control characters, no leading "/" or "\" and no ".." part.
-bool IsValidFileName(const QString &text);
+// Appends length / width + 1 pieces of the text of the given width; the last holds the rest (maybe empty).
+void SplitFixedWidth(const QString &text, int width, QStringList &list);
+// With more than one line, the lines become their integer values sorted ascending (not a number counts as 0).
+void SortIntStrings(QStringList &lines);
+// The integer part, plus 1 when the number has a positive fractional part.
+qint64 RoundUp(double number);

@@ -19,7 +19,7 @@ public:
         m_cj = base("rule_c", {{"name", "采集"},
                                {"Urllist", "http://site.test/list"},
                                {"RLlist", "<a href=\"<%fileid%>\"><%title%></a>"},
-                               {"configs", R"({"pageconfig":"{\"内容页\":{}}"})"}});
+                               {"configs", R"({"useragents":"only agent","pageconfig":"{\"内容页\":{}}"})"}});
         m_key = base("rule_key", {{"name", "中间"}});
         m_post =
             base("rule_post", {{"name", "发布"},
@@ -86,6 +86,8 @@ TEST_F(ArticleJobTest, LoadsTheRowThePlanAndItsRules)
     EXPECT_EQ(plan.name, QStringLiteral("方案"));
     EXPECT_EQ(runState().NextArticleDelay, 12);
     EXPECT_EQ(BaseSettings.delaytime, 90);
+    EXPECT_EQ(job.datacj.pickedUserAgent, QStringLiteral("only agent"));
+    EXPECT_EQ(BaseSettings.userAgent, QString()); // the article run decides what to do with the pick
 
     // The rule's own SUBJECT parameter stands for the title parameter; body and list URL are added.
     QStringList params;

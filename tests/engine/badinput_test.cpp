@@ -1,10 +1,10 @@
 // Broken and extreme input through every text, pattern and template routine: each must come back with its
 // empty or unchanged result, never crash or hang.
-#include "engine/platform/filehelpers.h"
 #include "engine/rules/regexhelpers.h"
 #include "engine/rules/rulepattern.h"
 #include "engine/rules/valuetemplate.h"
 #include "engine/text/encoding.h"
+#include "engine/text/filenames.h"
 #include "engine/text/hash.h"
 #include "engine/text/text.h"
 

@@ -142,3 +142,9 @@ TEST_F(ProxyEnvironmentTest, NoProxyList)
     qputenv("no_proxy", "*");
     EXPECT_TRUE(ProxyBypassed(QStringLiteral("anything.test")));
 }
+
+TEST(BrowserEmulation, HasNoRegistryToChange)
+{
+    EXPECT_TRUE(SetIeEmulation(11001));
+    EXPECT_EQ(GetIeVersion(), QStringLiteral("11"));
+}

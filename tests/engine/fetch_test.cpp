@@ -95,13 +95,14 @@ TEST_F(FetchTest, LocalPagesOnlyFromTheRuleOrALocalPage)
     } cases[] = {
         {QString(), true}, {"file://" + dir.filePath("list.html"), true}, {server.url("/list"), false}};
     for (const Case &c : cases) {
-        QString url = "file://" + dir.filePath("secret.txt");
-        QString text;
-        QString cookies;
-        EXPECT_EQ(FetchPage(url, text, cookies, false, false, false, 65001, true, true, false, {}, c.referer),
-                  c.ok)
+        PageReply page;
+        EXPECT_EQ(
+            FetchPage(
+                {.url = "file://" + dir.filePath("secret.txt"), .referer = c.referer, .codepage = 65001},
+                page),
+            c.ok)
             << c.referer.toStdString();
-        EXPECT_EQ(text, c.ok ? "local text" : "");
+        EXPECT_EQ(page.text, c.ok ? "local text" : "");
     }
     EXPECT_TRUE(log.contains(QStringLiteral("不允许读取")));
 }
@@ -115,43 +116,51 @@ TEST_F(FetchTest, RetriesAndPostFallBack)
     EXPECT_FALSE(runState().StopRequested);
 
     for (const char *path : {"/form?q=1", "/getonly?q=1"}) {
-        QString url = server.url(path);
-        QString text;
-        QString cookies;
-        EXPECT_TRUE(FetchWithParams(url, text, cookies, false, true, false, false, 65001, true, true, false,
-                                    "extra=2", {}, {}));
-        EXPECT_EQ(text, QString(path).startsWith("/form") ? "posted q=1&extra=2" : "got 1");
+        PageReply page;
+        EXPECT_TRUE(FetchWithParams({.url = server.url(path),
+                                     .codepage = 65001,
+                                     .postData = QStringLiteral("extra=2"),
+                                     .noProxy = true},
+                                    page));
+        EXPECT_EQ(page.text, QString(path).startsWith("/form") ? "posted q=1&extra=2" : "got 1");
     }
-    QString status;
-    int code = 0;
-    QString text;
-    QString cookies;
-    EXPECT_TRUE(FetchPost(code, text, cookies, false, true, false, false, 65001, true, true, false,
-                          "a=1\r\nb=2", {}, server.url("/form")));
-    EXPECT_EQ(text, "posted a=1&b=2");
+    PageReply page;
+    EXPECT_TRUE(FetchPost({.url = server.url("/form"),
+                           .codepage = 65001,
+                           .postData = QStringLiteral("a=1\r\nb=2"),
+                           .noProxy = true},
+                          page));
+    EXPECT_EQ(page.text, "posted a=1&b=2");
     EXPECT_EQ(UrlQuery("http://x/?a=1?b"), "a=1?b");
     EXPECT_EQ(UrlQuery("http://x/"), "");
 }
 
 TEST_F(FetchTest, AttachmentsGetRuleCookiesOnlyOnTheRuleSite)
 {
-    QString name = QStringLiteral("A");
+    QString name;
     const QString folder = dir.filePath("down/deeper");
-    EXPECT_TRUE(
-        DownloadAttachment(job(server.url("/list")), server.url("/files/a.txt"), {}, 2, name, 1, folder));
+    EXPECT_TRUE(DownloadAttachment(
+        job(server.url("/list")),
+        {.url = server.url("/files/a.txt"), .folder = folder, .name = QStringLiteral("A"), .nameType = 1},
+        name));
     EXPECT_EQ(name, "a.txt");
     EXPECT_EQ(readTestFile(folder + "/a.txt"), "cookie=login=yes");
 
-    name = QStringLiteral("b");
     const QString other = QStringLiteral("http://localhost:%1/files/a.txt").arg(server.port());
-    EXPECT_TRUE(DownloadAttachment(job(server.url("/list")), other, {}, 2, name, 1, folder));
+    EXPECT_TRUE(DownloadAttachment(
+        job(server.url("/list")),
+        {.url = other, .folder = folder, .name = QStringLiteral("b"), .nameType = 1}, name));
     EXPECT_EQ(readTestFile(folder + "/b.txt"), "cookie=");
 
     // Same name kept, and a password in the address never reaches the log.
-    name = QStringLiteral("b");
     const QString withPassword =
         QStringLiteral("http://user:hunter2@localhost:%1/files/a.txt").arg(server.port());
-    EXPECT_TRUE(DownloadAttachment(job(server.url("/list")), withPassword, {}, 1, name, 1, folder));
+    name.clear();
+    EXPECT_TRUE(DownloadAttachment(
+        job(server.url("/list")),
+        {.url = withPassword, .folder = folder, .name = QStringLiteral("b"), .nameType = 1, .sameMode = 1},
+        name));
+    EXPECT_EQ(name, "b.txt");
     EXPECT_TRUE(log.contains(QStringLiteral("状态：下载目录已有同名文件，跳过下载")));
     EXPECT_FALSE(log.contains("hunter2"));
     EXPECT_TRUE(log.contains(QStringLiteral("执行：开始下载文件：")));
@@ -162,32 +171,56 @@ TEST_F(FetchTest, LocalAttachmentsAndFailures)
     QDir(dir.path()).mkdir("src");
     writeTestFile(dir.filePath("src/photo.jpg"), "jpeg bytes");
     const QString source = "file://" + dir.filePath("src/photo.jpg");
-    QString name = QStringLiteral("pic");
-    EXPECT_TRUE(DownloadAttachment(job(server.url("/list")), source, {}, 2, name, 1, dir.filePath("out")))
+    const auto picture = [&](int sameMode, const QString &referer = QString()) {
+        return DownloadRequest{.url = source,
+                               .referer = referer,
+                               .folder = dir.filePath("out"),
+                               .name = QStringLiteral("pic"),
+                               .nameType = 1,
+                               .sameMode = sameMode};
+    };
+    QString name;
+    EXPECT_TRUE(DownloadAttachment(job(server.url("/list")), picture(2), name))
         << log.text(WorkView::Info).toStdString();
     EXPECT_EQ(name, "pic.jpg");
     EXPECT_EQ(readTestFile(dir.filePath("out/pic.jpg")), "jpeg bytes");
     // Same-name modes: rename never overwrites, skip keeps the file there.
     writeTestFile(dir.filePath("out/pic.jpg"), "theirs");
     for (int sameMode : {0, 1}) {
-        name = QStringLiteral("pic");
-        EXPECT_TRUE(
-            DownloadAttachment(job(server.url("/list")), source, {}, sameMode, name, 1, dir.filePath("out")));
+        name.clear();
+        EXPECT_TRUE(DownloadAttachment(job(server.url("/list")), picture(sameMode), name));
         EXPECT_EQ(readTestFile(dir.filePath("out/pic.jpg")), "theirs") << sameMode;
         EXPECT_EQ(name == "pic.jpg", sameMode == 1) << name.toStdString();
     }
 
     // A local address found on a web page is not copied.
-    name = QStringLiteral("stolen");
-    EXPECT_FALSE(DownloadAttachment(job(server.url("/list")), source, server.url("/article"), 2, name, 1,
-                                    dir.filePath("out")));
-    EXPECT_FALSE(QFile::exists(dir.filePath("out/stolen.jpg")));
+    const int filesBefore = QDir(dir.filePath("out")).entryList(QDir::Files).size();
+    EXPECT_FALSE(DownloadAttachment(job(server.url("/list")), picture(2, server.url("/article")), name));
+    EXPECT_EQ(readTestFile(dir.filePath("out/pic.jpg")), "theirs");
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files).size(), filesBefore);
 
     writeTestFile(dir.filePath("file-not-folder"), "x");
-    name = QStringLiteral("x");
-    EXPECT_FALSE(DownloadAttachment(job(server.url("/list")), server.url("/files/a.txt"), {}, 2, name, 0,
-                                    dir.filePath("file-not-folder/sub")));
+    EXPECT_FALSE(DownloadAttachment(job(server.url("/list")),
+                                    {.url = server.url("/files/a.txt"),
+                                     .folder = dir.filePath("file-not-folder/sub"),
+                                     .name = QStringLiteral("x")},
+                                    name));
     EXPECT_TRUE(log.contains(QStringLiteral("错误：无法创建下载目录")));
+}
+
+TEST_F(FetchTest, AttachmentNamesAreLowerCaseAndOneNameInTheFolder)
+{
+    writeTestFile(dir.filePath("photo.jpg"), "jpeg bytes");
+    const QString folder = dir.filePath("out");
+    for (const QString &url :
+         QStringList{server.url("/files/a.txt"), "file://" + dir.filePath("photo.jpg")}) {
+        QString name;
+        EXPECT_TRUE(DownloadAttachment(
+            job(server.url("/list")), {.url = url, .folder = folder, .name = QStringLiteral("../A?B")}, name))
+            << url.toStdString();
+        EXPECT_EQ(name, "..%2fa%3fb") << url.toStdString();
+        EXPECT_TRUE(QFile::exists(folder + "/" + name)) << url.toStdString();
+    }
 }
 
 } // namespace

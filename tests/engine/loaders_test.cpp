@@ -5,10 +5,10 @@
 #include "engine/data/tdm.h"
 #include "engine/text/json.h"
 #include "engine/text/random.h"
+#include "engine/text/text.h"
 #include "support/programfolder.h"
 #include "support/rows.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -78,9 +78,11 @@ TEST_F(LoadersTest, CollectionRuleColumnsAndConfigs)
     EXPECT_TRUE(rule.ismlist);
     EXPECT_FALSE(rule.isupdatejson);
     EXPECT_EQ(rule.pageconfig, QStringLiteral("{\"p\":{}}"));
-    EXPECT_TRUE(BaseSettings.userAgent == QStringLiteral("agent one") ||
-                BaseSettings.userAgent == QStringLiteral("agent two"))
-        << BaseSettings.userAgent.toStdString();
+    // The loader picks a line of the list and leaves the settings to the caller.
+    EXPECT_TRUE(rule.pickedUserAgent == QStringLiteral("agent one") ||
+                rule.pickedUserAgent == QStringLiteral("agent two"))
+        << rule.pickedUserAgent.toStdString();
+    EXPECT_EQ(BaseSettings.userAgent, QStringLiteral("default agent"));
 
     EXPECT_EQ(CheckCjRule(rule, QStringLiteral("方案A")), 2);
     EXPECT_EQ(rule.errmsg, QStringLiteral("采集规则（新闻）的“列表网址”未填，请修改！"));
@@ -111,6 +113,7 @@ TEST_F(LoadersTest, OlderCollectionRuleGetsItsPageConfiguration)
         EXPECT_EQ(pages.at("内容页").at("items").at("标题").at("rulefix"), "<[列表标题]>");
         EXPECT_EQ(pages.at("内容页").at("items").at("正文").at("rule"), "<%content%>");
         EXPECT_FALSE(rule.ismlist);
+        EXPECT_EQ(rule.pickedUserAgent, QString()); // no list, no pick
     }
 }
 
@@ -166,8 +169,7 @@ TEST_F(LoadersTest, IntermediateRuleSynonymDraw)
         TRDataKey rule;
         ASSERT_TRUE(LoadKeyRule(rule, addRow(QStringLiteral("rule_key"),
                                              {{"name", " 中间 "}, {"synword", five}, {"usenum", c.usenum}})));
-        QStringList lines =
-            rule.synword.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+        QStringList lines = SplitLines(rule.synword, Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), c.lines) << c.usenum;
         EXPECT_EQ(lines.removeDuplicates(), 0);
         if (c.usenum == 2)

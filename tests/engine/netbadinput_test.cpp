@@ -84,9 +84,10 @@ protected:
 
     bool page(const QString &url, QString &text)
     {
-        QString address = url;
-        QString cookies;
-        return HttpGetPage(address, text, cookies, false, false, false, 65001, true, true, false, {}, {});
+        PageReply page;
+        const bool ok = HttpGetPage({.url = url, .codepage = 65001}, page);
+        text = page.text;
+        return ok;
     }
 
     RecordingLogSink log;
@@ -135,13 +136,11 @@ TEST_F(NetBadInputTest, BodiesThatDoNotInflateAreNoPages)
     for (const Case &c : cases) {
         RawAnswerServer server("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
                                QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body);
-        QString url = server.url("/z");
-        QString text;
-        QString cookies;
-        EXPECT_FALSE(HttpGetPage(url, text, cookies, false, false, false, 65001, c.allowCompression, true,
-                                 false, {}, {}))
+        PageReply page;
+        EXPECT_FALSE(HttpGetPage(
+            {.url = server.url("/z"), .codepage = 65001, .allowCompression = c.allowCompression}, page))
             << c.what;
-        EXPECT_TRUE(text.isEmpty()) << c.what;
+        EXPECT_TRUE(page.text.isEmpty()) << c.what;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("无法解压")));
 }
@@ -166,12 +165,16 @@ TEST_F(NetBadInputTest, DownloadsOfBrokenAnswersLoseNothingOnDisk)
     };
     for (const Case &c : cases) {
         RawAnswerServer server(c.answer);
-        QString url = server.url("/keep.txt");
-        QString name = QStringLiteral("keep.txt");
-        const int result = HttpDownloadFile(url, {}, dir.path(), false, 0, 0, name, 2, true, true, false, {});
+        DownloadReply reply;
+        const int result = HttpDownloadFile({.url = server.url("/keep.txt"),
+                                             .folder = dir.path(),
+                                             .name = QStringLiteral("keep.txt"),
+                                             .nameType = 2,
+                                             .sameMode = 0},
+                                            reply);
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(readTestFile(dir.filePath("keep.txt")), "precious") << c.what;
-        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QChar(0))) << c.what;
+        EXPECT_FALSE(reply.name.contains(QLatin1Char('/')) || reply.name.contains(QChar(0))) << c.what;
     }
     EXPECT_EQ(QDir(dir.path() + "/..").entryList({"keep.txt"}).size(), 0);
 }

@@ -48,6 +48,19 @@ protected:
         return QStringLiteral("ftp://user:%1@127.0.0.1:%2%3").arg(password).arg(server->port()).arg(path);
     }
     TXclftp connected() { return {}; }
+    // Downloads into the local folder: name goes in as the proposed name and comes back as the name used.
+    int download(QString &name, const QString &address, int sameMode, int nameType = 0)
+    {
+        DownloadReply reply;
+        const int result = FtpDownloadFile({.url = address,
+                                            .folder = local.path(),
+                                            .name = name,
+                                            .nameType = nameType,
+                                            .sameMode = sameMode},
+                                           reply);
+        name = reply.name;
+        return result;
+    }
 
     static inline QTemporaryDir *root = nullptr;
     static inline FtpTestServer *server = nullptr;
@@ -60,8 +73,7 @@ TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
     for (bool passive : {true, false}) {
         FtpPassiveMode = passive;
         QString name = QStringLiteral("copy");
-        EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 1), FtpDownloadDone)
-            << passive;
+        EXPECT_EQ(download(name, url("/pub/file.bin"), 2, 1), FtpDownloadDone) << passive;
         EXPECT_EQ(name, "copy.bin");
         EXPECT_EQ(readTestFile(local.filePath("copy.bin")), content());
         EXPECT_FALSE(QFile::exists(local.filePath("copy.bin._tmp")));
@@ -69,14 +81,12 @@ TEST_F(NetFtpTest, DownloadsInPassiveAndActiveMode)
     }
     // A server that tells no sizes still serves the file; only the skip mode cannot compare.
     QString name = QStringLiteral("nosize.bin");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/nosize.bin"), local.path(), 1, 0), FtpDownloadDone);
+    EXPECT_EQ(download(name, url("/pub/nosize.bin"), 1), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("nosize.bin")), content());
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/nosize.bin"), local.path(), 1, 0), FtpDownloadFailed);
+    EXPECT_EQ(download(name, url("/pub/nosize.bin"), 1), FtpDownloadFailed);
     // The HTTP client does not speak FTP.
-    QString address = url("/pub/file.bin");
-    QString text;
-    QString cookies;
-    EXPECT_FALSE(HttpGetPage(address, text, cookies, false, false, false, 65001, true, true, false, {}, {}));
+    PageReply page;
+    EXPECT_FALSE(HttpGetPage({.url = url("/pub/file.bin"), .codepage = 65001}, page));
     EXPECT_TRUE(status.texts.contains(QStringLiteral("FTP已连接")));
     EXPECT_TRUE(status.texts.contains(QStringLiteral("正在传送数据")));
     EXPECT_EQ(CurrentFtpDownloadClient, nullptr);
@@ -87,30 +97,30 @@ TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
 {
     QString name = QStringLiteral("file.bin");
     writeTestFile(local.filePath("file.bin"), QByteArray(content().size(), 'x'));
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 1, 0), FtpDownloadSameFilePresent);
+    EXPECT_EQ(download(name, url("/pub/file.bin"), 1), FtpDownloadSameFilePresent);
     EXPECT_EQ(readTestFile(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
 
     // Rename mode keeps the existing file and picks a free name.
     name = QStringLiteral("file.bin");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 0, 0), FtpDownloadDone);
+    EXPECT_EQ(download(name, url("/pub/file.bin"), 0), FtpDownloadDone);
     EXPECT_NE(name, "file.bin");
     EXPECT_EQ(readTestFile(local.filePath(name)), content());
     EXPECT_EQ(readTestFile(local.filePath("file.bin")), QByteArray(content().size(), 'x'));
 
     name = QStringLiteral("file.bin");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_EQ(download(name, url("/pub/file.bin"), 2), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("file.bin")), content());
 
     // A shorter local file of that name is not appended to; a transfer file of ours is resumed (its own
     // first bytes stay, which shows that only the rest was received).
     writeTestFile(local.filePath("other.bin"), "short");
     name = QStringLiteral("other.bin");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 1, 0), FtpDownloadDone);
+    EXPECT_EQ(download(name, url("/pub/file.bin"), 1), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("other.bin")), content());
     // Rename mode does not overwrite a file of another size either.
     writeTestFile(local.filePath("mine.bin"), "mine");
     name = QStringLiteral("mine.bin");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 0, 0), FtpDownloadDone);
+    EXPECT_EQ(download(name, url("/pub/file.bin"), 0), FtpDownloadDone);
     EXPECT_NE(name, "mine.bin");
     EXPECT_EQ(readTestFile(local.filePath(name)), content());
     EXPECT_EQ(readTestFile(local.filePath("mine.bin")), "mine");
@@ -118,7 +128,7 @@ TEST_F(NetFtpTest, SameFileModesAndResumeFromTheTransferFile)
     const QByteArray half = QByteArray(1000, '#');
     writeTestFile(local.filePath("resumed.bin._tmp"), half);
     name = QStringLiteral("resumed.bin");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin"), local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_EQ(download(name, url("/pub/file.bin"), 2), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("resumed.bin")), half + content().mid(1000));
 }
 
@@ -133,7 +143,7 @@ TEST_F(NetFtpTest, StopLeavesTheTransferFileAndTheNextCallResumesIt)
             runState().StopRequested = true;
     };
     QString name = QStringLiteral("big.bin");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_EQ(download(name, url("/pub/big.bin"), 2), FtpDownloadFailed);
     services().idle = nullptr;
     const qint64 part = QFileInfo(local.filePath("big.bin._tmp")).size();
     EXPECT_GT(part, 0);
@@ -141,7 +151,7 @@ TEST_F(NetFtpTest, StopLeavesTheTransferFileAndTheNextCallResumesIt)
     EXPECT_FALSE(QFile::exists(local.filePath("big.bin")));
 
     runState().StopRequested = false;
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/big.bin"), local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_EQ(download(name, url("/pub/big.bin"), 2), FtpDownloadDone);
     EXPECT_TRUE(readTestFile(local.filePath("big.bin")) == big);
     EXPECT_FALSE(QFile::exists(local.filePath("big.bin._tmp")));
 }
@@ -149,12 +159,12 @@ TEST_F(NetFtpTest, StopLeavesTheTransferFileAndTheNextCallResumesIt)
 TEST_F(NetFtpTest, FailuresSwitchThePassiveModeOnlyAfterReachingTheFolder)
 {
     QString name = QStringLiteral("x");
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/missing.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_EQ(download(name, url("/pub/missing.bin"), 2), FtpDownloadFailed);
     EXPECT_FALSE(FtpPassiveMode);
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/missing.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_EQ(download(name, url("/pub/missing.bin"), 2), FtpDownloadFailed);
     EXPECT_TRUE(FtpPassiveMode);
-    EXPECT_EQ(FtpDownloadFile(name, url("/pub/file.bin", "wrong"), local.path(), 2, 0), FtpDownloadFailed);
-    EXPECT_EQ(FtpDownloadFile(name, url("/nofolder/file.bin"), local.path(), 2, 0), FtpDownloadFailed);
+    EXPECT_EQ(download(name, url("/pub/file.bin", "wrong"), 2), FtpDownloadFailed);
+    EXPECT_EQ(download(name, url("/nofolder/file.bin"), 2), FtpDownloadFailed);
     EXPECT_TRUE(FtpPassiveMode);
     EXPECT_EQ(name, "x");
 }
@@ -237,14 +247,17 @@ TEST(NetFtps, CertificateIsChecked)
     runState().StopRequested = false;
     const QString url = QStringLiteral("ftps://user:secret@127.0.0.1:%1/f.txt").arg(server.port());
 
-    QString name = QStringLiteral("f.txt");
-    EXPECT_EQ(FtpDownloadFile(name, url, local.path(), 2, 0), FtpDownloadFailed);
+    const DownloadRequest request{.url = url, .folder = local.path(), .name = QStringLiteral("f.txt")};
+    DownloadReply reply;
+    EXPECT_EQ(FtpDownloadFile(request, reply), FtpDownloadFailed);
     setExtraCaFile(certs.caFile());
-    EXPECT_EQ(FtpDownloadFile(name, url, local.path(), 2, 0), FtpDownloadDone);
+    EXPECT_EQ(FtpDownloadFile(request, reply), FtpDownloadDone);
     EXPECT_EQ(readTestFile(local.filePath("f.txt")), "over tls");
     // Plain FTP to a server that requires TLS is refused by the server.
-    name = QStringLiteral("g.txt");
-    EXPECT_EQ(FtpDownloadFile(name, QString(url).replace("ftps:", "ftp:"), local.path(), 2, 0),
+    EXPECT_EQ(FtpDownloadFile({.url = QString(url).replace("ftps:", "ftp:"),
+                               .folder = local.path(),
+                               .name = QStringLiteral("g.txt")},
+                              reply),
               FtpDownloadFailed);
     setExtraCaFile(QString());
 }

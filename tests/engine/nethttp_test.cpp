@@ -80,15 +80,20 @@ protected:
         runState().ReadTimeoutSeconds = 60;
     }
 
-    QString get(QString &url, bool *ok = nullptr, QString cookies = QString(), bool useCookies = false)
+    QString get(QString &url, bool *ok = nullptr, const QString &cookies = QString(), bool useCookies = false)
     {
-        QString text;
-        const bool result = HttpGetPage(url, text, cookies, false, useCookies, false, 65001, true, true,
-                                        false, QStringLiteral("OrvintaTest"), QString());
+        PageReply page;
+        const bool result = HttpGetPage({.url = url,
+                                         .userAgent = QStringLiteral("OrvintaTest"),
+                                         .cookies = cookies,
+                                         .useCookies = useCookies,
+                                         .codepage = 65001},
+                                        page);
         if (ok)
             *ok = result;
-        lastCookies = cookies;
-        return text;
+        url = page.url;
+        lastCookies = page.cookies;
+        return page.text;
     }
 
     LoopbackHttpServer server;
@@ -130,22 +135,21 @@ TEST_F(NetHttpTest, CompressedBodiesAreDecodedOnce)
     // Offered compression is decoded by the transfer; a server that compresses unasked is inflated after.
     for (bool allowCompression : {true, false}) {
         for (const char *kind : {"gzip", "deflate", "raw"}) {
-            QString url = server.url(QStringLiteral("/compressed/") + kind);
-            QString text;
-            QString cookies;
-            EXPECT_TRUE(HttpGetPage(url, text, cookies, false, false, false, 65001, allowCompression, true,
-                                    false, QString(), QString()));
-            EXPECT_EQ(text, "compressed body text") << kind << allowCompression;
+            PageReply page;
+            EXPECT_TRUE(HttpGetPage({.url = server.url(QStringLiteral("/compressed/") + kind),
+                                     .codepage = 65001,
+                                     .allowCompression = allowCompression},
+                                    page));
+            EXPECT_EQ(page.text, "compressed body text") << kind << allowCompression;
         }
     }
     // A body that the server compressed unasked and that inflates past the limit is no page.
     SetInflateBodyLimit(8);
-    QString url = server.url(QStringLiteral("/compressed/gzip"));
-    QString text;
-    QString cookies;
-    EXPECT_FALSE(HttpGetPage(url, text, cookies, false, false, false, 65001, false, true, false, QString(),
-                             QString()));
-    EXPECT_EQ(text, QString());
+    PageReply page;
+    EXPECT_FALSE(HttpGetPage(
+        {.url = server.url(QStringLiteral("/compressed/gzip")), .codepage = 65001, .allowCompression = false},
+        page));
+    EXPECT_EQ(page.text, QString());
     SetInflateBodyLimit(0);
 }
 
@@ -186,13 +190,15 @@ TEST(NetCookieText, LastCookieOfANameWinsAtItsOwnPlace)
 
 TEST_F(NetHttpTest, PostSendsAFormAndGivesTheStatus)
 {
-    int code = 0;
-    QString text;
-    QString cookies;
-    ASSERT_TRUE(HttpPostPage(code, text, cookies, false, true, false, false, 65001, true, true, false,
-                             QStringLiteral("x=1&y=2"), QString(), server.url("/form")));
-    EXPECT_EQ(code, 201);
-    EXPECT_EQ(text, "got x=1&y=2 as application/x-www-form-urlencoded");
+    PageReply page;
+    ASSERT_TRUE(HttpPostPage({.url = server.url("/form"),
+                              .codepage = 65001,
+                              .postData = QStringLiteral("x=1&y=2"),
+                              .noProxy = true},
+                             page));
+    EXPECT_EQ(page.status, 201);
+    EXPECT_EQ(page.text, "got x=1&y=2 as application/x-www-form-urlencoded");
+    EXPECT_EQ(page.url, server.url("/form"));
 }
 
 TEST_F(NetHttpTest, StallingServerEndsByIdleTimeOutWithThePartialPage)
@@ -238,11 +244,13 @@ TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
         QTemporaryDir dir;
         runState().StopRequested = false;
         status.position = 0;
-        QString name = QStringLiteral("part");
-        url = server.url("/stall");
-        EXPECT_EQ(HttpDownloadFile(url, {}, dir.path(), false, 2, 0, name, 0, true, true, false, {}),
-                  HttpDownloadFailed)
+        DownloadReply written;
+        EXPECT_EQ(
+            HttpDownloadFile(
+                {.url = server.url("/stall"), .folder = dir.path(), .name = QStringLiteral("part")}, written),
+            HttpDownloadFailed)
             << trigger;
+        EXPECT_EQ(written.name, "part");
         EXPECT_TRUE(QFile::exists(dir.filePath("part._tmp")));
         EXPECT_FALSE(QFile::exists(dir.filePath("part")));
     }
@@ -291,20 +299,14 @@ TEST(NetHttps, CertificatesAreCheckedAgainstTrustedAuthorities)
         {QStringLiteral("https://localhost:%1/secure").arg(trusted.port()), false, ""},
     };
     for (const Case &c : cases) {
-        QString url = c.url;
-        QString text;
-        QString cookies;
-        const bool ok = HttpGetPage(url, text, cookies, false, false, false, 65001, true, true, false,
-                                    QString(), QString());
-        EXPECT_EQ(ok, c.ok) << c.url.toStdString();
-        EXPECT_EQ(text, c.text) << c.url.toStdString();
+        PageReply page;
+        EXPECT_EQ(HttpGetPage({.url = c.url, .codepage = 65001}, page), c.ok) << c.url.toStdString();
+        EXPECT_EQ(page.text, c.text) << c.url.toStdString();
     }
     setExtraCaFile(QString());
     closeIdleConnections();
-    QString url = trusted.url("/secure");
-    QString text;
-    QString cookies;
-    EXPECT_FALSE(HttpGetPage(url, text, cookies, false, false, false, 65001, true, true, false, {}, {}));
+    PageReply page;
+    EXPECT_FALSE(HttpGetPage({.url = trusted.url("/secure"), .codepage = 65001}, page));
     closeIdleConnections();
 }
 
@@ -341,11 +343,17 @@ protected:
     int download(const QString &path, QString &name, int nameType, int sameMode, QString *url = nullptr,
                  const QString &cookies = QString())
     {
-        QString target = server.url(path);
-        const int result = HttpDownloadFile(target, QString(), dir.path() + "/", false, sameMode, 0, name,
-                                            nameType, true, true, false, cookies);
+        DownloadReply reply;
+        const int result = HttpDownloadFile({.url = server.url(path),
+                                             .folder = dir.path() + "/",
+                                             .name = name,
+                                             .nameType = nameType,
+                                             .sameMode = sameMode,
+                                             .cookies = cookies},
+                                            reply);
+        name = reply.name;
         if (url)
-            *url = target;
+            *url = reply.url;
         return result;
     }
 
@@ -386,6 +394,11 @@ TEST_F(NetDownloadTest, ServerNamesStayInsideTheFolder)
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << path;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), ++files) << path;
     }
+    // A proposed name is one name in the folder too.
+    QString name = QStringLiteral("../../up.txt");
+    EXPECT_EQ(download("/files/doc.txt", name, 0, 2), HttpDownloadDone);
+    EXPECT_EQ(name, "..%2f..%2fup.txt");
+    EXPECT_TRUE(QFile::exists(dir.filePath(name)));
 }
 
 TEST_F(NetDownloadTest, SameNameModes)
@@ -410,6 +423,14 @@ TEST_F(NetDownloadTest, SameNameModes)
     name = QStringLiteral("doc.txt");
     EXPECT_EQ(download("/files/doc.txt", name, 0, 2), HttpDownloadDone);
     EXPECT_TRUE(readTestFile(dir.filePath("doc.txt")).startsWith("document"));
+
+    // Skip mode holds too when the first bytes change the name, and the reply names the file kept.
+    writeTestFile(dir.filePath("pic.png"), "older picture");
+    name = QStringLiteral("pic");
+    EXPECT_EQ(download("/files/photo", name, 1, 1), HttpDownloadSameNameKept);
+    EXPECT_EQ(name, "pic.png");
+    EXPECT_EQ(readTestFile(dir.filePath("pic.png")), "older picture");
+    EXPECT_FALSE(QFile::exists(dir.filePath("pic._tmp")));
 }
 
 TEST_F(NetDownloadTest, FailuresAndRedirectToFtp)
@@ -427,10 +448,11 @@ TEST_F(NetDownloadTest, FailuresAndRedirectToFtp)
         EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
     }
 
-    name = QStringLiteral("x");
-    QString target = server.url("/files/doc.txt");
-    EXPECT_EQ(HttpDownloadFile(target, {}, dir.filePath("no/such/folder"), false, 2, 0, name, 0, true, true,
-                               false, {}),
+    DownloadReply reply;
+    EXPECT_EQ(HttpDownloadFile({.url = server.url("/files/doc.txt"),
+                                .folder = dir.filePath("no/such/folder"),
+                                .name = QStringLiteral("x")},
+                               reply),
               HttpDownloadNoTransferFile);
 
     // A stall ends by the idle time-out; the transfer file stays for the caller to remove.
@@ -446,11 +468,15 @@ TEST_F(NetDownloadTest, CookieLineGoesOnlyToTheRuleSite)
     EXPECT_EQ(download("/files/doc.txt", name, 0, 2, nullptr, QStringLiteral("k=v")), HttpDownloadDone);
     EXPECT_EQ(readTestFile(dir.filePath("a.txt")), "document; cookie=k=v");
 
-    name = QStringLiteral("b.txt");
-    QString target = server.url("/files/doc.txt");
-    EXPECT_EQ(HttpDownloadFile(target, {}, dir.path(), false, 2, 0, name, 0, true, true, false,
-                               QStringLiteral("k=v"), QStringLiteral("http://other.test/list")),
+    DownloadReply reply;
+    EXPECT_EQ(HttpDownloadFile({.url = server.url("/files/doc.txt"),
+                                .folder = dir.path(),
+                                .name = QStringLiteral("b.txt"),
+                                .cookies = QStringLiteral("k=v"),
+                                .cookieSite = QStringLiteral("http://other.test/list")},
+                               reply),
               HttpDownloadDone);
+    EXPECT_EQ(reply.name, "b.txt");
     EXPECT_EQ(readTestFile(dir.filePath("b.txt")), "document; cookie=");
 }
 

@@ -38,10 +38,11 @@ protected:
 
     bool fetch(const QString &url, QString &text)
     {
-        QString address = url;
-        QString cookies;
         closeIdleConnections();
-        return HttpGetPage(address, text, cookies, false, false, false, 65001, true, true, false, {}, {});
+        PageReply page;
+        const bool ok = HttpGetPage({.url = url, .codepage = 65001}, page);
+        text = page.text;
+        return ok;
     }
 
     void useProxy(int kind, int port, const QString &user = {}, const QString &password = {})

@@ -117,3 +117,12 @@ TEST(RegexHelpers, BrokenPatternsGiveEmptyResultsOrTheTextUnchanged)
         EXPECT_EQ(RegexReplaceText(text, broken, QStringLiteral("x"), true, false, true), text);
     }
 }
+
+TEST(RegexHelpers, ReplaceByGroupRefWritesGroupReferences)
+{
+    EXPECT_EQ(
+        ReplaceByGroupRef(QStringLiteral("<%itemdata2%>"), 2, QStringLiteral("a<%ItemData2%>b<%itemdata2%>")),
+        QStringLiteral("a$3b$3"));
+    EXPECT_EQ(ReplaceByGroupRef(QStringLiteral("<%x%>"), 9, QStringLiteral("<%x%>")),
+              QStringLiteral("<%x%>"));
+}

@@ -46,6 +46,11 @@ TEST(Text, SplitKeywordsAndFileLines)
     SplitText(QStringLiteral("a,,b,"), QStringLiteral(","), list, true);
     EXPECT_EQ(list, (QStringList{"a", "b"}));
 
+    // CR LF is one break, a lone CR or LF another.
+    EXPECT_EQ(SplitLines(u"a\r\nb\rc\n\r\nd\n"), (QStringList{"a", "b", "c", "", "d", ""}));
+    EXPECT_EQ(SplitLines(u"\r\n\ra\n\nb", Qt::SkipEmptyParts), (QStringList{"a", "b"}));
+    EXPECT_EQ(SplitLines(QStringView()), QStringList{QString()});
+
     EXPECT_TRUE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("foo hello")));
     EXPECT_TRUE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("o<%SPACE%>W")));
     EXPECT_FALSE(ContainsKeyword(QStringLiteral("hello world"), QStringLiteral("  foo  ")));
@@ -58,6 +63,31 @@ TEST(Text, SplitKeywordsAndFileLines)
     EXPECT_EQ(CompareFileLines(lines, 0, 0), 0);
 }
 
+TEST(Text, SplitFixedWidthRoundUpAndSortNumbers)
+{
+    QStringList pieces{QStringLiteral("kept")};
+    SplitFixedWidth(QStringLiteral("0123456789"), 5, pieces);
+    EXPECT_EQ(pieces, (QStringList{"kept", "01234", "56789", ""}));
+    pieces.clear();
+    SplitFixedWidth(QStringLiteral("0123456789"), 3, pieces);
+    EXPECT_EQ(pieces, (QStringList{"012", "345", "678", "9"}));
+    pieces.clear();
+    SplitFixedWidth(QString(), 3, pieces);
+    EXPECT_EQ(pieces, QStringList{QString()});
+
+    EXPECT_EQ(RoundUp(2.0), 2);
+    EXPECT_EQ(RoundUp(2.1), 3);
+    EXPECT_EQ(RoundUp(0.0), 0);
+    EXPECT_EQ(RoundUp(-2.5), -2);
+
+    QStringList lines{"10", "9", "x"};
+    SortIntStrings(lines);
+    EXPECT_EQ(lines, (QStringList{"0", "9", "10"}));
+    QStringList single{"x"};
+    SortIntStrings(single);
+    EXPECT_EQ(single, QStringList{"x"});
+}
+
 TEST(Text, EnsureDirCreatesParentsAndReportsFailure)
 {
     QTemporaryDir dir;
@@ -68,45 +98,6 @@ TEST(Text, EnsureDirCreatesParentsAndReportsFailure)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     EXPECT_FALSE(EnsureDir(dir.filePath(QStringLiteral("plain/sub"))));
-}
-
-TEST(Text, FileNamesAreEscapedAndChecked)
-{
-    EXPECT_EQ(EscapeFileName(QStringLiteral("a?b:c")), QStringLiteral("a%3fb%3ac"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("\"*/<>\\|")), QStringLiteral("%22%2a%2f%3c%3e%5c%7c"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("a\tb\x7f")), QStringLiteral("a%09b%7f"));
-    EXPECT_EQ(EscapeFileName(QString()), QStringLiteral("_"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("..")), QStringLiteral("%2e%2e"));
-    EXPECT_EQ(EscapeFileName(QStringLiteral("a..b")), QStringLiteral("a..b"));
-    const QString longName = QString(200, QChar(0x4E2D)) + QStringLiteral(".jpg");
-    const QString shortened = EscapeFileName(longName);
-    EXPECT_LE(shortened.toUtf8().size(), 255);
-    EXPECT_TRUE(shortened.endsWith(QStringLiteral(".jpg")));
-    EXPECT_TRUE(longName.startsWith(shortened.chopped(4)));
-
-    struct Case
-    {
-        QString name;
-        bool valid;
-    };
-    const Case cases[] = {
-        {QStringLiteral("dir/a.jpg"), true},
-        {QStringLiteral("dir\\sub\\a.jpg"), true},
-        {QStringLiteral("a..b/c.jpg"), true},
-        {QString(250, u'a'), true},
-        {QString(251, u'a'), false},
-        {QStringLiteral("a?.jpg"), false},
-        {QStringLiteral(" \t "), false},
-        {QStringLiteral("../etc/passwd"), false},
-        {QStringLiteral("a/../../b"), false},
-        {QStringLiteral("a\\..\\b"), false},
-        {QStringLiteral("/etc/passwd"), false},
-        {QStringLiteral("\\x"), false},
-        {QStringLiteral("C:x"), false},
-        {QStringLiteral("a\nb"), false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(IsValidFileName(c.name), c.valid) << c.name.toStdString();
 }
 
 TEST(Text, HashValuesAreTheStoredOnes)

@@ -1,4 +1,4 @@
-#include "engine/platform/filehelpers.h"
+#include "engine/platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ QStringList filesIn(const QString &folder)
 
 } // namespace
 
-TEST(FileHelpers, CopyFileStreamCopiesOnlyNonEmptySourcesWhole)
+TEST(Files, CopyFileStreamCopiesOnlyNonEmptySourcesWhole)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("ov.sdb"));
@@ -45,7 +45,7 @@ TEST(FileHelpers, CopyFileStreamCopiesOnlyNonEmptySourcesWhole)
     EXPECT_FALSE(CopyFileStream(source, dir.filePath(QStringLiteral("no/such/folder/x"))));
 }
 
-TEST(FileHelpers, DeleteFilesByMaskDeletesMatchesInItsFolderOnly)
+TEST(Files, DeleteFilesByMaskDeletesMatchesInItsFolderOnly)
 {
     QTemporaryDir dir;
     for (const char *name : {"a._tmp", "b._tmp", "keep.jpg", "p[1].jpg", "p1.jpg", "log_20260101.log",
@@ -77,49 +77,4 @@ TEST(FileHelpers, DeleteFilesByMaskDeletesMatchesInItsFolderOnly)
     for (const Case &c : cases)
         EXPECT_EQ(matchesFileMask(QString::fromLatin1(c.name), QString::fromLatin1(c.mask)), c.matches)
             << c.name << " " << c.mask;
-}
-
-TEST(FileHelpers, SplitRoundSortAndGroupReferences)
-{
-    QStringList pieces{QStringLiteral("kept")};
-    SplitFixedWidth(QStringLiteral("0123456789"), 5, pieces);
-    EXPECT_EQ(pieces, (QStringList{"kept", "01234", "56789", ""}));
-    pieces.clear();
-    SplitFixedWidth(QStringLiteral("0123456789"), 3, pieces);
-    EXPECT_EQ(pieces, (QStringList{"012", "345", "678", "9"}));
-    pieces.clear();
-    SplitFixedWidth(QString(), 3, pieces);
-    EXPECT_EQ(pieces, QStringList{QString()});
-
-    EXPECT_EQ(RoundUp(2.0), 2);
-    EXPECT_EQ(RoundUp(2.1), 3);
-    EXPECT_EQ(RoundUp(0.0), 0);
-    EXPECT_EQ(RoundUp(-2.5), -2);
-
-    QStringList lines{"10", "9", "x"};
-    SortIntStrings(lines);
-    EXPECT_EQ(lines, (QStringList{"0", "9", "10"}));
-    QStringList single{"x"};
-    SortIntStrings(single);
-    EXPECT_EQ(single, QStringList{"x"});
-
-    EXPECT_EQ(
-        ReplaceByGroupRef(QStringLiteral("<%itemdata2%>"), 2, QStringLiteral("a<%ItemData2%>b<%itemdata2%>")),
-        QStringLiteral("a$3b$3"));
-    EXPECT_EQ(ReplaceByGroupRef(QStringLiteral("<%x%>"), 9, QStringLiteral("<%x%>")),
-              QStringLiteral("<%x%>"));
-    EXPECT_EQ(GetIeVersion(), QStringLiteral("11"));
-}
-
-TEST(FileHelpers, ShellRunPassesArgumentsAsTheyAre)
-{
-    QTemporaryDir dir;
-    // No shell sees the argument: the file gets exactly this name and nothing else runs.
-    const QString oddName = dir.filePath(QStringLiteral("x; touch y $(id)"));
-    EXPECT_EQ(ShellRun(QStringLiteral("touch"), QStringList{oddName}, true, true), 0);
-    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("x; touch y $(id)")});
-    EXPECT_EQ(ShellRun(QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 7\""), false, true), 7);
-    EXPECT_EQ(ShellRun(dir.filePath(QStringLiteral("no-such-program")), QStringList{}, false, true), 65535);
-    EXPECT_EQ(ShellRun(QString(), QStringList{}, false, false), 65535);
-    EXPECT_EQ(ShellRun(QStringLiteral("true"), QStringList{}, false, false), 0);
 }

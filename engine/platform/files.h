@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Whole-file chores of the engine: copying a file and deleting the files a mask names. None keeps state.
+
+// The folder with a "/" at its end (one ending in "\" keeps it), so that a file name can follow.
+QString FolderWithSlash(const QString &folder);
+// Copies a non-empty source whole into the target (created, or emptied first when it exists). False when the
+// source is missing or empty (no target is made then) and on any error.
+bool CopyFileStream(const QString &source, const QString &target);
+// Deletes the files of the mask's folder whose names match the mask's name part ("*" any run, "?" one
+// character, everything else literal). The first file that cannot be deleted ends the deletion; the
+// process's current folder is never changed.
+void DeleteFilesByMask(const QString &pathMask);
+// True when the name matches a mask of "*" and "?" wildcards, case-sensitively.
+bool matchesFileMask(const QString &name, const QString &mask);

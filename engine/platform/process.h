@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Starts a program with its arguments as they are, never through a shell; a file that is not a program is
+// handed to the desktop's opener. 65535 when it could not be started, 0 when started without waiting,
+// otherwise the exit code once it has ended (the idle callback runs while waiting). `show` has no meaning
+// for programs started here and is accepted for the callers' sake.
+int ShellRun(const QString &file, const QStringList &arguments, bool show, bool wait);
+// The same with the arguments in one text, split where a command line would split them (quotes respected,
+// nothing else interpreted).
+int ShellRun(const QString &file, const QString &parameters, bool show, bool wait);

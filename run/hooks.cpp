@@ -1,0 +1,7 @@
+#include "run/hooks.h"
+
+TranslateHook &translateHook()
+{
+    static TranslateHook hook;
+    return hook;
+}
