@@ -1,5 +1,6 @@
 #include "gui/frm_help.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -161,6 +162,8 @@ void TFrm_help::closeEvent(QCloseEvent *event)
 TFrm_help *TFrm_help::MyCreate(QWidget *parentform)
 {
     auto *help = new TFrm_help;
+    // Owned by the application: it goes when the program ends, whoever asked for it.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, help, &QWidget::close);
     placeBeside(help, parentform);
     return help;
 }
