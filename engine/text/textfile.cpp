@@ -1,7 +1,6 @@
 #include "engine/text/textfile.h"
 
 #include "engine/text/codepage.h"
-#include "engine/text/text.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -10,7 +9,22 @@
 
 QString WithCrLf(const QString &text)
 {
-    return SplitLines(text).join(QStringLiteral("\r\n"));
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            out += QLatin1String("\r\n");
+            if (i + 1 < size && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            out += QLatin1String("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 namespace {
