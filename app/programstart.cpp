@@ -3,11 +3,10 @@
 #include "app/frm_start.h"
 #include "app/guardedapplication.h"
 #include "app/signalcloser.h"
+#include "app/wiring.h"
 #include "console/frm_work.h"
-#include "console/workconsole.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
-#include "engine/net/translate.h"
 #include "engine/net/update.h"
 #include "engine/platform/inifile.h"
 #include "engine/platform/programfolder.h"
@@ -16,13 +15,10 @@
 #include "engine/platform/singleinstance.h"
 #include "gui/hintwindow.h"
 #include "gui/qtprompts.h"
-#include "run/hooks.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -48,27 +44,14 @@ void showMainWindow(TFrm_work &window)
     else if (!QSystemTrayIcon::isSystemTrayAvailable() || !hasVisibleTrayIcon(window))
         window.showMinimized();
 }
-// Everything the program plugs into the engine before the first window: events keep flowing during long
-// operations, boxes are Qt's, addresses open in the desktop's browser, the welcome page comes through the
-// program's HTTP client (certificates checked).
-void fillServices(Prompts &boxes)
-{
-    Services &s = services();
-    s.idle = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    s.prompts = &boxes;
-    s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    s.fetchWelcomePage = fetchWelcomePageOverHttp;
-}
 
-// The run pipeline's hooks, connected to the routines that fill them.
-void connectRunHooks()
+// The event loop has returned: what running steps used is freed, the services forget the window, it goes.
+void endMainWindow(TFrm_work *window)
 {
-    // Translation: the item chain's translation step; a failed translation fails the step.
-    translateHook() = [](int mode, const QString &source, const QString &target, const QString &text,
-                         int delaySeconds, int codePage) {
-        const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
-        return HookResult{translation.text, translation.ok};
-    };
+    if (!window)
+        return;
+    unwireMainWindow(*window);
+    delete window;
 }
 } // namespace
 
@@ -79,7 +62,7 @@ int ProgramStart(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
     QtPrompts boxes;
-    fillServices(boxes);
+    wireProgramServices(boxes);
     connectRunHooks();
     SignalCloser signalCloser;
 
@@ -101,9 +84,10 @@ int ProgramStart(int argc, char *argv[])
 
     // The window may free itself when it closes; the pointer then clears.
     QPointer<TFrm_work> work = new TFrm_work;
-    if (!work->isCreated()) {
+    wireMainWindow(*work);
+    if (!work->createWindow()) {
         // Its creation refused to go on (no settings row) and said why: a failed start, the window unshown.
-        delete work.data();
+        endMainWindow(work);
         services() = {};
         return FailedStartExitCode;
     }
@@ -114,7 +98,7 @@ int ProgramStart(int argc, char *argv[])
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 
     const int exitCode = QApplication::exec();
-    delete work.data();
+    endMainWindow(work);
     services() = {};
     if (runState().RestartRequested)
         LaunchUpdater(0, QStringLiteral("ovrs"), OvIni::ProgramWord, runState().RestartExtraArgs);

@@ -5,3 +5,9 @@ TranslateHook &translateHook()
     static TranslateHook hook;
     return hook;
 }
+
+SegmentWordsHook &segmentWordsHook()
+{
+    static SegmentWordsHook hook;
+    return hook;
+}

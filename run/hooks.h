@@ -19,3 +19,22 @@ struct HookResult
 using TranslateHook = std::function<HookResult(int mode, const QString &source, const QString &target,
                                                const QString &text, int delaySeconds, int codePage)>;
 TranslateHook &translateHook();
+
+// What a data item asks of word segmentation: its text and the settings that filter the words.
+struct SegmentWordsRequest
+{
+    QString text;
+    // Tags whose words never reach the keywords, separated by commas or blanks ("x,w," or ",a ad an ag,x,w");
+    // x (blanks and punctuation) and w are always among them.
+    QString excludedTags;
+    QString separator; // between the keywords of the result; a blank when empty
+    int keywordCount = 0;
+    int minimumLength = 0; // in characters
+    int maximumLength = 0;
+    bool useUserDictionary = true;
+};
+
+// The keywords of an item's text (SegmentWords): fails when the segmentation data does not load or a stop
+// was requested.
+using SegmentWordsHook = std::function<HookResult(const SegmentWordsRequest &request)>;
+SegmentWordsHook &segmentWordsHook();
