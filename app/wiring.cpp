@@ -5,7 +5,9 @@
 #include "console/welcomepage.h"
 #include "engine/net/translate.h"
 #include "engine/platform/services.h"
+#include "engine/text/pinyin.h"
 #include "run/hooks.h"
+#include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
 
@@ -29,6 +31,16 @@ void connectRunHooks()
                          int delaySeconds, int codePage) {
         const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
         return HookResult{translation.text, translation.ok};
+    };
+    // Synonym rewriting on the worker thread; a time-out or a stop fails the step.
+    rewriteHook() = [](const QString &text, const QString &synwords, const QString &wordsplit,
+                       int psortlevel) {
+        HookResult result;
+        result.ok = RunRewrite(text, synwords, wordsplit, psortlevel, result.value);
+        return result;
+    };
+    pinyinHook() = [](const QString &text, int flags, bool upper) {
+        return HookResult{ToPinyin(text, flags, upper), true};
     };
     // Segmentation: the keywords of an item; data that does not load, or a stop, fails the step.
     segmentWordsHook() = [](const SegmentWordsRequest &request) {

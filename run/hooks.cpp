@@ -11,3 +11,15 @@ SegmentWordsHook &segmentWordsHook()
     static SegmentWordsHook hook;
     return hook;
 }
+
+RewriteHook &rewriteHook()
+{
+    static RewriteHook hook;
+    return hook;
+}
+
+PinyinHook &pinyinHook()
+{
+    static PinyinHook hook;
+    return hook;
+}

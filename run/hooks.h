@@ -38,3 +38,13 @@ struct SegmentWordsRequest
 // was requested.
 using SegmentWordsHook = std::function<HookResult(const SegmentWordsRequest &request)>;
 SegmentWordsHook &segmentWordsHook();
+
+// Rewrites one value with the rule's synonym lines and shuffles its paragraphs (RunRewrite); not ok on a
+// time-out or a stop, the value then as far as the rewrite got.
+using RewriteHook = std::function<HookResult(const QString &text, const QString &synwords,
+                                             const QString &wordsplit, int psortlevel)>;
+RewriteHook &rewriteHook();
+
+// Chinese to pinyin of one value (ToPinyin with its flags and upper-case choice).
+using PinyinHook = std::function<HookResult(const QString &text, int flags, bool upper)>;
+PinyinHook &pinyinHook();
