@@ -1,5 +1,6 @@
 #include "publishfixture.h"
 #include "run/publish.h"
+#include "run/publishsteps.h"
 
 namespace {
 
@@ -248,6 +249,26 @@ TEST_F(PublishWithReplyTest, TheArticleAccountLineGoesOnlyAsAWholeLine)
         EXPECT_EQ(reply.value("psw"), QStringLiteral("pw"));
     }
     EXPECT_EQ(job.datapost.userlist, other + QStringLiteral("=pw"));
+}
+
+TEST(AccountListTest, TheArticleAccountGoesAsWholeLinesInAnyCase)
+{
+    struct Case
+    {
+        const char *userlist;
+        const char *line;
+        const char *left;
+    };
+    const QList<Case> cases = {
+        {"bob=pw\r\njbob=pw", "bob=pw", "jbob=pw"},
+        {"BOB=PW\r\n  bob=pw  \r\nann=1\r\nbob=pw2", "bob=pw", "ann=1\r\nbob=pw2"},
+        {"ann=1\nbob=pw\n", " bob=pw ", "ann=1"},
+        {"bob=pw", "bob=pw", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Publish::RemoveAccountLine(QString::fromUtf8(c.userlist), QString::fromUtf8(c.line)),
+                  QString::fromUtf8(c.left))
+            << c.userlist;
 }
 
 TEST_F(PublishWithReplyTest, AReplyParameterOfItsOwnKeepsLineBreaks)
