@@ -64,7 +64,6 @@ int ProgramStart(int argc, char *argv[])
     QtPrompts boxes;
     wireProgramServices(boxes);
     connectRunHooks();
-    registerConsoleWindows();
     TrustExtraCaFromEnvironment();
     SignalCloser signalCloser;
 

@@ -14,13 +14,9 @@ void wireProgramServices(Prompts &boxes);
 // The run pipeline's hooks, connected to the routines that fill them.
 void connectRunHooks();
 
-// The windows and checks the main window's menus open through the registry of configuration windows:
-// the update check ("检查更新", and the welcome page's check) and the about box.
-void registerConsoleWindows();
-
 // The main window after its widgets are built and before its creation runs: its log views take the log
 // lines, its status bar the network progress, its grid the busy cursor; it is the run pipeline's run host
-// and the editors' console service.
+// and the editors' console service; the configuration windows open centred on it.
 void wireMainWindow(TFrm_work &window);
 // Once the event loop has returned, before the main window is destroyed: frees what running steps used
 // (releaseQueuedObjects), then takes the window out of the services again.

@@ -19,6 +19,7 @@
 #include "run/plantree.h"
 #include "run/runcontrol.h"
 #include "run/runtitles.h"
+#include "run/wordseg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,9 +30,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-// The word-segmentation library, relative to the program folder.
-const QString WordSegLibraryFile = QStringLiteral("dll/wsnlpir.so");
 
 QString programFileName()
 {
@@ -83,6 +81,7 @@ bool TFrm_work::createWindow()
     startAutomaticIfWanted(ini);
     selectRememberedPlan();
     checkWordSegmentationLibrary();
+    refreshMenuItems(); // the windows wired in after the menus were built can be opened at once
     startTickTimer();
     m_created = true;
     return true;

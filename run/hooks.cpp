@@ -17,3 +17,21 @@ RequestRestartHook &requestRestartHook()
     static RequestRestartHook hook;
     return hook;
 }
+
+SegmentWordsHook &segmentWordsHook()
+{
+    static SegmentWordsHook hook;
+    return hook;
+}
+
+RewriteHook &rewriteHook()
+{
+    static RewriteHook hook;
+    return hook;
+}
+
+PinyinHook &pinyinHook()
+{
+    static PinyinHook hook;
+    return hook;
+}

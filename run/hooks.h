@@ -30,3 +30,32 @@ CheckForUpdateHook &checkForUpdateHook();
 // the caller close the main window.
 using RequestRestartHook = std::function<bool()>;
 RequestRestartHook &requestRestartHook();
+
+// What a data item asks of word segmentation: its text and the settings that filter the words.
+struct SegmentWordsRequest
+{
+    QString text;
+    // Tags whose words never reach the keywords, separated by commas or blanks ("x,w," or ",a ad an ag,x,w");
+    // x (blanks and punctuation) and w are always among them.
+    QString excludedTags;
+    QString separator; // between the keywords of the result; a blank when empty
+    int keywordCount = 0;
+    int minimumLength = 0; // in characters
+    int maximumLength = 0;
+    bool useUserDictionary = true;
+};
+
+// The keywords of an item's text (SegmentWords): fails when the segmentation data does not load or a stop
+// was requested.
+using SegmentWordsHook = std::function<HookResult(const SegmentWordsRequest &request)>;
+SegmentWordsHook &segmentWordsHook();
+
+// Rewrites one value with the rule's synonym lines and shuffles its paragraphs (RunRewrite); not ok on a
+// time-out or a stop, the value then as far as the rewrite got.
+using RewriteHook = std::function<HookResult(const QString &text, const QString &synwords,
+                                             const QString &wordsplit, int psortlevel)>;
+RewriteHook &rewriteHook();
+
+// Chinese to pinyin of one value (ToPinyin with its flags and upper-case choice).
+using PinyinHook = std::function<HookResult(const QString &text, int flags, bool upper)>;
+PinyinHook &pinyinHook();

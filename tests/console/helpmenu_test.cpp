@@ -40,7 +40,6 @@ protected:
         ASSERT_TRUE(
             IniFile(folder.iniFile())
                 .writeString(OvIni::Base, OvIni::BaseDataFont, QStringLiteral("WenQuanYi Micro Hei")));
-        registerConsoleWindows();
     }
 
     void setIni(const QString &key, const QString &value)
