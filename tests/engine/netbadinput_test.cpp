@@ -106,7 +106,7 @@ TEST_F(NetBadInputTest, BrokenAnswersFailOrKeepWhatArrived)
         {"not http", "SSH-2.0-OpenSSH\r\n\r\nnonsense", false, ""},
         {"closes at once", "", false, ""},
         {"garbage header lines",
-         QByteArray("HTTP/1.1 200 OK\r\n\x01\x02 junk\r\n:::\r\nContent-Length: 2\r\n\r\nok", 57), false, ""},
+         QByteArray("HTTP/1.1 200 OK\r\n\x01\x02 junk\r\n:::\r\nContent-Length: 2\r\n\r\nok"), false, ""},
         {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", true, "short"},
         {"cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n40\r\nsec",
          true, "firstsec"},
