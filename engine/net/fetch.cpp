@@ -27,19 +27,13 @@ QString localPathOf(const QString &address)
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-void logRefusedLocal(const QString &address)
-{
-    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页中的本地文件地址不允许读取：") + address,
-               LogColour::Red);
-}
-
-// A local address is used when it comes from the rule itself (no referer) or from a local page; otherwise
+// A local address is used when it comes from the rule itself (no origin) or from a local page; otherwise
 // the refusal is logged.
-bool localAddressUsable(const QString &referer, const QString &address)
+bool localAddressUsable(const QString &origin, const QString &address)
 {
-    if (referer.isEmpty() || LocalAddressAllowed(referer, address))
+    if (LocalAddressAllowed(origin, address))
         return true;
-    logRefusedLocal(address);
+    LogRefusedLocalAddress(address);
     return false;
 }
 
@@ -89,22 +83,38 @@ bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
 }
 
 // Whether the rule's login cookies may go to this address: only to the rule's own site (the hosts of its
-// list and login addresses).
+// list and login addresses). Every host is read from the address as the request sends it.
 bool isRuleSite(const TRDataCj &rule, const QString &url)
 {
-    const QString host = QUrl(url).host().toLower();
+    const auto hostOf = [&rule](const QString &address) {
+        return UrlHost(RequestAddress(address, rule.isurlencode, rule.codepage));
+    };
+    const QString host = hostOf(url);
     if (host.isEmpty())
         return false;
     QStringList addresses = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
     addresses << rule.URLlogin;
     for (const QString &address : addresses) {
-        if (QUrl(address.trimmed()).host().toLower() == host)
+        if (!TrimAll(address).isEmpty() && hostOf(address) == host)
             return true;
     }
     return false;
 }
 
+// The password of an FTP address is a log secret before the address is logged.
+void registerAddressPassword(const QString &url)
+{
+    if (IsFtpAddress(url))
+        AddLogSecret(ParseFtpUrl(url).password);
+}
+
 } // namespace
+
+void LogRefusedLocalAddress(const QString &address)
+{
+    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页中的本地文件地址不允许读取：") + MaskUrlPassword(address),
+               LogColour::Red);
+}
 
 QString UrlQuery(const QString &url)
 {
@@ -145,9 +155,9 @@ QString ReadLocalPage(const QString &path, int codepage, bool *ok)
 
 bool FetchPage(const PageRequest &request, PageReply &reply)
 {
-    if (IsLocalPage(request.url)) {
+    if (IsLocalAddress(request.url)) {
         reply = PageReply{.url = request.url, .cookies = request.cookies};
-        if (!localAddressUsable(request.referer, request.url))
+        if (!localAddressUsable(request.origin, request.url))
             return false;
         bool ok = true;
         reply.text = ReadLocalPage(request.url, request.codepage, &ok);
@@ -165,7 +175,7 @@ bool FetchPost(const PageRequest &request, PageReply &reply)
 
 bool FetchWithParams(const PageRequest &request, PageReply &reply)
 {
-    if (IsLocalPage(request.url))
+    if (IsLocalAddress(request.url))
         return FetchPage(request, reply);
     PageRequest post = request;
     post.postData =
@@ -237,6 +247,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
     if (rule.accessdelay > 0)
         WaitPumping(rule.accessdelay * 1000);
     const QString folder = FolderWithSlash(request.folder);
+    registerAddressPassword(request.url);
     AddWorkLog(WorkView::Info, QStringLiteral("执行：开始下载文件："), LogColour::Black);
     AddWorkLog(WorkView::Info, QStringLiteral("      ") + MaskUrlPassword(request.url), LogColour::Black);
     if (!EnsureDir(folder)) {
@@ -250,12 +261,13 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
         return false;
     }
     if (decoded != request.url) {
+        registerAddressPassword(decoded);
         AddWorkLog(WorkView::Info,
                    QStringLiteral("执行：文件网址解析：\r\n      ") + MaskUrlPassword(decoded),
                    LogColour::Green);
     }
     if (IsLocalAddress(decoded)) {
-        if (!localAddressUsable(request.referer, decoded))
+        if (!localAddressUsable(request.origin, decoded))
             return false;
         return copyLocalFile(decoded, request, folder, writtenName);
     }
@@ -263,6 +275,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
     // Each way of fetching makes the proposed name one safe name, once.
     DownloadRequest download{.url = decoded,
                              .referer = request.referer,
+                             .origin = request.origin,
                              .folder = folder,
                              .name = request.name.toLower(),
                              .nameType = request.nameType,

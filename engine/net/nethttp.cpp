@@ -27,11 +27,6 @@ struct PublishedClient
     }
 };
 
-QString preparedUrl(const QString &url, bool urlEncode, int codepage)
-{
-    const QString normal = StripFragment(NormalizeUrl(url));
-    return urlEncode ? EncodeUrlForCodePage(normal, codepage) : normal;
-}
 
 // The Referer header as sent: tidied, made absolute against the page address when one is given (a GET),
 // and encoded as the address is.
@@ -81,7 +76,7 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     if (TakeStopRequest())
         return false;
     BeginNetOp();
-    const QString url = preparedUrl(request.url, request.urlEncode, request.codepage);
+    const QString url = RequestAddress(request.url, request.urlEncode, request.codepage);
     prepareClient(
         client, request,
         preparedReferer(request.referer, isPost ? QString() : url, request.urlEncode, request.codepage));
@@ -191,14 +186,16 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
     if (TakeStopRequest())
         return HttpDownloadFailed;
     BeginNetOp();
-    const QString target = preparedUrl(request.url, request.urlEncode, request.codepage);
+    const QString target = RequestAddress(request.url, request.urlEncode, request.codepage);
     prepareClient(client, request,
                   preparedReferer(request.referer, QString(), request.urlEncode, request.codepage));
     client.UserAgent = BaseSettings.userAgent;
     client.SendCookieLine = true;
     client.CookieLine = request.cookies;
     AddCookieSecrets(request.cookies);
-    client.CookieHost = QUrl(request.cookieSite.isEmpty() ? target : request.cookieSite).host();
+    client.CookieHost = UrlHost(request.cookieSite.isEmpty()
+                                    ? target
+                                    : RequestAddress(request.cookieSite, request.urlEncode, request.codepage));
     client.ApplyProxy(true);
 
     const QString folder = FolderWithSlash(request.folder);
@@ -248,6 +245,12 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
 
 } // namespace
 
+QString RequestAddress(const QString &url, bool urlEncode, int codepage)
+{
+    const QString normal = StripFragment(NormalizeUrl(url));
+    return urlEncode ? EncodeUrlForCodePage(normal, codepage) : normal;
+}
+
 bool HttpGetPage(const PageRequest &request, PageReply &reply)
 {
     return fetchPage(Method::Get, request, reply);
@@ -278,11 +281,3 @@ void SetPageSizeLimit(qint64 bytes)
     g_pageSizeLimit = bytes;
 }
 
-QString MaskUrlPassword(const QString &url)
-{
-    QUrl parsed(url);
-    if (!parsed.isValid() || parsed.password().isEmpty())
-        return url;
-    parsed.setPassword(QStringLiteral("***"));
-    return parsed.toString();
-}
