@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <cstdio>
 #include <memory>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -15,7 +16,45 @@ constexpr qint64 IdleEveryMilliseconds = 2;
 
 QString g_extraCaFile;
 
+// The transfer trace of OV_CURL_VERBOSE on standard error, each line masked as MaskTraceLine says.
+int traceCallback(CURL *, curl_infotype type, char *data, size_t size, void *)
+{
+    const char *prefix = nullptr;
+    switch (type) {
+    case CURLINFO_TEXT:
+        prefix = "* ";
+        break;
+    case CURLINFO_HEADER_IN:
+        prefix = "< ";
+        break;
+    case CURLINFO_HEADER_OUT:
+        prefix = "> ";
+        break;
+    default:
+        return 0; // bodies are not traced
+    }
+    for (QByteArray line : QByteArray(data, qsizetype(size)).split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            fprintf(stderr, "%s%s\n", prefix, MaskTraceLine(line).constData());
+    }
+    return 0;
+}
+
 } // namespace
+
+QByteArray MaskTraceLine(const QByteArray &line)
+{
+    static const char *const secretLines[] = {"pass ", "authorization:", "proxy-authorization:", "cookie:",
+                                              "set-cookie:"};
+    const QByteArray lower = line.trimmed().toLower();
+    for (const char *start : secretLines) {
+        if (lower.startsWith(start))
+            return line.left(line.indexOf(start[qstrlen(start) - 1]) + 1) + " ***";
+    }
+    return line;
+}
 
 // A multi handle holds a connection cache: one per thread is shared by consecutive transfers; a client that
 // keeps a session (FTP, SFTP) has its own, which closing the session empties.
@@ -93,8 +132,11 @@ CurlTransfer::CurlTransfer(bool ownConnections)
     curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     // OV_CURL_VERBOSE=1 traces every exchange on standard error (for diagnosing a server).
-    if (qEnvironmentVariableIntValue("OV_CURL_VERBOSE") == 1)
+    // Passwords, authorisation and cookie lines are masked in it.
+    if (qEnvironmentVariableIntValue("OV_CURL_VERBOSE") == 1) {
+        curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &traceCallback);
         curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
+    }
     // Only the protocols this program speaks, also after a redirect.
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,sftp");
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

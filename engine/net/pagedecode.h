@@ -15,8 +15,9 @@ class IniFile;
 // The text of a page. codePage, when not 0, is the rule's own choice and wins over everything the page
 // says; otherwise the byte-order mark, the charset of the Content-Type header, the page's meta tag or XML
 // declaration decide, and the ANSI code page (936) when none of them does. A page that is not valid in its
-// code page is read again in the ANSI code page, except UTF-8, which keeps its good characters and gets
-// U+FFFD for the broken bytes.
+// code page is read leniently in it (U+FFFD for the broken bytes); a UTF-8 page only when its bytes are
+// UTF-8 in structure, a GB2312 page never (it goes to GBK, its superset). What is left is read in the ANSI
+// code page.
 QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int codePage);
 
 // 65001, 1200 or 1201 for the UTF-8, UTF-16LE and UTF-16BE byte-order marks; 0 without one.

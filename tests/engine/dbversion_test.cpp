@@ -1,6 +1,7 @@
 // Version comparison and the upgrade of an older settings database.
 #include "engine/data/dbschema.h"
 #include "engine/data/dbversion.h"
+#include "engine/data/secretstore.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/runstate.h"
 #include "support/programfolder.h"
@@ -108,8 +109,10 @@ TEST(Upgrade, KeepsRowsDropsGoneColumnsAndFillsNewOnes)
               QStringLiteral("{\"k\":1}"));
     EXPECT_EQ(scalar(QStringLiteral("select synword from rule_key where id=2")).toString(),
               QStringLiteral("a=b"));
-    EXPECT_EQ(scalar(QStringLiteral("select FTPpsw from rule_post where id=9")).toString(),
-              QStringLiteral("it's secret"));
+    // A password stored in the clear comes out sealed, and opens to what it was.
+    const QString sealed = scalar(QStringLiteral("select FTPpsw from rule_post where id=9")).toString();
+    EXPECT_TRUE(SecretStore::isProtected(sealed)) << sealed.toStdString();
+    EXPECT_EQ(SecretStore::unprotect(sealed), QStringLiteral("it's secret"));
     EXPECT_EQ(scalar(QStringLiteral("select FTPport from rule_post where id=9")).toInt(), 21);
 
     EXPECT_LT(DM->FConnbase().record(QStringLiteral("plan")).indexOf(QStringLiteral("oldplancol")), 0);
