@@ -196,7 +196,8 @@ CURLcode CurlTransfer::perform()
 {
     m_errorBuffer[0] = 0;
     m_error.clear();
-    m_done = m_aborted = m_cancelled = false;
+    m_done = m_aborted = m_cancelled = m_tooSlow = false;
+    m_movedSinceActivity = 0;
     m_result = CURLE_OK;
     m_lastUpload = 0;
     CURLM *multi = this->multi();
@@ -223,7 +224,14 @@ CURLcode CurlTransfer::perform()
         }
         if (m_sinceActivity.elapsed() > m_idleLimitMs) {
             m_result = CURLE_OPERATION_TIMEDOUT;
-            qstrncpy(m_errorBuffer, "no data moved within the time-out", CURL_ERROR_SIZE);
+            m_tooSlow = true;
+            qstrncpy(m_errorBuffer, "too little data moved within the time-out", CURL_ERROR_SIZE);
+            break;
+        }
+        if (m_deadline.hasExpired()) {
+            m_result = CURLE_OPERATION_TIMEDOUT;
+            m_tooSlow = true;
+            qstrncpy(m_errorBuffer, "the answer took longer than its limit", CURL_ERROR_SIZE);
             break;
         }
         int events = 0;
@@ -263,9 +271,21 @@ size_t CurlTransfer::readCallback(char *buffer, size_t size, size_t count, void 
     const qint64 read = transfer->onRead ? transfer->onRead(buffer, size * count) : 0;
     if (read < 0)
         return CURL_READFUNC_ABORT;
-    if (read > 0)
-        transfer->m_sinceActivity.restart();
     return size_t(read);
+}
+
+// Counts moved bytes; the transfer is active again once they reach MinBytesPerSecond for every second (at
+// least one) since it last was.
+void CurlTransfer::moved(qint64 bytes)
+{
+    m_movedSinceActivity += bytes;
+    const qint64 seconds = qMax<qint64>(1, m_sinceActivity.elapsed() / 1000);
+    if (m_movedSinceActivity < MinBytesPerSecond * seconds)
+        return;
+    m_movedSinceActivity = 0;
+    m_sinceActivity.restart();
+    if (onActivity)
+        onActivity();
 }
 
 void CurlTransfer::finished(CURLcode result)
@@ -300,7 +320,7 @@ size_t CurlTransfer::writeCallback(char *data, size_t size, size_t count, void *
     const size_t bytes = size * count;
     if (transfer->m_aborted)
         return 0;
-    transfer->m_sinceActivity.restart();
+    transfer->moved(qint64(bytes));
     if (transfer->onData && !transfer->onData(data, bytes)) {
         transfer->m_cancelled = true;
         return 0;
@@ -312,7 +332,7 @@ size_t CurlTransfer::headerCallback(char *data, size_t size, size_t count, void 
 {
     auto *transfer = static_cast<CurlTransfer *>(self);
     const size_t bytes = size * count;
-    transfer->m_sinceActivity.restart();
+    transfer->moved(qint64(bytes));
     if (transfer->onHeaderLine)
         transfer->onHeaderLine(QByteArray(data, qsizetype(bytes)));
     // A handler may have cancelled the transfer (a redirect to FTP, a name that exists already).
@@ -323,9 +343,9 @@ int CurlTransfer::progressCallback(void *self, curl_off_t dlTotal, curl_off_t dl
                                    curl_off_t ulNow)
 {
     auto *transfer = static_cast<CurlTransfer *>(self);
-    if (ulNow != transfer->m_lastUpload) {
+    if (ulNow > transfer->m_lastUpload) {
+        transfer->moved(ulNow - transfer->m_lastUpload);
         transfer->m_lastUpload = ulNow;
-        transfer->m_sinceActivity.restart();
     }
     if (transfer->onProgress)
         transfer->onProgress(dlNow, dlTotal, ulNow, ulTotal);

@@ -223,7 +223,7 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
     const QString source = localPathOf(address);
     const QString proposed = SafeFileComponent(request.name.toLower(), QStringLiteral("download"));
     QString local =
-        SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed);
+        FinalFileName(SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed));
     // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
     if (QFileInfo::exists(folder + local) && request.sameMode != 2) {
         if (request.sameMode == 1) {
@@ -231,7 +231,7 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
             writtenName = local;
             return true;
         }
-        local = FreeFileName(folder, StripFileExt(local), PathFileExt(local));
+        local = FinalFileName(FreeFileName(folder, StripFileExt(local), PathFileExt(local)));
     }
     if (!CopyFileStream(source, folder + local))
         return false;

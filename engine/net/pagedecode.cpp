@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <utility>
 #include <cstring>
 #include <zlib.h>
 
@@ -312,4 +313,85 @@ void ReadInflateBodyLimit(const IniFile &ini)
     constexpr qint64 MiB = 1024 * 1024;
     const qint64 mebibytes = ini.readInteger(OvIni::Base, OvIni::BaseInflateLimit, 0);
     SetInflateBodyLimit(mebibytes > 0 ? mebibytes * MiB : 0); // 0 restores the default
+}
+
+struct StreamInflater::Stream
+{
+    z_stream z{};
+    bool open = false;
+    ~Stream()
+    {
+        if (open)
+            inflateEnd(&z);
+    }
+};
+
+StreamInflater::StreamInflater()
+{
+    start(15 + 32); // zlib or gzip, told apart by their headers
+}
+
+StreamInflater::~StreamInflater() = default;
+
+bool StreamInflater::start(int windowBits)
+{
+    m_stream = std::make_unique<Stream>();
+    m_stream->open = inflateInit2(&m_stream->z, windowBits) == Z_OK;
+    return m_stream->open;
+}
+
+bool StreamInflater::feed(const char *data, qsizetype size,
+                          const std::function<bool(const char *, qsizetype)> &sink)
+{
+    m_tooBig = false;
+    if (m_ended)
+        return size == 0;
+    m_in += size;
+    if (m_out == 0 && !m_raw)
+        m_received.append(data, size);
+    if (inflateInput(data, size, sink))
+        return true;
+    // "deflate" is often sent without its zlib header: nothing came out yet, so read it all again as raw.
+    if (m_out > 0 || m_raw || m_tooBig || !start(-15))
+        return false;
+    m_raw = true;
+    const QByteArray again = std::exchange(m_received, QByteArray());
+    return inflateInput(again.constData(), again.size(), sink);
+}
+
+bool StreamInflater::inflateInput(const char *data, qsizetype size,
+                                  const std::function<bool(const char *, qsizetype)> &sink)
+{
+    if (!m_stream || !m_stream->open)
+        return false;
+    z_stream &z = m_stream->z;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
+    char chunk[16 * 1024];
+    while (true) {
+        z.next_out = reinterpret_cast<Bytef *>(chunk);
+        z.avail_out = sizeof chunk;
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            return false;
+        const qint64 produced = qint64(sizeof chunk) - z.avail_out;
+        if (produced > 0) {
+            m_out += produced;
+            if (m_out > qMin(InflateBodyLimit(), MaxRatio * m_in + RatioSlack)) {
+                m_tooBig = true;
+                return false;
+            }
+            if (!sink(chunk, produced))
+                return false;
+            m_received.clear();
+        }
+        if (status == Z_STREAM_END) {
+            m_ended = true;
+            return z.avail_in == 0; // bytes after the end are no part of the file
+        }
+        if (z.avail_in == 0 && produced < qint64(sizeof chunk))
+            return true;
+        if (status == Z_BUF_ERROR && produced == 0)
+            return true;
+    }
 }

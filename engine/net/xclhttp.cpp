@@ -170,6 +170,7 @@ TXclhttp::TXclhttp()
 {
     m_transfer.shouldStop = [] { return runState().StopRequested || runState().TimedOut; };
     m_transfer.onProgress = [this](qint64 dn, qint64 dt, qint64 un, qint64 ut) { progress(dn, dt, un, ut); };
+    m_transfer.onActivity = [] { runState().IdleSeconds = 0; };
     curl_easy_setopt(m_transfer.easy(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_FOLLOWLOCATION, 0L);
     // Only HTTP: an sftp:// or ftp:// link must not reach a server through this client, which checks no
@@ -294,6 +295,9 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
 {
     ErrorText.clear();
     StatusCode = 0;
+    TooSlow = false;
+    m_transfer.setDeadline(TotalLimitMs > 0 ? QDeadlineTimer(TotalLimitMs)
+                                            : QDeadlineTimer(QDeadlineTimer::Forever));
     m_transfer.onData = [this, &sink](const char *data, size_t size) {
         return m_isRedirect || !sink || sink(data, size);
     };
@@ -320,6 +324,7 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
         BodyBytesOnWire = onWire;
         if (result != CURLE_OK) {
             ErrorText = m_transfer.errorText();
+            TooSlow = m_transfer.wasTooSlow();
             if (m_transfer.wasAborted() && (runState().TimedOut || runState().StopRequested)) {
                 NetProgress(0);
                 NetStatusText(QStringLiteral("停止接收数据"));
@@ -456,7 +461,8 @@ void TXclhttp::progress(qint64 downNow, qint64 downTotal, qint64 upNow, qint64 u
         NetStatusText(QStringLiteral("停止接收数据"));
         return;
     }
-    runState().IdleSeconds = 0;
+    // The idle count starts again only when the transfer counts as active (onActivity), so a trickle does
+    // not keep the watchdog away.
     if (received)
         NetProgressAdvance(downNow, downTotal);
     else

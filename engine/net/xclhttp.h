@@ -69,7 +69,10 @@ public:
     QString Referer;
     QString AcceptLanguage;
     int MaxRedirects = 100;
+    // The read time-out: connecting, and how long the transfer may stay idle (see CurlTransfer).
     int TimeoutMs = 60000;
+    // The whole request with its redirects must end within this (0: no limit; pages set one).
+    int TotalLimitMs = 0;
     // Page requests: the cookie manager (sent to its hosts) and whether answers may change it.
     HttpCookieManager *CookieManager = nullptr;
     bool UseCookies = false;
@@ -96,6 +99,8 @@ public:
     QString Location;           // the Location header of the last answer
     qint64 BodyBytesOnWire = 0; // body bytes of the last answer as they arrived, before any decoding
     QString ErrorText;
+    // The request failed because the answer stayed idle, trickled below the floor or passed TotalLimitMs.
+    bool TooSlow = false;
 
     // Called with the headers of the final answer of a download (Filename not empty), after the file name
     // rules ran; returning false cancels the transfer.
