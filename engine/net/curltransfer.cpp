@@ -51,7 +51,7 @@ QByteArray MaskTraceLine(const QByteArray &line)
     const QByteArray lower = line.trimmed().toLower();
     for (const char *start : secretLines) {
         if (lower.startsWith(start))
-            return line.left(line.indexOf(start[qstrlen(start) - 1]) + 1) + " ***";
+            return line.left(line.indexOf(start[qstrlen(start) - 1]) + 1).trimmed() + " ***";
     }
     return line;
 }

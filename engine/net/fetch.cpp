@@ -18,11 +18,11 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// The file-system path of a local address ("file://" URL, drive-letter or absolute path).
+// The file-system path of a local address ("file:" URL, drive-letter or absolute path).
 QString localPathOf(const QString &address)
 {
     QString path = NormalizeUrl(address).trimmed();
-    if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         path = QUrl(path).toLocalFile();
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }

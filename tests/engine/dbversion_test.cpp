@@ -190,6 +190,22 @@ TEST(Upgrade, FailureLeavesTheDatabaseExactlyAsItWas)
     }
 }
 
+TEST(Upgrade, LeftoverOldTablesAreDroppedAtStart)
+{
+    // An older version could be ended between its commit and the drop of the moved tables.
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("create table _plan_old (id integer, name text);"
+                                                            "insert into _plan_old values (1, 'old');"
+                                                            "create table _rule_c_old (id integer);")));
+    ASSERT_TRUE(CheckDbVersion());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from sqlite_master where name like '\\_%\\_old' escape '\\'"))
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from sqlite_master where name='plan'")).toInt(), 1);
+}
+
 TEST(Upgrade, MissingBaseRowOrTableUpgrades)
 {
     TestProgramFolder folder(TestProgramFolder::WithDataModule);
