@@ -16,7 +16,7 @@ TEST(JsonText, ParsesLooselyAndNeverThrows)
 
 TEST(JsonText, DeepNestingIsNoJson)
 {
-    const auto nested = [](int depth, const char *open, const char *close) {
+    const auto nested = [](int depth, const char *open, const char *close) -> QString {
         return QString::fromLatin1(open).repeated(depth) + QString::fromLatin1(close).repeated(depth);
     };
     Json doc;

@@ -75,9 +75,9 @@ TEST_F(WorkLogTest, SecretsAreMaskedInTheirEncodedSpellings)
         "p@ss w/密",              // plain
     };
     for (const char *spelling : spellings)
-        AddWorkLog(WorkView::codeview_post, QStringLiteral("pwd=") + QString::fromLatin1(spelling) + u';',
+        AddWorkLog(WorkView::codeview_post, QStringLiteral("pwd=") + QString::fromUtf8(spelling) + u';',
                    LogColour::Black);
     ClearLogSecrets();
-    EXPECT_EQ(sink.text(WorkView::codeview_post), QStringLiteral("pwd=******;\npwd=******;\npwd=p@ss%20w/%C3%9C;\n"
-                                                                 "pwd=******;\npwd=******;"));
+    EXPECT_EQ(sink.text(WorkView::codeview_post).toStdString(),
+              QStringLiteral("pwd=******;\npwd=******;\npwd=p@ss%20w/%C3%9C;\npwd=******;\npwd=******;").toStdString());
 }
