@@ -125,7 +125,8 @@ bool sealStoredPasswords(QSqlDatabase &db, const QString &table, const QStringLi
             if (!ok)
                 continue;
             QSqlQuery update(db);
-            update.prepare(QStringLiteral("UPDATE \"%1\" SET %2=:value WHERE rowid=:row").arg(table, columns[i]));
+            update.prepare(
+                QStringLiteral("UPDATE \"%1\" SET %2=:value WHERE rowid=:row").arg(table, columns[i]));
             update.bindValue(QStringLiteral(":value"), sealed);
             update.bindValue(QStringLiteral(":row"), rows.value(0));
             if (!update.exec()) {
@@ -151,9 +152,9 @@ bool runUpgradeSteps(QSqlDatabase &db, QString *error)
     if (!ExecSqlScript(db, dropOldTablesSql(), error))
         return false;
     if (!sealStoredPasswords(db, QStringLiteral("base"), {QStringLiteral("proxypwd")}, error) ||
-        !sealStoredPasswords(db, QStringLiteral("rule_post"),
-                             {QStringLiteral("FTPpsw"), QStringLiteral("ftpproxypwd"), QStringLiteral("userlist")},
-                             error))
+        !sealStoredPasswords(
+            db, QStringLiteral("rule_post"),
+            {QStringLiteral("FTPpsw"), QStringLiteral("ftpproxypwd"), QStringLiteral("userlist")}, error))
         return false;
     QSqlQuery version(db);
     version.prepare(QStringLiteral("UPDATE \"base\" SET softver=:softver"));
@@ -222,8 +223,9 @@ QString BuildCopyBackSql(const QString &table, const QSqlDatabase &db)
 void DropLeftoverUpgradeTables(QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE '\\_%\\_old' "
-                                   "ESCAPE '\\'")) ||
+    if (!query.exec(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE '\\_%\\_old' "
+                           "ESCAPE '\\'")) ||
         !query.next() || query.value(0).toInt() == 0)
         return;
     query.finish();

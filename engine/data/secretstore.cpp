@@ -140,7 +140,8 @@ QByteArray loadKey(bool create)
     }
     if (repaired)
         AddWorkLog(WorkView::Info,
-                   QStringLiteral("警告：密码密钥的访问权限过宽，已改为仅本人可用：") + SecretStore::keyFilePath(),
+                   QStringLiteral("警告：密码密钥的访问权限过宽，已改为仅本人可用：") +
+                       SecretStore::keyFilePath(),
                    LogColour::Purple);
     return key;
 }

@@ -46,8 +46,8 @@ int traceCallback(CURL *, curl_infotype type, char *data, size_t size, void *)
 
 QByteArray MaskTraceLine(const QByteArray &line)
 {
-    static const char *const secretLines[] = {"pass ", "authorization:", "proxy-authorization:", "cookie:",
-                                              "set-cookie:"};
+    static const char *const secretLines[] = {
+        "pass ", "authorization:", "proxy-authorization:", "cookie:", "set-cookie:"};
     const QByteArray lower = line.trimmed().toLower();
     for (const char *start : secretLines) {
         if (lower.startsWith(start))

@@ -110,8 +110,8 @@ void closeIdleConnections();
 void setExtraCaFile(const QString &path);
 QString extraCaFile();
 
-// One line of the transfer trace as OV_CURL_VERBOSE shows it: the value of a PASS command and of Authorization,
-// Proxy-Authorization, Cookie and Set-Cookie headers replaced by "***".
+// One line of the transfer trace as OV_CURL_VERBOSE shows it: the value of a PASS command and of
+// Authorization, Proxy-Authorization, Cookie and Set-Cookie headers replaced by "***".
 QByteArray MaskTraceLine(const QByteArray &line);
 
 // The text of a libcurl result for messages.

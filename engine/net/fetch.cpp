@@ -112,7 +112,8 @@ void registerAddressPassword(const QString &url)
 
 void LogRefusedLocalAddress(const QString &address)
 {
-    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页中的本地文件地址不允许读取：") + MaskUrlPassword(address),
+    AddWorkLog(WorkView::Info,
+               QStringLiteral("错误：网页中的本地文件地址不允许读取：") + MaskUrlPassword(address),
                LogColour::Red);
 }
 
@@ -222,8 +223,8 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
 {
     const QString source = localPathOf(address);
     const QString proposed = SafeFileComponent(request.name.toLower(), QStringLiteral("download"));
-    QString local =
-        FinalFileName(SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed));
+    QString local = FinalFileName(
+        SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed));
     // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
     if (QFileInfo::exists(folder + local) && request.sameMode != 2) {
         if (request.sameMode == 1) {

@@ -27,8 +27,8 @@ QString FetchWithRetry(const QString &url, int codepage, bool forceTls);
 // be read; a mask without matches gives an empty text and true.
 QString ReadLocalPage(const QString &path, int codepage, bool *ok = nullptr);
 
-// The red work-log line of a local address that came from a web page: "错误：网页中的本地文件地址不允许读取："
-// followed by the address.
+// The red work-log line of a local address that came from a web page:
+// "错误：网页中的本地文件地址不允许读取：" followed by the address.
 void LogRefusedLocalAddress(const QString &address);
 
 // The text after the first "?", or an empty text.

@@ -17,7 +17,7 @@ const psl_ctx_t *publicSuffixes()
 QString withoutBrackets(const QString &host)
 {
     return host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2)
-                                                                                   : host;
+                                                                                : host;
 }
 
 } // namespace

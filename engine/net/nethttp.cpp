@@ -28,7 +28,6 @@ struct PublishedClient
     }
 };
 
-
 // The Referer header as sent: tidied, made absolute against the page address when one is given (a GET),
 // and encoded as the address is.
 QString preparedReferer(const QString &referer, const QString &pageUrl, bool urlEncode, int codepage)
@@ -128,7 +127,8 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     // libcurl passes over a cut or damaged compressed body without an error, so an encoded body that
     // arrived but decoded to nothing is undecodable too.
     const QString encoding = HttpHeaderValue(client.HeadersText, QStringLiteral("Content-Encoding"));
-    if (!tooLarge && !client.TooSlow && !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive)) {
+    if (!tooLarge && !client.TooSlow && !encoding.isEmpty() &&
+        encoding.compare("identity", Qt::CaseInsensitive)) {
         bool inflated = true;
         if (request.allowCompression)
             inflated = !ok || !body.isEmpty() || client.BodyBytesOnWire == 0;
@@ -177,7 +177,8 @@ int placeDownloadedFile(TXclhttp &client, const QString &transferPath, const QSt
         const QString sniffed = SniffFileExt(firstBytes);
         if (!sniffed.isEmpty()) {
             const QString ext = PathFileExt(client.Filename);
-            client.Filename = EscapeFileName(client.Filename.left(client.Filename.size() - ext.size()) + sniffed);
+            client.Filename =
+                EscapeFileName(client.Filename.left(client.Filename.size() - ext.size()) + sniffed);
         }
     }
     client.Filename = FinalFileName(client.Filename);
@@ -214,9 +215,10 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
     client.SendCookieLine = true;
     client.CookieLine = request.cookies;
     AddCookieSecrets(request.cookies);
-    client.CookieHost = UrlHost(request.cookieSite.isEmpty()
-                                    ? target
-                                    : RequestAddress(request.cookieSite, request.urlEncode, request.codepage));
+    client.CookieHost =
+        UrlHost(request.cookieSite.isEmpty()
+                    ? target
+                    : RequestAddress(request.cookieSite, request.urlEncode, request.codepage));
     client.ApplyProxy(true);
 
     const QString folder = FolderWithSlash(request.folder);
@@ -268,7 +270,7 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
                    LogColour::Red);
     // An error status is an error page, not the file.
     int result = completed && inflated && !writeFailed && client.StatusCode < 400 ? HttpDownloadDone
-                                                                                    : HttpDownloadFailed;
+                                                                                  : HttpDownloadFailed;
     if (client.Fileissame) {
         result = HttpDownloadSameNameKept;
     } else if (client.RedirectFtp) {
@@ -324,4 +326,3 @@ void SetPageSizeLimit(qint64 bytes)
 {
     g_pageSizeLimit = bytes;
 }
-

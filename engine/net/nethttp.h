@@ -35,4 +35,3 @@ QString RequestAddress(const QString &url, bool urlEncode, int codepage);
 // The largest page body kept in memory (default 256 MiB); a larger answer fails the request.
 qint64 PageSizeLimit();
 void SetPageSizeLimit(qint64 bytes);
-

@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 
 #include <atomic>
-#include <utility>
 #include <cstring>
+#include <utility>
 #include <zlib.h>
 
 namespace {

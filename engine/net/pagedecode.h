@@ -70,7 +70,8 @@ public:
 
 private:
     bool start(int windowBits);
-    bool inflateInput(const char *data, qsizetype size, const std::function<bool(const char *, qsizetype)> &sink);
+    bool inflateInput(const char *data, qsizetype size,
+                      const std::function<bool(const char *, qsizetype)> &sink);
 
     struct Stream;
     std::unique_ptr<Stream> m_stream;

@@ -192,8 +192,8 @@ QString MaskUrlPassword(const QString &url)
         if (colon < 0 || slash < colon || firstAt < slash)
             return url;
         const QStringView beforeSlash = rest.mid(colon + 1, slash - colon - 1);
-        const bool port = !beforeSlash.isEmpty() &&
-                          std::all_of(beforeSlash.begin(), beforeSlash.end(), [](QChar c) { return c.isDigit(); });
+        const bool port = !beforeSlash.isEmpty() && std::all_of(beforeSlash.begin(), beforeSlash.end(),
+                                                                [](QChar c) { return c.isDigit(); });
         if (port)
             return url;
         at = firstAt;

@@ -8,8 +8,8 @@
 // Local addresses: a page or file on this machine. One definition serves every check (IsLocalAddress): a
 // "file:" URL in any case, a drive path ("c:/", "c:\"), a UNC path ("\\host\share") or an absolute path
 // ("/x"), also with blanks before it. A local address is read only when it comes from the rule's own
-// configuration or from a page that was itself local (LocalAddressAllowed). Links are resolved first: "/x.jpg"
-// on a web page is root-relative and "//host/x" a network address, so neither is ever a file here.
+// configuration or from a page that was itself local (LocalAddressAllowed). Links are resolved first:
+// "/x.jpg" on a web page is root-relative and "//host/x" a network address, so neither is ever a file here.
 
 // The parts of an FTP URL. Defaults: scheme "ftp", user "anonymous", password FtpAnonymousPassword, port
 // "21", directory "/".

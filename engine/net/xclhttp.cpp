@@ -79,8 +79,8 @@ void HttpCookieManager::takeSetCookie(const QByteArray &headerValue, const QStri
     const QString host = UrlHost(url);
     if (host.isEmpty())
         return; // a cookie of no readable host would belong nowhere
-    Cookie cookie{QString::fromUtf8(pair.left(eq).trimmed()), QString::fromUtf8(pair.mid(eq + 1).trimmed()), host,
-                  true};
+    Cookie cookie{QString::fromUtf8(pair.left(eq).trimmed()), QString::fromUtf8(pair.mid(eq + 1).trimmed()),
+                  host, true};
     bool expired = false;
     for (int i = 1; i < parts.size(); ++i) {
         const QByteArray attribute = parts[i].trimmed();

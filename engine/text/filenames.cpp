@@ -116,5 +116,6 @@ QString TransferFileName(const QString &finalName)
 
 QString FinalFileName(const QString &name)
 {
-    return name.endsWith(TransferSuffix, Qt::CaseInsensitive) ? EscapeFileName(name + QLatin1Char('_')) : name;
+    return name.endsWith(TransferSuffix, Qt::CaseInsensitive) ? EscapeFileName(name + QLatin1Char('_'))
+                                                              : name;
 }

@@ -26,9 +26,8 @@ TEST(JsonText, DeepNestingIsNoJson)
     EXPECT_FALSE(JsonText::parse(nested(20000, "{\"a\":", "}"), &doc));
     EXPECT_FALSE(JsonText::isValid(QStringLiteral("{\"configs\":") + nested(20000, "[", "]") + u'}'));
     // Brackets inside strings are text, not nesting.
-    EXPECT_TRUE(JsonText::parse(QStringLiteral("[\"") + QStringLiteral("[").repeated(1000) +
-                                    QStringLiteral("\\\"\"]"),
-                                &doc));
+    EXPECT_TRUE(JsonText::parse(
+        QStringLiteral("[\"") + QStringLiteral("[").repeated(1000) + QStringLiteral("\\\"\"]"), &doc));
 }
 
 TEST(JsonText, WritesCompactInOrderWithNonAsciiAsIs)

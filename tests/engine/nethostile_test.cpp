@@ -56,11 +56,11 @@ TEST(LocalAddress, OneDefinitionForEverySpelling)
         const char *address;
         bool local;
     } cases[] = {
-        {"file:///etc/passwd", true},   {"FILE:///etc/passwd", true}, {"File:/etc/passwd", true},
-        {"/etc/passwd", true},          {"   /etc/passwd", true},     {"\t/etc/", true},
-        {"c:/windows/win.ini", true},   {"C:\\windows\\win.ini", true}, {"\\\\host\\share\\x", true},
-        {"\\/etc/passwd", true},        {"//host/x.jpg", false},      {"http://h/etc/passwd", false},
-        {"x/etc/passwd", false},        {"ftp://h/x", false},         {"", false},
+        {"file:///etc/passwd", true}, {"FILE:///etc/passwd", true},   {"File:/etc/passwd", true},
+        {"/etc/passwd", true},        {"   /etc/passwd", true},       {"\t/etc/", true},
+        {"c:/windows/win.ini", true}, {"C:\\windows\\win.ini", true}, {"\\\\host\\share\\x", true},
+        {"\\/etc/passwd", true},      {"//host/x.jpg", false},        {"http://h/etc/passwd", false},
+        {"x/etc/passwd", false},      {"ftp://h/x", false},           {"", false},
     };
     for (const Case &c : cases) {
         const QString address = QString::fromLatin1(c.address);
@@ -77,12 +77,13 @@ TEST_F(HostileTest, LocalFilesAreNeverReadForAWebPage)
     writeTestFile(dir.filePath("passwd"), "root:x:0:0");
     const QString path = dir.filePath("passwd");
     const QString web = QStringLiteral("http://127.0.0.1:1/list.html");
-    const QStringList addresses{path, "  " + path, "file://" + path, "FILE://" + path, "File:" + path,
-                                dir.path() + "/", dir.path() + "/*"};
+    const QStringList addresses{path,           "  " + path,      "file://" + path, "FILE://" + path,
+                                "File:" + path, dir.path() + "/", dir.path() + "/*"};
     for (const QString &address : addresses) {
         for (const auto fetch : {&FetchPage, &FetchWithParams}) {
             PageReply page;
-            EXPECT_FALSE(fetch({.url = address, .origin = web, .codepage = 65001}, page)) << address.toStdString();
+            EXPECT_FALSE(fetch({.url = address, .origin = web, .codepage = 65001}, page))
+                << address.toStdString();
             EXPECT_TRUE(page.text.isEmpty()) << address.toStdString();
         }
         // The rule's own address is read.
@@ -102,7 +103,8 @@ TEST_F(HostileTest, LocalFilesAreNeverReadForAWebPage)
     // An attachment named by a web page is not copied either.
     QString name;
     TRDataFile job;
-    EXPECT_FALSE(DownloadAttachment(job, {.url = "  " + path, .origin = web, .folder = dir.filePath("out")}, name));
+    EXPECT_FALSE(
+        DownloadAttachment(job, {.url = "  " + path, .origin = web, .folder = dir.filePath("out")}, name));
     EXPECT_FALSE(QFile::exists(dir.filePath("out/download")));
 }
 
@@ -111,15 +113,18 @@ TEST(LocalAddress, LinksOfAWebPageNeverBecomeLocal)
     // The separator inside one link stays inside it.
     QString links = QStringLiteral("x#-0-#/etc/passwd\r\nhttp://h/y#-0-#file:///etc/passwd");
     ASSERT_TRUE(ResolveUrl(QStringLiteral("http://site/d/p.html"), {}, links));
-    EXPECT_EQ(links, QStringLiteral("http://site/d/x%23-0-%23/etc/passwd#-0-#http://h/y%23-0-%23file:///etc/passwd"));
+    EXPECT_EQ(links, QStringLiteral(
+                         "http://site/d/x%23-0-%23/etc/passwd#-0-#http://h/y%23-0-%23file:///etc/passwd"));
     for (const QString &link : links.split(QStringLiteral("#-0-#")))
         EXPECT_FALSE(IsLocalAddress(link)) << link.toStdString();
 
     QString page = QStringLiteral("<img src=\"a.jpg#-0-#/etc/passwd\"><a href='\\\\host\\share'>"
                                   "<img src=\"file:///etc/shadow\"><img src=\"\\/img\\/b.jpg\">");
-    ASSERT_TRUE(ResolveUrlArray(QStringLiteral("http://site/d/p.html"), page, QStringLiteral("src|href"), {}));
-    EXPECT_EQ(page, QStringLiteral("<img src=\"http://site/d/a.jpg%23-0-%23/etc/passwd\"><a href='http://host/share'>"
-                                   "<img src=\"\"><img src=\"http://site/img/b.jpg\">"));
+    ASSERT_TRUE(
+        ResolveUrlArray(QStringLiteral("http://site/d/p.html"), page, QStringLiteral("src|href"), {}));
+    EXPECT_EQ(page, QStringLiteral(
+                        "<img src=\"http://site/d/a.jpg%23-0-%23/etc/passwd\"><a href='http://host/share'>"
+                        "<img src=\"\"><img src=\"http://site/img/b.jpg\">"));
 
     // A page address with control characters inside gives no base, so no drive path is made from it.
     for (const char *broken : {"c:\r/pages/p.html", "http://site/\td/p.html", "http://site/\nc:/x/p.html"}) {
@@ -231,8 +236,8 @@ TEST_F(HostileTest, RedirectFromHttpsToHttpDropsTheCookies)
     setExtraCaFile(certs.caFile());
 
     PageReply page;
-    ASSERT_TRUE(HttpGetPage({.url = secure.url("/go"), .cookies = QStringLiteral("sid=secret1"), .codepage = 65001},
-                            page));
+    ASSERT_TRUE(HttpGetPage(
+        {.url = secure.url("/go"), .cookies = QStringLiteral("sid=secret1"), .codepage = 65001}, page));
     EXPECT_EQ(page.text, "cookie=");
     DownloadReply reply;
     EXPECT_EQ(HttpDownloadFile({.url = secure.url("/go"),
@@ -243,8 +248,8 @@ TEST_F(HostileTest, RedirectFromHttpsToHttpDropsTheCookies)
               HttpDownloadDone);
     EXPECT_EQ(readTestFile(dir.filePath("f.txt")), "cookie=");
     // Without the downgrade the cookies do go along.
-    ASSERT_TRUE(HttpGetPage({.url = plain.url("/echo"), .cookies = QStringLiteral("sid=secret1"), .codepage = 65001},
-                            page));
+    ASSERT_TRUE(HttpGetPage(
+        {.url = plain.url("/echo"), .cookies = QStringLiteral("sid=secret1"), .codepage = 65001}, page));
     EXPECT_EQ(page.text, "cookie=sid=secret1");
     setExtraCaFile(QString());
     closeIdleConnections();
@@ -345,9 +350,10 @@ TEST_F(HostileTest, TricklingAnswersFailWithinTheReadTimeOut)
         EXPECT_TRUE(page.text.isEmpty());
         EXPECT_LE(resets, 1);
         DownloadReply reply;
-        EXPECT_EQ(HttpDownloadFile({.url = server->url("/f"), .folder = dir.path(), .name = QStringLiteral("slow")},
-                                   reply),
-                  HttpDownloadFailed);
+        EXPECT_EQ(
+            HttpDownloadFile({.url = server->url("/f"), .folder = dir.path(), .name = QStringLiteral("slow")},
+                             reply),
+            HttpDownloadFailed);
         EXPECT_LT(timer.elapsed(), 8000);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
@@ -411,9 +417,10 @@ TEST_F(HostileTest, CompressedDownloadsAreDecodedWithinBounds)
     for (const Case &c : cases) {
         QTemporaryDir folder;
         DownloadReply reply;
-        EXPECT_EQ(HttpDownloadFile({.url = server.url(c.path), .folder = folder.path(), .name = QStringLiteral("f")},
-                                   reply),
-                  c.result)
+        EXPECT_EQ(
+            HttpDownloadFile(
+                {.url = server.url(c.path), .folder = folder.path(), .name = QStringLiteral("f")}, reply),
+            c.result)
             << c.path;
         const QStringList files = QDir(folder.path()).entryList(QDir::Files);
         if (c.result == HttpDownloadDone) {
@@ -425,9 +432,11 @@ TEST_F(HostileTest, CompressedDownloadsAreDecodedWithinBounds)
     // A file is asked for as it is, whatever the rule allows for pages.
     QTemporaryDir folder;
     DownloadReply reply;
-    ASSERT_EQ(HttpDownloadFile(
-                  {.url = server.url("/asked"), .folder = folder.path(), .name = QStringLiteral("a"), .allowCompression = true},
-                  reply),
+    ASSERT_EQ(HttpDownloadFile({.url = server.url("/asked"),
+                                .folder = folder.path(),
+                                .name = QStringLiteral("a"),
+                                .allowCompression = true},
+                               reply),
               HttpDownloadDone);
     EXPECT_EQ(readTestFile(folder.filePath("a")), "asked identity");
     EXPECT_TRUE(log.contains(QStringLiteral("错误：下载的文件解压后超过上限，已放弃：")));
@@ -462,16 +471,19 @@ TEST_F(HostileTest, ServerNamesNeitherCollideWithTransferFilesNorGrowPast255Byte
     for (const Case &c : cases) {
         QTemporaryDir folder;
         DownloadReply reply;
-        ASSERT_EQ(HttpDownloadFile(
-                      {.url = server.url(c.path), .folder = folder.path(), .name = c.proposed, .nameType = c.nameType},
-                      reply),
+        ASSERT_EQ(HttpDownloadFile({.url = server.url(c.path),
+                                    .folder = folder.path(),
+                                    .name = c.proposed,
+                                    .nameType = c.nameType},
+                                   reply),
                   HttpDownloadDone)
             << c.path.toStdString();
         if (!c.expected.isEmpty()) {
             EXPECT_EQ(reply.name, c.expected) << c.path.toStdString();
         }
         EXPECT_LE(reply.name.toUtf8().size(), 255) << c.path.toStdString();
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{reply.name}) << c.path.toStdString();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{reply.name})
+            << c.path.toStdString();
         EXPECT_EQ(readTestFile(folder.filePath(reply.name)), "file body") << c.path.toStdString();
     }
     EXPECT_LE(TransferFileName(proposed255).toUtf8().size(), 255);

@@ -108,9 +108,11 @@ TEST(DecodePageBytes, FollowsTheDetectionOrder)
         int codePage;
         QString text;
     } broken[] = {
-        {"big5", CodePage::encode(QStringLiteral("繁體中文"), 950, true) + "\xFF", 950, QStringLiteral("繁體中文")},
-        {"shift_jis declared", "<meta charset=shift_jis>" + CodePage::encode(QStringLiteral("日本語"), 932, true) + "\xA0",
-         0, QStringLiteral("<meta charset=shift_jis>日本語")},
+        {"big5", CodePage::encode(QStringLiteral("繁體中文"), 950, true) + "\xFF", 950,
+         QStringLiteral("繁體中文")},
+        {"shift_jis declared",
+         "<meta charset=shift_jis>" + CodePage::encode(QStringLiteral("日本語"), 932, true) + "\xA0", 0,
+         QStringLiteral("<meta charset=shift_jis>日本語")},
     };
     for (const Broken &b : broken) {
         const QString decoded = DecodePageBytes(b.bytes, QString(), b.codePage);

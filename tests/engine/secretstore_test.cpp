@@ -42,8 +42,8 @@ TEST_F(SecretStoreTest, KeyOpenToOthersIsMadePrivateWithOneWarning)
     RecordingLogSink log;
     const QString stored = SecretStore::protect(QStringLiteral("secret"));
     const QString folder = QFileInfo(SecretStore::keyFilePath()).path();
-    QFile::setPermissions(SecretStore::keyFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                          QFile::ReadOther);
+    QFile::setPermissions(SecretStore::keyFilePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                       QFile::ExeOther);
     SecretStore::setKeyFolder(folder); // a fresh start reads the key again

@@ -79,5 +79,6 @@ TEST_F(WorkLogTest, SecretsAreMaskedInTheirEncodedSpellings)
                    LogColour::Black);
     ClearLogSecrets();
     EXPECT_EQ(sink.text(WorkView::codeview_post).toStdString(),
-              QStringLiteral("pwd=******;\npwd=******;\npwd=p@ss%20w/%C3%9C;\npwd=******;\npwd=******;").toStdString());
+              QStringLiteral("pwd=******;\npwd=******;\npwd=p@ss%20w/%C3%9C;\npwd=******;\npwd=******;")
+                  .toStdString());
 }
