@@ -3,8 +3,8 @@
 #include "app/frm_start.h"
 #include "app/guardedapplication.h"
 #include "app/signalcloser.h"
+#include "app/wiring.h"
 #include "console/frm_work.h"
-#include "console/workconsole.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
 #include "engine/net/update.h"
@@ -17,10 +17,8 @@
 #include "gui/qtprompts.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -46,16 +44,14 @@ void showMainWindow(TFrm_work &window)
     else if (!QSystemTrayIcon::isSystemTrayAvailable() || !hasVisibleTrayIcon(window))
         window.showMinimized();
 }
-// Everything the program plugs into the engine before the first window: events keep flowing during long
-// operations, boxes are Qt's, addresses open in the desktop's browser, the welcome page comes through the
-// program's HTTP client (certificates checked).
-void fillServices(Prompts &boxes)
+
+// The event loop has returned: what running steps used is freed, the services forget the window, it goes.
+void endMainWindow(TFrm_work *window)
 {
-    Services &s = services();
-    s.idle = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    s.prompts = &boxes;
-    s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    s.fetchWelcomePage = fetchWelcomePageOverHttp;
+    if (!window)
+        return;
+    unwireMainWindow(*window);
+    delete window;
 }
 } // namespace
 
@@ -66,7 +62,8 @@ int ProgramStart(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
     QtPrompts boxes;
-    fillServices(boxes);
+    wireProgramServices(boxes);
+    connectRunHooks();
     SignalCloser signalCloser;
 
     auto startWindow = std::make_unique<TFrm_start>();
@@ -87,9 +84,10 @@ int ProgramStart(int argc, char *argv[])
 
     // The window may free itself when it closes; the pointer then clears.
     QPointer<TFrm_work> work = new TFrm_work;
-    if (!work->isCreated()) {
+    wireMainWindow(*work);
+    if (!work->createWindow()) {
         // Its creation refused to go on (no settings row) and said why: a failed start, the window unshown.
-        delete work.data();
+        endMainWindow(work);
         services() = {};
         return FailedStartExitCode;
     }
@@ -100,7 +98,7 @@ int ProgramStart(int argc, char *argv[])
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 
     const int exitCode = QApplication::exec();
-    delete work.data();
+    endMainWindow(work);
     services() = {};
     if (runState().RestartRequested)
         LaunchUpdater(0, QStringLiteral("ovrs"), OvIni::ProgramWord, runState().RestartExtraArgs);

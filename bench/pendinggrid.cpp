@@ -1,6 +1,5 @@
 // Opening the pending-row grid on 100,000 rows of one plan: time from the query to the grid's first paint.
 #include "console/pendingrows.h"
-#include "console/workconsole.h"
 #include "engine/data/dbschema.h"
 #include "engine/data/tdm.h"
 #include "support/programfolder.h"

@@ -1,5 +1,7 @@
 #include "console/pendingrows.h"
 
+#include "engine/data/tdm.h"
+
 #include <QColor>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -29,6 +31,30 @@ bool isFlagField(const QString &field)
 }
 
 } // namespace
+
+QString pendingRowsSql()
+{
+    return QStringLiteral("select * from list where planid=:planid and actionflag=0 order by id");
+}
+
+bool reloadPendingRows(const QString &planId)
+{
+    if (!DM)
+        return false;
+    DM->FQwork.setSql(pendingRowsSql(), {{QStringLiteral(":planid"), planId.toLongLong()}});
+    return DM->FQwork.open();
+}
+
+bool reopenPendingRows()
+{
+    return DM && DM->FQwork.open();
+}
+
+void closePendingRows()
+{
+    if (DM)
+        DM->FQwork.close();
+}
 
 const QStringList &PendingRowsModel::shownFields()
 {
@@ -118,7 +144,7 @@ QVariant PendingRowsModel::data(const QModelIndex &index, int role) const
 
 bool PendingRowsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::CheckStateRole || fieldAt(index.column()) != kActionFlag)
+    if (m_readOnly || role != Qt::CheckStateRole || fieldAt(index.column()) != kActionFlag)
         return false;
     const bool checked = value.toInt() == Qt::Checked;
     QSqlQuery update(m_dataDb());
@@ -135,9 +161,19 @@ bool PendingRowsModel::setData(const QModelIndex &index, const QVariant &value, 
 Qt::ItemFlags PendingRowsModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (fieldAt(index.column()) == kActionFlag)
+    if (!m_readOnly && fieldAt(index.column()) == kActionFlag)
         f |= Qt::ItemIsUserCheckable;
     return f;
+}
+
+void PendingRowsModel::setReadOnly(bool readOnly)
+{
+    if (m_readOnly == readOnly)
+        return;
+    m_readOnly = readOnly;
+    // The check boxes are drawn enabled or not by their flags.
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QVariant PendingRowsModel::headerData(int section, Qt::Orientation orientation, int role) const

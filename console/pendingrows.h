@@ -6,6 +6,15 @@
 
 #include <functional>
 
+// The pending-row query (TDM.FQwork) that the grid shows: every column of the rows of a plan in table list
+// that are still to be processed.
+QString pendingRowsSql();
+// Points the query at the plan's rows and opens it; false when they could not be read.
+bool reloadPendingRows(const QString &planId);
+// Opens the query again as it is; false when it has no SQL text or could not be read.
+bool reopenPendingRows();
+void closePendingRows();
+
 // The pending rows of the current plan as the grid shows them: the row's title, "Yes"/"No" for sent and
 // sensitive, the error code, a check box for actionflag (the only value the user may change; a change is
 // written to table list at once) and a button column on the row's link. Every other column stays in the
@@ -29,6 +38,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // While read-only the check boxes take no change (a step is running).
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
@@ -39,4 +51,5 @@ private:
     QHash<QString, int> m_columnOfField;
     QHash<int, QString> m_fieldOfColumn;
     QHash<int, bool> m_changedActionFlags; // row -> value written by the user
+    bool m_readOnly = false;
 };

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -44,10 +43,19 @@ constexpr int AllButtons[] = {Prompts::Ok, Prompts::Cancel, Prompts::Yes, Prompt
 
 QString QtPrompts::stderrLine(const QString &caption, const QString &text)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
     const QString title = caption.isEmpty() ? QCoreApplication::applicationName() : caption;
-    QString line = title + QStringLiteral(": ") + text;
-    return line.replace(lineBreaks, QStringLiteral(" "));
+    QString line = title + QStringLiteral(": ");
+    // The lines of the text joined by one blank each; a run of line breaks counts as one.
+    bool afterBreak = false;
+    for (const QChar c : text) {
+        const bool lineBreak = c == u'\r' || c == u'\n';
+        if (!lineBreak)
+            line += c;
+        else if (!afterBreak)
+            line += u' ';
+        afterBreak = lineBreak;
+    }
+    return line;
 }
 
 bool QtPrompts::canShowBoxes()

@@ -73,21 +73,6 @@ template <typename T> T jsonMember(const Json &object, const char *key, T fallba
         return it->is_string() ? it->template get<std::string>() : fallback;
 }
 
-void readWordSegmentation(TRDATABASE &s)
-{
-    Json configs;
-    if (!JsonText::parseObject(s.configs, &configs))
-        configs = Json::object();
-    Json wordseg = configs.value("wordseg", Json::object());
-    if (!wordseg.is_object())
-        wordseg = Json::object();
-    s.wsuseuser = jsonMember(wordseg, "useuserdict", true);
-    s.wsuselatin = jsonMember(wordseg, "uselatin", false);
-    s.wsusenumer = jsonMember(wordseg, "usenumer", false);
-    const QString topattr = QString::fromStdString(jsonMember(wordseg, "topattr", std::string("x,w")));
-    s.wstopattr = QString(topattr + u',').trimmed().replace(u' ', u',');
-}
-
 QString timedPlanIds()
 {
     QString ids = QStringLiteral(",");
@@ -106,6 +91,21 @@ QString timedPlanIds()
 }
 } // namespace
 
+void ReadWordSegSettings(TRDATABASE &s)
+{
+    Json configs;
+    if (!JsonText::parseObject(s.configs, &configs))
+        configs = Json::object();
+    Json wordseg = configs.value("wordseg", Json::object());
+    if (!wordseg.is_object())
+        wordseg = Json::object();
+    s.wsuseuser = jsonMember(wordseg, "useuserdict", true);
+    s.wsuselatin = jsonMember(wordseg, "uselatin", false);
+    s.wsusenumer = jsonMember(wordseg, "usenumer", false);
+    const QString topattr = QString::fromStdString(jsonMember(wordseg, "topattr", std::string("x,w")));
+    s.wstopattr = QString(topattr + u',').trimmed().replace(u' ', u',');
+}
+
 void LoadBaseSettings()
 {
     TRDATABASE &s = BaseSettings;
@@ -119,7 +119,7 @@ void LoadBaseSettings()
             readBaseRow(RowReader(record), s);
             runState().NetAttempts = s.trymax;
             runState().ReadTimeoutSeconds = s.readtimeout;
-            readWordSegmentation(s);
+            ReadWordSegSettings(s);
             s.wsuserdict = ProgramFolder() + QStringLiteral("Data/user.txt");
             s.wsbaddict = ProgramFolder() + QStringLiteral("Data/bad.txt");
         } else {

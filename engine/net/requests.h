@@ -6,7 +6,7 @@
 // plain request, in declaration order:
 //
 //     PageReply page;
-//     if (FetchPage({.url = address, .referer = listUrl, .cookies = rule.lgcookies,
+//     if (FetchPage({.url = address, .referer = listUrl, .origin = listUrl, .cookies = rule.lgcookies,
 //                    .useCookies = rule.syncookies, .codepage = rule.codepage}, page))
 //         rule.lgcookies = page.cookies;
 //

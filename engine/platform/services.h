@@ -8,6 +8,7 @@
 
 class QDateTime;
 class QUrl;
+class ConsoleService;
 class NetStatusSink;
 class Prompts;
 class RunControl;
@@ -30,6 +31,8 @@ struct Services
     RunControl *runControl = nullptr;
     // The main window as the run pipeline sees it; without one the pipeline runs with no window.
     RunHost *runHost = nullptr;
+    // The main window as the editor windows see it; without one their calls do nothing.
+    ConsoleService *consoleService = nullptr;
 
     // Called between the polls of every wait and transfer so the window stays responsive.
     std::function<void()> idle;

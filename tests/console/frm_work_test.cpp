@@ -1,27 +1,39 @@
+#include "console/autostart.h"
 #include "console/configwindows.h"
 #include "console/frm_work.h"
 #include "console/logview.h"
 #include "console/pendingrows.h"
-#include "console/workconsole.h"
+#include "console/resultpage.h"
+#include "console/welcomepage.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
 #include "engine/net/pagedecode.h"
 #include "engine/platform/inifile.h"
+#include "engine/platform/netstatus.h"
 #include "engine/platform/runstate.h"
+#include "engine/platform/worklog.h"
 #include "gui/gridfind.h"
 #include "gui/grouptreeview.h"
+#include "run/consoleservice.h"
+#include "run/plantree.h"
 #include "run/runcontrol.h"
+#include "run/runhost.h"
 #include "support/httpserver.h"
+#include "support/itemclicks.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
+#include "support/workwindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -58,16 +70,34 @@ protected:
                 "insert into list(id,planid,title,link,actionflag,postflag,chkflag,errflag) values"
                 "(1,3,'第一篇','https://a.example/1',0,0,1,0),(2,3,'已处理','https://a.example/2',1,1,0,0),"
                 "(3,3,'第三篇','javascript:alert(1)',0,1,0,2),(4,99,'孤行','',0,0,0,0)")));
-        runState().Working = runState().AutoMode = runState().StopRequested = runState().ConfigWindowOpen =
-            false;
-        runState().CurrentPlanId.clear();
         DataConfig.islock = false;
         services().openUrl = [this](const QUrl &url) { opened.append(url); };
     }
-    void TearDown() override { services().openUrl = nullptr; }
 
-    QTreeWidget *tree(TFrm_work &w) { return w.findChild<QTreeWidget *>(QStringLiteral("CT_work")); }
-    QTableView *grid(TFrm_work &w) { return w.findChild<QTableView *>(QStringLiteral("D_list")); }
+    static QTreeWidget *tree(TFrm_work &w) { return w.findChild<QTreeWidget *>(QStringLiteral("CT_work")); }
+    static QTableView *grid(TFrm_work &w) { return w.findChild<QTableView *>(QStringLiteral("D_list")); }
+    static QTreeWidgetItem *planNode(TFrm_work &w, const QString &id)
+    {
+        return FindTreeNodeById(id, tree(w));
+    }
+    // Clicks happen on a shown window, as the user sees it.
+    static void show(TFrm_work &w)
+    {
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+    static void clickPlan(TFrm_work &w, QTreeWidgetItem *node)
+    {
+        clickCell(tree(w), tree(w)->indexFromItem(node));
+    }
+    static void clickPlanCheckBox(TFrm_work &w, QTreeWidgetItem *node)
+    {
+        clickCheckBox(tree(w), tree(w)->indexFromItem(node));
+    }
+    static void click(TFrm_work &w, const QString &buttonName)
+    {
+        QTest::mouseClick(w.findChild<QPushButton *>(buttonName), Qt::LeftButton);
+    }
     QStringList topCaptions(TFrm_work &w)
     {
         QStringList out;
@@ -83,9 +113,35 @@ protected:
                    : QString();
     }
 
+    RunStateGuard state;
+    ServicesGuard saved;
     TestProgramFolder folder{TestProgramFolder::WithDataModule};
     RecordingPrompts prompts;
     QList<QUrl> opened;
+};
+
+// Records what the console starts, and can hold a step pending as the timer leaves it.
+struct RecordingControl : RunControl
+{
+    QStringList articles;
+    int listRounds = 0;
+    bool queueOnTick = false;
+    int ticks = 0;
+    int runs = 0;
+    bool insideTick = false;
+    bool ranInsideTick = false;
+    void articleOfRow(const QString &rowId) override { articles.append(rowId); }
+    void listRoundByHand() override { ++listRounds; }
+    Step tick() override
+    {
+        ++ticks;
+        if (!queueOnTick)
+            return {};
+        return [this] {
+            ranInsideTick = ranInsideTick || insideTick;
+            ++runs;
+        };
+    }
 };
 
 } // namespace
@@ -93,29 +149,29 @@ protected:
 TEST_F(WorkConsoleTest, StartsWithThePlanTreeAndTheRememberedSelection)
 {
     ASSERT_TRUE(IniFile(folder.iniFile()).writeInteger(OvIni::Base, OvIni::BaseInflateLimit, 3));
-    TFrm_work window;
-    ASSERT_TRUE(window.isCreated());
+    WorkWindow window;
+    ASSERT_TRUE(window->isCreated());
     EXPECT_EQ(InflateBodyLimit(), 3ll * 1024 * 1024) << "[base] inflatelimit is read at start";
     SetInflateBodyLimit(0);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvinta3 v3.3.5"));
-    EXPECT_EQ(topCaptions(window), QStringList({QStringLiteral("博客"), QStringLiteral("资讯")}))
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvinta3 v3.3.5"));
+    EXPECT_EQ(window->windowIconText(), QStringLiteral("Orvinta3"));
+    EXPECT_EQ(topCaptions(*window), QStringList({QStringLiteral("博客"), QStringLiteral("资讯")}))
         << "the empty group and the other kinds stay out";
-    EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
-    EXPECT_TRUE(window.chkplanselect(QStringLiteral("7")));
-    EXPECT_FALSE(window.chkplanselect(QStringLiteral("9")));
-    EXPECT_FALSE(window.chkplanselect(QString()));
+    EXPECT_EQ(window->checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
+    EXPECT_TRUE(window->chkplanselect(QStringLiteral("7")));
+    EXPECT_FALSE(window->chkplanselect(QStringLiteral("9")));
+    EXPECT_FALSE(window->chkplanselect(QString()));
 
-    window.planselect(9, true);
-    window.planselect(3, false);
-    window.planselect(404, true); // no such node: nothing happens
-    EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("9"), QStringLiteral("7")}));
-    EXPECT_EQ(FindTreeNodeById(QStringLiteral("9"), tree(window))->parent()->checkState(0), Qt::Checked);
-    EXPECT_EQ(FindTreeNodeById(QStringLiteral("7"), tree(window))->parent()->checkState(0),
-              Qt::PartiallyChecked);
+    window->planselect(9, true);
+    window->planselect(3, false);
+    window->planselect(404, true); // no such node: nothing happens
+    EXPECT_EQ(window->checkedPlanIds(), QStringList({QStringLiteral("9"), QStringLiteral("7")}));
+    EXPECT_EQ(planNode(*window, QStringLiteral("9"))->parent()->checkState(0), Qt::Checked);
+    EXPECT_EQ(planNode(*window, QStringLiteral("7"))->parent()->checkState(0), Qt::PartiallyChecked);
 
     // Closing stores the selection in tree order, and the window's place and current plan in the INI file.
     runState().CurrentPlanId = QStringLiteral("7");
-    window.close();
+    window->close();
     EXPECT_EQ(baseValue(QStringLiteral("recplansel")), QStringLiteral(",9,7"));
     EXPECT_TRUE(runState().StopRequested);
     const IniFile ini(folder.iniFile());
@@ -125,13 +181,15 @@ TEST_F(WorkConsoleTest, StartsWithThePlanTreeAndTheRememberedSelection)
 
 TEST_F(WorkConsoleTest, SelectingAPlanShowsItsPendingRowsAndOnlyActionflagIsEditable)
 {
-    TFrm_work window;
-    QTreeWidgetItem *plan3 = FindTreeNodeById(QStringLiteral("3"), tree(window));
+    WorkWindow window;
+    show(*window);
+    QTreeWidgetItem *plan3 = planNode(*window, QStringLiteral("3"));
     ASSERT_TRUE(plan3);
-    tree(window)->setCurrentItem(plan3);
+    clickPlan(*window, plan3->parent()); // away from the plan first: a click on it must select it
+    clickPlan(*window, plan3);
     EXPECT_EQ(runState().CurrentPlanId, QStringLiteral("3")) << "a checked plan becomes the current plan";
 
-    PendingRowsModel *rows = window.pendingRows();
+    PendingRowsModel *rows = window->pendingRows();
     ASSERT_EQ(rows->rowCount(), 2);
     EXPECT_EQ(rows->fieldValue(0, QStringLiteral("title")).toString(), QStringLiteral("第一篇"));
     const int chk = rows->columnOf(QStringLiteral("chkflag"));
@@ -140,68 +198,80 @@ TEST_F(WorkConsoleTest, SelectingAPlanShowsItsPendingRowsAndOnlyActionflagIsEdit
     EXPECT_EQ(rows->index(1, chk).data().toString(), QStringLiteral("No"));
     EXPECT_EQ(rows->headerData(action, Qt::Horizontal).toString(), QStringLiteral("处理"));
     EXPECT_FALSE(rows->flags(rows->index(0, rows->columnOf(QStringLiteral("title")))) & Qt::ItemIsEditable);
-    EXPECT_TRUE(rows->flags(rows->index(0, action)) & Qt::ItemIsUserCheckable);
-    EXPECT_FALSE(grid(window)->isColumnHidden(action));
-    EXPECT_TRUE(grid(window)->isColumnHidden(rows->columnOf(QStringLiteral("hashlink"))));
+    EXPECT_FALSE(grid(*window)->isColumnHidden(action));
+    EXPECT_TRUE(grid(*window)->isColumnHidden(rows->columnOf(QStringLiteral("hashlink"))));
 
-    ASSERT_TRUE(rows->setData(rows->index(0, action), Qt::Checked, Qt::CheckStateRole));
-    QSqlQuery query(DM->FconnData());
-    ASSERT_TRUE(query.exec(QStringLiteral("select actionflag from list where id=1")) && query.next());
-    EXPECT_TRUE(query.value(0).toBool());
+    // The check box of a row writes actionflag at once; while a step runs the grid takes no edit.
+    QTableView *view = grid(*window);
+    const auto actionflagOfRow1 = [] {
+        QSqlQuery query(DM->FconnData());
+        return query.exec(QStringLiteral("select actionflag from list where id=1")) && query.next()
+                   ? query.value(0).toInt()
+                   : -1;
+    };
+    window->setGridReadOnly(true);
+    clickCheckBox(view, view->model()->index(0, action));
+    EXPECT_EQ(actionflagOfRow1(), 0);
+    window->setGridReadOnly(false);
+    clickCheckBox(view, view->model()->index(0, action));
+    EXPECT_EQ(actionflagOfRow1(), 1);
 
     // The link button opens web links only; a collected "javascript:" link is not handed on.
     const int link = rows->columnOf(QStringLiteral("link"));
-    emit grid(window)->clicked(rows->index(0, link));
-    emit grid(window)->clicked(rows->index(1, link));
+    clickCell(view, view->model()->index(0, link));
+    clickCell(view, view->model()->index(1, link));
     EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://a.example/1"))}));
 
     // An unchecked plan can be looked at but does not become the current plan.
-    tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("9"), tree(window)));
+    clickPlan(*window, planNode(*window, QStringLiteral("9")));
     EXPECT_TRUE(runState().CurrentPlanId.isEmpty());
     EXPECT_EQ(rows->rowCount(), 0);
 }
 
 TEST_F(WorkConsoleTest, GridSortsByATitleClickFindsRowsAndFitsColumns)
 {
-    struct RecordingControl : RunControl
-    {
-        QStringList articles;
-        void articleOfRow(const QString &rowId) override { articles.append(rowId); }
-    } control;
+    RecordingControl control;
     services().runControl = &control;
-    TFrm_work window;
-    tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("3"), tree(window)));
-    QTableView *view = grid(window);
+    WorkWindow window;
+    show(*window);
+    QTableView *view = grid(*window);
     QAbstractItemModel *shown = view->model();
     QHeaderView *header = view->horizontalHeader();
-    const int title = window.pendingRows()->columnOf(QStringLiteral("title"));
+    const int title = window->pendingRows()->columnOf(QStringLiteral("title"));
 
-    header->setSortIndicator(title, Qt::DescendingOrder);
+    clickSection(header, title);
+    EXPECT_EQ(shown->index(0, title).data().toString(), QStringLiteral("第一篇"));
+    clickSection(header, title); // again: the other way round
     EXPECT_EQ(shown->index(0, title).data().toString(), QStringLiteral("第三篇"));
-    emit view->doubleClicked(shown->index(0, title));
+    doubleClickCell(view, shown->index(0, title));
     EXPECT_EQ(control.articles, QStringList({QStringLiteral("3")}))
         << "the row shown runs, not the row at that place in the query";
 
-    window.findChild<QAction *>(QStringLiteral("gridfind"))->trigger();
-    auto *find = window.findChild<GridFindDialog *>();
-    ASSERT_TRUE(find);
-    find->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("一篇"));
-    EXPECT_TRUE(find->findNext());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    auto *find = window->findChild<GridFindDialog *>();
+    ASSERT_TRUE(find && find->isVisible());
+    auto *text = find->findChild<QLineEdit *>(QStringLiteral("findText"));
+    auto *next = find->findChild<QPushButton *>(QStringLiteral("findNext"));
+    typeText(text, QStringLiteral("一篇"));
+    QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(view->currentIndex().row(), 1);
-    find->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("没有的"));
-    EXPECT_FALSE(find->findNext());
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+    text->clear();
+    typeText(text, QStringLiteral("没有的"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_FALSE(prompts.boxes.isEmpty());
     EXPECT_EQ(prompts.boxes.last().text, QStringLiteral("没有找到：没有的"));
 
     // A reloaded query comes in its own order again.
-    reloadPendingRows(QStringLiteral("3"));
+    window->reloadPendingRows(QStringLiteral("3"));
     EXPECT_EQ(shown->index(0, title).data().toString(), QStringLiteral("第一篇"));
 
     // A double click on a title's edge fits the column to its contents.
-    const int errflag = window.pendingRows()->columnOf(QStringLiteral("errflag"));
-    view->setColumnWidth(errflag, 3);
-    emit header->sectionHandleDoubleClicked(errflag);
-    EXPECT_GT(view->columnWidth(errflag), 3);
-    services().runControl = nullptr;
+    const int errflag = window->pendingRows()->columnOf(QStringLiteral("errflag"));
+    view->setColumnWidth(errflag, 12);
+    doubleClickSectionEdge(header, errflag);
+    EXPECT_GT(view->columnWidth(errflag), 12);
 }
 
 TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)
@@ -216,35 +286,34 @@ TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)
         }
     } control;
     services().runControl = &control;
-    TFrm_work window;
-    window.findChild<QAction *>(QStringLiteral("unselall"))->trigger();
-    QTreeWidget *plans = tree(window);
-    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("Pageinfo"));
-    QTreeWidgetItem *plan9 = FindTreeNodeById(QStringLiteral("9"), plans);
-    QTreeWidgetItem *news = FindTreeNodeById(QStringLiteral("3"), plans)->parent();
+    WorkWindow window;
+    show(*window);
+    window->findChild<QAction *>(QStringLiteral("unselall"))->trigger();
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("Pageinfo"));
+    QTreeWidgetItem *plan9 = planNode(*window, QStringLiteral("9"));
+    QTreeWidgetItem *news = planNode(*window, QStringLiteral("3"))->parent();
 
-    plan9->setCheckState(0, Qt::Checked); // the only plan of its group
+    clickPlanCheckBox(*window, plan9); // the only plan of its group
     EXPECT_EQ(control.checked, QStringList({QStringLiteral("9")}));
     EXPECT_EQ(plan9->checkState(0), Qt::Unchecked) << "a plan that is not valid is unchecked again";
     EXPECT_EQ(plan9->parent()->checkState(0), Qt::Unchecked);
     EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("Info")) << "the warning is shown";
 
     control.checked.clear();
-    FindTreeNodeById(QStringLiteral("3"), plans)->setCheckState(0, Qt::Checked);
+    clickPlanCheckBox(*window, planNode(*window, QStringLiteral("3")));
     EXPECT_EQ(control.checked, QStringList({QStringLiteral("3")}));
     EXPECT_EQ(news->checkState(0), Qt::PartiallyChecked);
-    FindTreeNodeById(QStringLiteral("7"), plans)->setCheckState(0, Qt::Checked); // the last one of its group
+    clickPlanCheckBox(*window, planNode(*window, QStringLiteral("7"))); // the last one of its group
     EXPECT_EQ(control.checked, QStringList({QStringLiteral("3"), QStringLiteral("7")}));
     EXPECT_EQ(news->checkState(0), Qt::Checked);
 
     // Checking a group checks its plans without asking about each.
-    news->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(window.checkedPlanIds(), QStringList());
+    clickPlanCheckBox(*window, news);
+    EXPECT_EQ(window->checkedPlanIds(), QStringList());
     control.checked.clear();
-    news->setCheckState(0, Qt::Checked);
+    clickPlanCheckBox(*window, news);
     EXPECT_EQ(control.checked, QStringList());
-    EXPECT_EQ(window.checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
-    services().runControl = nullptr;
+    EXPECT_EQ(window->checkedPlanIds(), QStringList({QStringLiteral("3"), QStringLiteral("7")}));
 }
 
 TEST(GridFind, FindsTheNextMatchingRowAndWrapsRound)
@@ -284,18 +353,21 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
     services().lockPasswordMatches = [](const QString &typed, const QString &) { return typed == u"right"; };
     QStringList typed = {QStringLiteral("wrong"), QStringLiteral("right")};
     services().askLockPassword = [&]() -> std::optional<QString> { return typed.takeFirst(); };
-    TFrm_work window;
-    QAction *n1 = window.findChild<QAction *>(QStringLiteral("N1"));
+    WorkWindow window;
+    QAction *n1 = window->findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
-    EXPECT_FALSE(window.findChild<QAction *>(QStringLiteral("N72"))->isEnabled())
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N72"))->isEnabled())
         << "no window registered yet";
 
     runState().Working = true;
     n1->trigger();
     runState().Working = false;
+    // A step still pending or unwinding (Working already cleared) refuses the same way.
+    runControl().runMarked([&] { n1->trigger(); });
     EXPECT_EQ(opens, 0);
-    ASSERT_EQ(prompts.boxes.size(), 1);
+    ASSERT_EQ(prompts.boxes.size(), 2);
     EXPECT_EQ(prompts.boxes[0].text, WorkingMessage);
+    EXPECT_EQ(prompts.boxes[1].text, WorkingMessage);
     EXPECT_FALSE(runState().ConfigWindowOpen);
 
     DataConfig.islock = true;
@@ -323,8 +395,8 @@ TEST_F(WorkConsoleTest, LockWithoutAPasswordOpensTheLockSettingsFirst)
         BaseSettings.lockpwd = typedInLockSettings;
     });
     BaseSettings.lockpwd.clear();
-    TFrm_work window;
-    QAction *lock = window.findChild<QAction *>(QStringLiteral("N35"));
+    WorkWindow window;
+    QAction *lock = window->findChild<QAction *>(QStringLiteral("N35"));
     lock->trigger(); // no password set there: the lock stays off, silently
     EXPECT_FALSE(DataConfig.islock);
     EXPECT_TRUE(prompts.boxes.isEmpty());
@@ -340,65 +412,115 @@ TEST_F(WorkConsoleTest, LockWithoutAPasswordOpensTheLockSettingsFirst)
     DataConfig.islock = false;
 }
 
-TEST_F(WorkConsoleTest, TheTimerOnlyQueuesTheStepItDecides)
+TEST_F(WorkConsoleTest, TheTimerOnlyQueuesTheStepItDecidesAndNothingStartsWhileItIsPending)
 {
-    struct QueueingControl : RunControl
-    {
-        int ticks = 0;
-        int runs = 0;
-        bool insideTick = false;
-        bool ranInsideTick = false;
-        Step tick() override
-        {
-            ++ticks;
-            return [this] {
-                ranInsideTick = ranInsideTick || insideTick;
-                ++runs;
-            };
-        }
-    } control;
+    RecordingControl control;
+    control.queueOnTick = true;
     services().runControl = &control;
-    TFrm_work window;
-    QTimer *timer = window.findChild<QTimer *>(QStringLiteral("Timer_timeout"));
+    WorkWindow window;
+    show(*window);
+    QTimer *timer = window->findChild<QTimer *>(QStringLiteral("Timer_timeout"));
     ASSERT_TRUE(timer);
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     EXPECT_EQ(control.ticks, 1);
     EXPECT_EQ(control.runs, 0) << "the step waits for the event loop";
+
+    // While it is pending the buttons and a double click on a row start nothing.
+    click(*window, QStringLiteral("Btn_dol"));
+    QTableView *view = grid(*window);
+    doubleClickCell(view, view->model()->index(0, window->pendingRows()->columnOf(QStringLiteral("title"))));
+    EXPECT_EQ(control.listRounds, 0);
+    EXPECT_TRUE(control.articles.isEmpty());
+    ASSERT_EQ(prompts.boxes.size(), 2);
+    EXPECT_EQ(prompts.boxes[0].text, WorkingMessage);
+
     QCoreApplication::processEvents();
     EXPECT_EQ(control.runs, 1);
     EXPECT_FALSE(control.ranInsideTick);
-    services().runControl = nullptr;
+    click(*window, QStringLiteral("Btn_dol"));
+    EXPECT_EQ(control.listRounds, 1) << "once the step has returned the button works again";
 }
 
 TEST_F(WorkConsoleTest, UnreadableTablesAreReportedAndTheWindowStillStarts)
 {
     ASSERT_TRUE(folder.exec(folder.dataDb(), QStringLiteral("alter table list rename to list_gone")));
     {
-        TFrm_work window;
-        ASSERT_TRUE(window.isCreated());
-        tree(window)->setCurrentItem(FindTreeNodeById(QStringLiteral("7"), tree(window)));
-        EXPECT_EQ(window.pendingRows()->rowCount(), 0);
-        EXPECT_TRUE(window.logViews()
+        WorkWindow window;
+        ASSERT_TRUE(window->isCreated());
+        show(*window);
+        clickPlan(*window, planNode(*window, QStringLiteral("7")));
+        EXPECT_EQ(window->pendingRows()->rowCount(), 0);
+        EXPECT_TRUE(window->logViews()
                         .view(WorkView::Info)
                         ->text()
                         .contains(QStringLiteral("错误：无法读取方案的待处理文章：科技方案")));
     }
     ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("alter table plan rename to plan_gone")));
-    TFrm_work window;
-    ASSERT_TRUE(window.isCreated());
-    EXPECT_EQ(tree(window)->topLevelItemCount(), 0);
+    WorkWindow window;
+    ASSERT_TRUE(window->isCreated());
+    EXPECT_EQ(tree(*window)->topLevelItemCount(), 0);
     EXPECT_TRUE(
-        window.logViews().view(WorkView::Info)->text().contains(QStringLiteral("错误：无法读取方案列表")));
+        window->logViews().view(WorkView::Info)->text().contains(QStringLiteral("错误：无法读取方案列表")));
 }
 
-TEST_F(WorkConsoleTest, ExceptionsAndPlainTextReachTheWorkRecord)
+TEST_F(WorkConsoleTest, TheProgramsWiringReachesTheWindow)
 {
-    TFrm_work window;
-    window.logViews().view(WorkView::Info)->clearLines();
-    window.TryExcepts(std::runtime_error("坏了"));
+    WorkWindow window;
+    window->logViews().view(WorkView::Info)->clearLines();
+    window->TryExcepts(std::runtime_error("坏了"));
     AddWorkLog(WorkView::Info, QStringLiteral("<b>x</b>"), LogColour::Black);
-    EXPECT_EQ(window.logViews().view(WorkView::Info)->text(),
+    EXPECT_EQ(window->logViews().view(WorkView::Info)->text(),
               QStringLiteral("错误：(std::runtime_error)坏了\n<b>x</b>"));
+
+    NetStatusText(QStringLiteral("下载中"));
+    NetProgress(40);
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("SBarPanel0"))->text(), QStringLiteral("下载中"));
+    EXPECT_EQ(window->findChild<QProgressBar *>(QStringLiteral("PBar"))->value(), 40);
+    runHost().clearProgress();
+    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("SBarPanel0"))->text().isEmpty());
+    EXPECT_EQ(window->findChild<QProgressBar *>(QStringLiteral("PBar"))->value(), 0);
+
+    SetBusyCursor(true);
+    EXPECT_EQ(grid(*window)->cursor().shape(), Qt::BusyCursor);
+    SetBusyCursor(false);
+    EXPECT_NE(grid(*window)->cursor().shape(), Qt::BusyCursor);
+
+    // The editors' console service: a refill keeps what is checked now, not what was remembered at start.
+    window->planselect(9, true);
+    window->planselect(3, false);
+    consoleService().refillPlanTree();
+    EXPECT_EQ(consoleService().recplansel(), QStringLiteral(",9,7"));
+    EXPECT_EQ(window->checkedPlanIds(), QStringList({QStringLiteral("9"), QStringLiteral("7")}));
+}
+
+TEST_F(WorkConsoleTest, TheRunHostShowsThePlanTreeAsDataAndSelectsAsAClickDoes)
+{
+    WorkWindow window;
+    RunHost &host = runHost();
+    ASSERT_EQ(&host, static_cast<RunHost *>(&*window));
+
+    const QList<PlanNode> nodes = host.planNodes();
+    QStringList shown;
+    for (const PlanNode &node : nodes)
+        shown.append((node.isPlan ? QStringLiteral("  ") : QString()) + node.name +
+                     (node.checked ? QStringLiteral(" [x]") : QString()) +
+                     (node.selected ? QStringLiteral(" *") : QString()));
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("博客"), QStringLiteral("  博客方案"), QStringLiteral("资讯 [x]"),
+                           QStringLiteral("  新闻方案 [x] *"), QStringLiteral("  科技方案 [x]")}))
+        << "the first checked plan is selected at start";
+
+    host.selectPlan(QStringLiteral("7"));
+    EXPECT_EQ(runState().CurrentPlanId, QStringLiteral("7"));
+    EXPECT_EQ(planNode(*window, QStringLiteral("7"))->foreground(0).color(), QColor(Qt::red));
+    EXPECT_NE(planNode(*window, QStringLiteral("3"))->foreground(0).color(), QColor(Qt::red));
+    host.selectPlan(QString());
+    EXPECT_EQ(tree(*window)->currentItem(), tree(*window)->topLevelItem(0));
+    EXPECT_EQ(runState().CurrentPlanId, QStringLiteral("7")) << "a group leaves the current plan";
+
+    host.setTitles(QStringLiteral("科技方案  -  Orvinta3"), QStringLiteral("科技方案  -  Orvinta3 v3.3.5"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("科技方案  -  Orvinta3 v3.3.5"));
+    EXPECT_EQ(window->windowIconText(), QStringLiteral("科技方案  -  Orvinta3"));
 }
 
 TEST(WorkConsoleLogic, AutomaticStartAndSelectionText)
@@ -462,10 +584,10 @@ TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
                           {QString(), QStringLiteral("local page")}};
     for (const Case &c : cases) {
         IniFile(folder.iniFile()).writeString(OvIni::Product, QStringLiteral("updateurl"), c.updateUrl);
-        TFrm_work window;
-        window.loadWelcomePage();
+        WorkWindow window;
+        window->loadWelcomePage();
         EXPECT_TRUE(
-            window.findChild<QTextBrowser *>(QStringLiteral("Webinfo"))->toPlainText().contains(c.shown))
+            window->findChild<QTextBrowser *>(QStringLiteral("Webinfo"))->toPlainText().contains(c.shown))
             << c.updateUrl.toStdString();
     }
     EXPECT_EQ(requests, 2) << "no update server configured: no request";
@@ -477,16 +599,18 @@ TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
     registerConfigWindow(QStringLiteral("N4"), [&](const QString &) {
         planEditorOpens.append(QString::number(BaseSettings.recplan));
     });
-    TFrm_work window;
-    QTreeWidget *plans = tree(window);
-    emit plans->itemDoubleClicked(plans->topLevelItem(0), 0); // a group opens nothing
-    emit plans->itemDoubleClicked(FindTreeNodeById(QStringLiteral("9"), plans), 0);
+    WorkWindow window;
+    show(*window);
+    QTreeWidget *plans = tree(*window);
+    doubleClickCell(plans, plans->indexFromItem(planNode(*window, QStringLiteral("9"))));
+    EXPECT_EQ(planEditorOpens, QStringList({QStringLiteral("9")}));
+    doubleClickCell(plans, plans->indexFromItem(plans->topLevelItem(0))); // a group opens nothing (it folds)
     EXPECT_EQ(planEditorOpens, QStringList({QStringLiteral("9")}));
     registerConfigWindow(QStringLiteral("N4"), {});
 
     // The wheel over the grid moves the current row by one per step.
-    plans->setCurrentItem(FindTreeNodeById(QStringLiteral("3"), plans));
-    QTableView *rows = grid(window);
+    clickPlan(*window, planNode(*window, QStringLiteral("3")));
+    QTableView *rows = grid(*window);
     rows->setCurrentIndex(rows->model()->index(0, 0));
     auto wheel = [&](int delta) {
         QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -501,9 +625,9 @@ TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
     EXPECT_EQ(rows->currentIndex().row(), 0);
 
     // The tray's "自动运行" switches automatic mode and the run buttons both ways.
-    QAction *ballRun = window.findChild<QAction *>(QStringLiteral("ballrun"));
-    auto *start = window.findChild<QPushButton *>(QStringLiteral("Btn_auto"));
-    auto *stop = window.findChild<QPushButton *>(QStringLiteral("Btn_stop"));
+    QAction *ballRun = window->findChild<QAction *>(QStringLiteral("ballrun"));
+    auto *start = window->findChild<QPushButton *>(QStringLiteral("Btn_auto"));
+    auto *stop = window->findChild<QPushButton *>(QStringLiteral("Btn_stop"));
     ballRun->trigger();
     EXPECT_TRUE(runState().AutoMode);
     EXPECT_FALSE(start->isEnabled());
@@ -516,7 +640,7 @@ TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
 
 TEST_F(WorkConsoleTest, ClosingDuringARunOnlyStopsItAndReleasesAfterTheLoop)
 {
-    struct RecordingControl : RunControl
+    struct ReleasingControl : RunControl
     {
         int aborted = 0;
         int released = 0;
@@ -525,14 +649,15 @@ TEST_F(WorkConsoleTest, ClosingDuringARunOnlyStopsItAndReleasesAfterTheLoop)
     } control;
     services().runControl = &control;
     {
-        TFrm_work window;
+        WorkWindow window;
         runState().Working = true;
-        window.close();
+        window->close();
         EXPECT_TRUE(runState().StopRequested);
         EXPECT_EQ(control.aborted, 1);
         EXPECT_EQ(control.released, 0) << "a running step may still use what the run control holds";
-        EXPECT_FALSE(window.findChild<QTimer *>(QStringLiteral("Timer_timeout"))->isActive());
+        EXPECT_FALSE(window->findChild<QTimer *>(QStringLiteral("Timer_timeout"))->isActive());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(control.released, 0) << "not while the event loop still runs";
     }
-    runState().Working = false;
-    services().runControl = nullptr;
+    EXPECT_EQ(control.released, 1) << "once the loop is over and the window goes";
 }

@@ -1,0 +1,80 @@
+#include "app/wiring.h"
+
+#include "console/frm_work.h"
+#include "console/logview.h"
+#include "console/welcomepage.h"
+#include "engine/net/translate.h"
+#include "engine/platform/services.h"
+#include "engine/text/pinyin.h"
+#include "run/hooks.h"
+#include "run/rewriter.h"
+#include "run/wordseg.h"
+#include "windows/admin/frm_wordseg.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+void wireProgramServices(Prompts &boxes)
+{
+    Services &s = services();
+    s.idle = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    s.prompts = &boxes;
+    s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    s.fetchWelcomePage = fetchWelcomePageOverHttp;
+}
+
+void connectRunHooks()
+{
+    // Translation: the item chain's translation step; a failed translation fails the step.
+    translateHook() = [](int mode, const QString &source, const QString &target, const QString &text,
+                         int delaySeconds, int codePage) {
+        const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
+        return HookResult{translation.text, translation.ok};
+    };
+    // Synonym rewriting on the worker thread; a time-out or a stop fails the step.
+    rewriteHook() = [](const QString &text, const QString &synwords, const QString &wordsplit,
+                       int psortlevel) {
+        HookResult result;
+        result.ok = RunRewrite(text, synwords, wordsplit, psortlevel, result.value);
+        return result;
+    };
+    pinyinHook() = [](const QString &text, int flags, bool upper) {
+        return HookResult{ToPinyin(text, flags, upper), true};
+    };
+    // Segmentation: the keywords of an item; data that does not load, or a stop, fails the step.
+    segmentWordsHook() = [](const SegmentWordsRequest &request) {
+        QString keywords;
+        const bool ok = SegmentWords(request, keywords);
+        return HookResult{keywords, ok};
+    };
+}
+
+void wireMainWindow(TFrm_work &window)
+{
+    Services &s = services();
+    s.workLog = &window.logViews();
+    s.netStatus = &window;
+    s.busyCursor = [&window](bool busy) { window.SetBusyCursor(busy); };
+    s.runHost = &window;
+    s.consoleService = &window;
+    // The configuration windows the menus open, centred on the main window.
+    s.configWindows.insert(QStringLiteral("N21"),
+                           [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
+}
+
+void unwireMainWindow(TFrm_work &window)
+{
+    window.releaseQueuedObjects();
+    Services &s = services();
+    if (s.workLog == &window.logViews())
+        s.workLog = nullptr;
+    if (s.netStatus == &window)
+        s.netStatus = nullptr;
+    if (s.runHost == &window)
+        s.runHost = nullptr;
+    if (s.consoleService == &window)
+        s.consoleService = nullptr;
+    s.configWindows.remove(QStringLiteral("N21"));
+    s.busyCursor = {};
+}

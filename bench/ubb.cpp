@@ -1,0 +1,88 @@
+// HTML to UBB over realistic articles of 10 KB and 1 MB in one run: the time per megabyte must not grow
+// with the article (goal: the 1 MB article within 2x of the 10 KB one), and a deep nesting of one tag stays
+// cheap (goal: 20,000 nested <b> in under 1 s).
+#include "engine/rules/ubb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// Paragraphs with nested inline markup and links, a table every few paragraphs, images: about five
+// elements per 1,000 characters, as in a long news article.
+QString article(qsizetype utf8Bytes)
+{
+    QString html = QStringLiteral("<div class=\"article\" id=\"content\">\r\n<h1>文章标题 Title</h1>\r\n");
+    for (int n = 1; html.toUtf8().size() < utf8Bytes; ++n) {
+        html += QStringLiteral("<p style='text-align:left'>第%1段：这是一段正文，<b>加粗 <i>斜体</i></b>，"
+                               "<a href=\"http://example.com/news/%1.html\" target=\"_blank\">相关链接</a>，"
+                               "<font color=red face=宋体>红色文字</font>，<span style='color:rgb(10,20,30)'>"
+                               "彩色</span>。English words &amp; symbols &nbsp; here.</p>\r\n")
+                    .arg(n);
+        if (n % 4 == 0) {
+            html += QStringLiteral("<p align=center><img src=\"/upload/%1.jpg\" width=\"640\" height=\"480\" "
+                                   "alt=\"图\" /></p>\r\n")
+                        .arg(n);
+        }
+        if (n % 10 == 0) {
+            html +=
+                QStringLiteral("<table width=\"90%\" bgcolor=\"#f0f0f0\"><tr><th colspan=2>表头</th></tr>"
+                               "<tr><td width=30%>名称</td><td align=center>数值 %1</td></tr></table>\r\n")
+                    .arg(n);
+        }
+    }
+    return html + QStringLiteral("</div>");
+}
+
+double utf8Megabytes(const QString &text)
+{
+    return double(text.toUtf8().size()) / 1e6;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// One iteration converts the 10 KB article a hundred times and the 1 MB article once, so both sizes are
+// timed in the same run under the same conditions.
+void BM_HtmlToUbbPerMegabyte(benchmark::State &state)
+{
+    static const QString small = article(10 * 1000);
+    static const QString large = article(1000 * 1000);
+    constexpr int smallRounds = 100;
+    Clock::duration smallTime{}, largeTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int round = 0; round < smallRounds; ++round)
+            benchmark::DoNotOptimize(HtmlToUbb(small));
+        const auto middle = Clock::now();
+        benchmark::DoNotOptimize(HtmlToUbb(large));
+        smallTime += middle - start;
+        largeTime += Clock::now() - middle;
+    }
+    const double iterations = double(state.iterations());
+    const double smallMsPerMB = std::chrono::duration<double, std::milli>(smallTime).count() /
+                                (iterations * smallRounds * utf8Megabytes(small));
+    const double largeMsPerMB =
+        std::chrono::duration<double, std::milli>(largeTime).count() / (iterations * utf8Megabytes(large));
+    state.counters["ms_per_MB_10KB"] = smallMsPerMB;
+    state.counters["ms_per_MB_1MB"] = largeMsPerMB;
+    state.counters["ratio"] = largeMsPerMB / smallMsPerMB;
+    state.counters["ratio_goal"] = 2.0;
+}
+BENCHMARK(BM_HtmlToUbbPerMegabyte)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HtmlToUbbDeepNesting(benchmark::State &state)
+{
+    constexpr int depth = 20000;
+    static const QString html =
+        QStringLiteral("<b>").repeated(depth) + QStringLiteral("x") + QStringLiteral("</b>").repeated(depth);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HtmlToUbb(html));
+    state.counters["goal_ms"] = 1000.0;
+}
+BENCHMARK(BM_HtmlToUbbDeepNesting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,77 @@
+// TFrm_work: the tray icon, hiding and restoring, and the titles.
+#include "console/frm_work.h"
+
+#include "engine/platform/runstate.h"
+
+#include <QPushButton>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+void TFrm_work::buildTray()
+{
+    auto *show = namedAction(this, QStringLiteral("ballshow"), QStringLiteral("显示主窗口"));
+    m_ballRun = namedAction(this, QStringLiteral("ballrun"), QStringLiteral("自动运行"));
+    m_ballRun->setCheckable(true);
+    auto *exit = namedAction(this, QStringLiteral("ballexit"), QStringLiteral("退出"));
+    connect(show, &QAction::triggered, this, [this] { restoreApplication(); });
+    connect(m_ballRun, &QAction::triggered, this, [this] { toggleAutoRunFromTray(); });
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PM_ball"));
+    menu->addActions({show, m_ballRun, exit});
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon().isNull()
+                                     ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                     : QApplication::windowIcon(),
+                                 this);
+    m_tray->setObjectName(QStringLiteral("tray"));
+    m_tray->setContextMenu(menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            restoreApplication();
+    });
+    m_tray->show();
+}
+
+void TFrm_work::toggleAutoRunFromTray()
+{
+    // The action toggled itself already: its new state says which way to go. Like Start, it only switches
+    // automatic mode; the timer starts the steps.
+    const bool on = m_ballRun->isChecked();
+    enableRunButtons({.start = !on, .stop = on, .manual = m_btnDol->isEnabled(), .autoRunChecked = on});
+    runState().AutoMode = on;
+}
+
+void TFrm_work::hideApplication()
+{
+    if (m_tray)
+        hide();
+}
+
+void TFrm_work::restoreApplication()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFrm_work::setTitles(const QString &applicationTitle, const QString &windowCaption)
+{
+    // The application's title is what a minimised window shows: the icon text of the main window.
+    setWindowIconText(applicationTitle);
+    setWindowTitle(windowCaption);
+}
+
+void TFrm_work::setTrayTexts(const TrayTexts &texts)
+{
+    if (!m_tray)
+        return;
+    m_tray->setToolTip(texts.hint);
+    if (texts.showBalloon)
+        m_tray->showMessage(texts.balloonTitle, texts.balloonText, QSystemTrayIcon::Information, 100);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "run/runhost.h"
+
+#include <QString>
+
+// The program's titles. Without a plan in work the caption is "Orvinta3 v3.3.5"; the list round puts the
+// plan's name in front.
+QString productTitle();       // "Orvinta3"
+QString productVersionText(); // "v3.3.5"
+QString windowCaption();      // "Orvinta3 v3.3.5"
+
+// The tray's texts at start: the caption and the program's file name as the hint, the version in a short
+// balloon.
+TrayTexts startTrayTexts(const QString &programFileName);

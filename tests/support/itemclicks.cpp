@@ -1,0 +1,66 @@
+#include "support/itemclicks.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+QPoint checkBoxCenter(const QAbstractItemView *view, const QModelIndex &index)
+{
+    // The check box sits where the style puts it for the cell's options; only the left-to-right placement
+    // and the cell's rectangle matter for its place.
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+}
+
+void clickCell(QAbstractItemView *view, const QModelIndex &index)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+namespace {
+// A double click as the mouse makes it: press and release, then the double click and its release. The
+// views act on the double click only when the press before it hit the same cell.
+void doubleClickAt(QWidget *widget, QPoint pos)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
+}
+} // namespace
+
+void doubleClickCell(QAbstractItemView *view, const QModelIndex &index)
+{
+    doubleClickAt(view->viewport(), view->visualRect(index).center());
+}
+
+void clickCheckBox(QAbstractItemView *view, const QModelIndex &index)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, checkBoxCenter(view, index));
+}
+
+void clickSection(QHeaderView *header, int logicalIndex)
+{
+    const int x = header->sectionViewportPosition(logicalIndex) + header->sectionSize(logicalIndex) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+void doubleClickSectionEdge(QHeaderView *header, int logicalIndex)
+{
+    const int x = header->sectionViewportPosition(logicalIndex) + header->sectionSize(logicalIndex) - 1;
+    doubleClickAt(header->viewport(), QPoint(x, header->height() / 2));
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(widget, &commit);
+}
