@@ -44,6 +44,14 @@ TEST(ValueTemplate, StepCountersCountLoopAndStop)
     EXPECT_EQ(uses(pair, 3), (QStringList{"a1b10", "a2b20", "a1b30"}));
 }
 
+TEST(ValueTemplate, EachCounterAdvancesOnceEvenWhenItsNewTagReadsLikeAnother)
+{
+    // The first counter's advanced tag is the second's current one; it must not advance again as the second.
+    QString pages = QStringLiteral("a<%s=loop,1,3,1,1%>b<%s=loop,1,3,1,2%>");
+    EXPECT_EQ(uses(pages, 4), (QStringList{"a1b2", "a2b3", "a3b1", "a1b2"}));
+    EXPECT_EQ(pages, QStringLiteral("a<%s=loop,1,3,1,2%>b<%s=loop,1,3,1,3%>"));
+}
+
 TEST(ValueTemplate, SubLoopRunsThroughItsRangeForEveryStep)
 {
     QString list = QStringLiteral("list_<%s=loop,1,2,1,1%>_<%l=loop,1,3,1,1%>");
