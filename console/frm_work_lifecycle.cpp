@@ -33,11 +33,6 @@ namespace {
 // The word-segmentation library, relative to the program folder.
 const QString WordSegLibraryFile = QStringLiteral("dll/wsnlpir.so");
 
-QString programFileName()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
-
 // Writes an INI step of creation or closing; a failure is a warning in the work record.
 void iniStep(const std::function<bool()> &step)
 {
