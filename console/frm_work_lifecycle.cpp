@@ -19,6 +19,7 @@
 #include "run/plantree.h"
 #include "run/runcontrol.h"
 #include "run/runtitles.h"
+#include "run/wordseg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,8 +31,6 @@
 
 namespace {
 
-// The word-segmentation library, relative to the program folder.
-const QString WordSegLibraryFile = QStringLiteral("dll/wsnlpir.so");
 
 // Writes an INI step of creation or closing; a failure is a warning in the work record.
 void iniStep(const std::function<bool()> &step)
@@ -78,6 +77,7 @@ bool TFrm_work::createWindow()
     startAutomaticIfWanted(ini);
     selectRememberedPlan();
     checkWordSegmentationLibrary();
+    refreshMenuItems(); // the windows wired in after the menus were built can be opened at once
     startTickTimer();
     m_created = true;
     return true;

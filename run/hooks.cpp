@@ -6,9 +6,33 @@ TranslateHook &translateHook()
     return hook;
 }
 
+CheckForUpdateHook &checkForUpdateHook()
+{
+    static CheckForUpdateHook hook;
+    return hook;
+}
+
 RequestRestartHook &requestRestartHook()
 {
     static RequestRestartHook hook;
+    return hook;
+}
+
+SegmentWordsHook &segmentWordsHook()
+{
+    static SegmentWordsHook hook;
+    return hook;
+}
+
+RewriteHook &rewriteHook()
+{
+    static RewriteHook hook;
+    return hook;
+}
+
+PinyinHook &pinyinHook()
+{
+    static PinyinHook hook;
     return hook;
 }
 
@@ -16,12 +40,6 @@ bool restartArmedByHook()
 {
     const RequestRestartHook &hook = requestRestartHook();
     return hook && hook();
-}
-
-CheckForUpdateHook &checkForUpdateHook()
-{
-    static CheckForUpdateHook hook;
-    return hook;
 }
 
 bool checkForUpdateByHook(int mode, const QString &extraArgument, const QString &programWord)

@@ -20,19 +20,47 @@ using TranslateHook = std::function<HookResult(int mode, const QString &source, 
                                                const QString &text, int delaySeconds, int codePage)>;
 TranslateHook &translateHook();
 
-// Arms the restart through the updater that the program performs once its event loop has ended; true when a
-// restart was armed. Empty until the update check is connected: then no restart is ever armed and the
-// program keeps running.
-using RequestRestartHook = std::function<bool()>;
-RequestRestartHook &requestRestartHook();
-// The hook's answer; false (no restart armed) while it is empty.
-bool restartArmedByHook();
-
-// Checks the update server and starts the updater when a newer version is listed: mode (1 automatic, 2 by
-// the user), the updater's extra argument and the program word. Empty until the update check is connected:
-// then a check does nothing.
+// The update check in its mode (1 automatic, 2 by the user) with the extra argument for the updater and the
+// program word; true when the check could be made.
 using CheckForUpdateHook =
     std::function<bool(int mode, const QString &extraArgument, const QString &programWord)>;
 CheckForUpdateHook &checkForUpdateHook();
-// The hook's answer; false, and nothing done, while it is empty.
+
+// Arms the restart through the updater after the event loop; true only when it is armed, and only then may
+// the caller close the main window.
+using RequestRestartHook = std::function<bool()>;
+RequestRestartHook &requestRestartHook();
+
+// What a data item asks of word segmentation: its text and the settings that filter the words.
+struct SegmentWordsRequest
+{
+    QString text;
+    // Tags whose words never reach the keywords, separated by commas or blanks ("x,w," or ",a ad an ag,x,w");
+    // x (blanks and punctuation) and w are always among them.
+    QString excludedTags;
+    QString separator; // between the keywords of the result; a blank when empty
+    int keywordCount = 0;
+    int minimumLength = 0; // in characters
+    int maximumLength = 0;
+    bool useUserDictionary = true;
+};
+
+// The keywords of an item's text (SegmentWords): fails when the segmentation data does not load or a stop
+// was requested.
+using SegmentWordsHook = std::function<HookResult(const SegmentWordsRequest &request)>;
+SegmentWordsHook &segmentWordsHook();
+
+// Rewrites one value with the rule's synonym lines and shuffles its paragraphs (RunRewrite); not ok on a
+// time-out or a stop, the value then as far as the rewrite got.
+using RewriteHook = std::function<HookResult(const QString &text, const QString &synwords,
+                                             const QString &wordsplit, int psortlevel)>;
+RewriteHook &rewriteHook();
+
+// Chinese to pinyin of one value (ToPinyin with its flags and upper-case choice).
+using PinyinHook = std::function<HookResult(const QString &text, int flags, bool upper)>;
+PinyinHook &pinyinHook();
+
+// The answers of the two hooks above, as the pipeline asks them: no restart is armed and no check is made
+// while a hook is empty.
+bool restartArmedByHook();
 bool checkForUpdateByHook(int mode, const QString &extraArgument, const QString &programWord);

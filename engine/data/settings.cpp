@@ -72,21 +72,6 @@ template <typename T> T jsonMember(const nlohmann::json &object, const char *key
         return it->is_string() ? it->template get<std::string>() : fallback;
 }
 
-void readWordSegmentation(TRDATABASE &s)
-{
-    nlohmann::json configs = nlohmann::json::parse(s.configs.toStdString(), nullptr, false);
-    if (configs.is_discarded() || !configs.is_object())
-        configs = nlohmann::json::object();
-    nlohmann::json wordseg = configs.value("wordseg", nlohmann::json::object());
-    if (!wordseg.is_object())
-        wordseg = nlohmann::json::object();
-    s.wsuseuser = jsonMember(wordseg, "useuserdict", true);
-    s.wsuselatin = jsonMember(wordseg, "uselatin", false);
-    s.wsusenumer = jsonMember(wordseg, "usenumer", false);
-    const QString topattr = QString::fromStdString(jsonMember(wordseg, "topattr", std::string("x,w")));
-    s.wstopattr = QString(topattr + u',').trimmed().replace(u' ', u',');
-}
-
 QString timedPlanIds()
 {
     QString ids = QStringLiteral(",");
@@ -105,6 +90,21 @@ QString timedPlanIds()
 }
 } // namespace
 
+void ReadWordSegSettings(TRDATABASE &s)
+{
+    nlohmann::json configs = nlohmann::json::parse(s.configs.toStdString(), nullptr, false);
+    if (configs.is_discarded() || !configs.is_object())
+        configs = nlohmann::json::object();
+    nlohmann::json wordseg = configs.value("wordseg", nlohmann::json::object());
+    if (!wordseg.is_object())
+        wordseg = nlohmann::json::object();
+    s.wsuseuser = jsonMember(wordseg, "useuserdict", true);
+    s.wsuselatin = jsonMember(wordseg, "uselatin", false);
+    s.wsusenumer = jsonMember(wordseg, "usenumer", false);
+    const QString topattr = QString::fromStdString(jsonMember(wordseg, "topattr", std::string("x,w")));
+    s.wstopattr = QString(topattr + u',').trimmed().replace(u' ', u',');
+}
+
 void LoadBaseSettings()
 {
     TRDATABASE &s = BaseSettings;
@@ -118,7 +118,7 @@ void LoadBaseSettings()
             readBaseRow(RowReader(record), s);
             runState().NetAttempts = s.trymax;
             runState().ReadTimeoutSeconds = s.readtimeout;
-            readWordSegmentation(s);
+            ReadWordSegSettings(s);
             s.wsuserdict = ProgramFolder() + QStringLiteral("Data/user.txt");
             s.wsbaddict = ProgramFolder() + QStringLiteral("Data/bad.txt");
         } else {

@@ -67,6 +67,9 @@ extern const QString DefaultTransRuleYd;
 // Fills BaseSettings (and NetAttempts, ReadTimeoutSeconds) from table `base` of the settings database. Never
 // fails loudly: without a row `have` stays false; a database error leaves what was filled so far.
 void LoadBaseSettings();
+// The word-segmentation settings (wsuseuser, wsuselatin, wsusenumer, wstopattr) from member "wordseg" of
+// s.configs; defaults for whatever is missing or not JSON.
+void ReadWordSegSettings(TRDATABASE &s);
 
 // DataConfig: the lock from BaseSettings.lockpwd, the INI path in the program folder, no articles published;
 // the regular-expression limits from the INI file.

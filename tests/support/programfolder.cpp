@@ -27,6 +27,20 @@ QString oldVersionScript()
 {
     return readText(QStringLiteral(OV_FIXTURES_DIR "/ov-3.0.9.sql"));
 }
+
+// Links rather than copies: every folder then names the same files, and the segmenter, which keeps the
+// base data of files it has loaded, reads them once per test program.
+bool linkWordSegData(const QString &folder)
+{
+    const QString target = folder + QStringLiteral("dll/wordseg/");
+    if (!QDir().mkpath(target))
+        return false;
+    for (const char *name : {"dict.txt", "idf.txt", "copyright"})
+        if (!QFile::link(QStringLiteral(OV_DIST_DIR "/dll/wordseg/") + QLatin1StringView(name),
+                         target + QLatin1StringView(name)))
+            return false;
+    return true;
+}
 } // namespace
 
 bool writeTestFile(const QString &path, const QByteArray &bytes)
@@ -53,6 +67,8 @@ TestProgramFolder::TestProgramFolder(int options)
     for (const QString &name : {iniFile(), baseDb(), schemaScript()})
         QFile::setPermissions(name, QFile::permissions(name) | QFile::WriteOwner);
     setProgramFolder(path());
+    if (m_valid && (options & WithWordSegData))
+        m_valid = linkWordSegData(path());
     if (m_valid && (options & WithDataModule)) {
         m_dm = new TDM;
         m_valid = m_dm->ConnectBaseDb() && m_dm->ConnectDataDb() && m_dm->switchSettingsToWal();

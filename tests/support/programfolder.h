@@ -14,8 +14,9 @@ public:
     enum Option
     {
         Fresh = 0x0,
-        OldVersion = 0x1,     // ov.sdb made from tests/fixtures/ov-3.0.9.sql: an older schema with rows
-        WithDataModule = 0x2, // create DM and connect both databases
+        OldVersion = 0x1,      // ov.sdb made from tests/fixtures/ov-3.0.9.sql: an older schema with rows
+        WithDataModule = 0x2,  // create DM and connect both databases
+        WithWordSegData = 0x4, // dll/wordseg with links to the built program's segmentation data
     };
 
     explicit TestProgramFolder(int options = Fresh);
