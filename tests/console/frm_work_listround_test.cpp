@@ -12,6 +12,7 @@
 #include "support/workwindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -57,6 +58,8 @@ TEST(WorkConsoleListRound, TheWindowShowsTheRoundAndKeepsItsGridStillMeanwhile)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("新闻方案  -  Orvinta3 v3.3.5"));
     EXPECT_EQ(window->windowIconText(), QStringLiteral("新闻方案  -  Orvinta3"));
     EXPECT_EQ(grid->cursor().shape(), Qt::ArrowCursor);
+    QDir().mkpath(QStringLiteral(OV_SCREENSHOT_DIR));
+    window->grab().save(QStringLiteral(OV_SCREENSHOT_DIR "/listround.png"));
 
     // A second round: while it runs, the grid shows the busy cursor and a click on a row's check box
     // changes nothing.
