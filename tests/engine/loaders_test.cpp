@@ -145,6 +145,14 @@ TEST_F(LoadersTest, CollectionRuleChecks)
          4,
          QStringLiteral("采集规则（规则）的采集页或数据项配置无效，请修改！")},
         {true, QStringLiteral("<a>"), {}, QStringLiteral("{}"), 0, QString()},
+        // Nested deeper than any page configuration: invalid, not a crash.
+        {true,
+         QStringLiteral("<a>"),
+         {},
+         QStringLiteral("{\"p\":") + QStringLiteral("[").repeated(20000) +
+             QStringLiteral("]").repeated(20000) + u'}',
+         4,
+         QStringLiteral("采集规则（规则）的采集页或数据项配置无效，请修改！")},
     };
     for (const Case &c : cases) {
         rule.have = c.have;
