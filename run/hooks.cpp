@@ -6,8 +6,32 @@ TranslateHook &translateHook()
     return hook;
 }
 
+CheckForUpdateHook &checkForUpdateHook()
+{
+    static CheckForUpdateHook hook;
+    return hook;
+}
+
+RequestRestartHook &requestRestartHook()
+{
+    static RequestRestartHook hook;
+    return hook;
+}
+
 SegmentWordsHook &segmentWordsHook()
 {
     static SegmentWordsHook hook;
+    return hook;
+}
+
+RewriteHook &rewriteHook()
+{
+    static RewriteHook hook;
+    return hook;
+}
+
+PinyinHook &pinyinHook()
+{
+    static PinyinHook hook;
     return hook;
 }

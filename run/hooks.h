@@ -20,6 +20,17 @@ using TranslateHook = std::function<HookResult(int mode, const QString &source, 
                                                const QString &text, int delaySeconds, int codePage)>;
 TranslateHook &translateHook();
 
+// The update check in its mode (1 automatic, 2 by the user) with the extra argument for the updater and the
+// program word; true when the check could be made.
+using CheckForUpdateHook =
+    std::function<bool(int mode, const QString &extraArgument, const QString &programWord)>;
+CheckForUpdateHook &checkForUpdateHook();
+
+// Arms the restart through the updater after the event loop; true only when it is armed, and only then may
+// the caller close the main window.
+using RequestRestartHook = std::function<bool()>;
+RequestRestartHook &requestRestartHook();
+
 // What a data item asks of word segmentation: its text and the settings that filter the words.
 struct SegmentWordsRequest
 {
@@ -38,3 +49,13 @@ struct SegmentWordsRequest
 // was requested.
 using SegmentWordsHook = std::function<HookResult(const SegmentWordsRequest &request)>;
 SegmentWordsHook &segmentWordsHook();
+
+// Rewrites one value with the rule's synonym lines and shuffles its paragraphs (RunRewrite); not ok on a
+// time-out or a stop, the value then as far as the rewrite got.
+using RewriteHook = std::function<HookResult(const QString &text, const QString &synwords,
+                                             const QString &wordsplit, int psortlevel)>;
+RewriteHook &rewriteHook();
+
+// Chinese to pinyin of one value (ToPinyin with its flags and upper-case choice).
+using PinyinHook = std::function<HookResult(const QString &text, int flags, bool upper)>;
+PinyinHook &pinyinHook();
