@@ -84,7 +84,11 @@ Outcome downloadWithAttempts(TRDataFile &job, const TRDataPlan &plan, const Atta
                              AttachmentLists &lists, const QString &address, const QString &name,
                              int nameType)
 {
-    const int attempts = qMax(1, runState().NetAttempts);
+    // A file of this machine named on a web page is refused once, not tried again.
+    const bool refused = !LocalAddressAllowed(source.pageUrl, address);
+    if (refused)
+        LogRefusedLocalAddress(address);
+    const int attempts = refused ? 0 : qMax(1, runState().NetAttempts);
     QString written;
     bool wrote = false;
     bool done = false;
@@ -95,6 +99,7 @@ Outcome downloadWithAttempts(TRDataFile &job, const TRDataPlan &plan, const Atta
         done = DownloadAttachment(job,
                                   {.url = address,
                                    .referer = source.noReferer ? QString() : source.pageUrl,
+                                   .origin = source.pageUrl,
                                    .folder = job.savepath,
                                    .name = name,
                                    .nameType = nameType,
@@ -359,7 +364,8 @@ bool DownloadArticleFiles(Json &document, TRDataFile &job, const TRDataPlan &pla
             files.append(file);
     }
     job.upfiles = files.join(QLatin1Char(','));
-    return result;
+    // A download that failed under forcepost still fails the stage: the article goes on with its code.
+    return result && lists.failed.isEmpty();
 }
 
 QStringList ArticleFilesWritten(const TRDataFile &job)

@@ -4,6 +4,7 @@
 #include "run/titlecheck.h"
 #include "support/httpserver.h"
 #include "support/installers.h"
+#include "support/printers.h"
 #include "support/recording.h"
 #include "support/translationserver.h"
 

@@ -7,6 +7,7 @@
 #include "support/netfixtures.h"
 #include "support/pictures.h"
 #include "support/programfolder.h"
+#include "support/printers.h"
 #include "support/recording.h"
 
 #include <QBuffer>
