@@ -59,10 +59,17 @@ TEST(AttachmentNames, SubFoldersStayInsideTheDownloadFolder)
         bool ok;
         QString folder;
     } cases[] = {
-        {"", true, ""},           {"x", true, "x/"},         {"/x", true, "x/"},
-        {"\\a\\b", true, "a/b/"}, {"2024/03", true, "2024/03/"}, {"../x", false, ""},
-        {"a/../../x", false, ""}, {"a:b", false, ""},        {"//x", false, ""},
-        {"a/..", false, ""},      {"c*?", false, ""},
+        {"", true, ""},
+        {"x", true, "x/"},
+        {"/x", true, "x/"},
+        {"\\a\\b", true, "a/b/"},
+        {"2024/03", true, "2024/03/"},
+        {"../x", false, ""},
+        {"a/../../x", false, ""},
+        {"a:b", false, ""},
+        {"//x", false, ""},
+        {"a/..", false, ""},
+        {"c*?", false, ""},
     };
     for (const Case &c : cases) {
         bool ok = false;
@@ -80,8 +87,8 @@ TEST(AttachmentNames, AddressesAreRewrittenInOnePassLongestFirst)
     const QStringList codes = {CodeLine("http://x/a.jpg", "http://up/1.jpg"),
                                CodeLine("http://x/a.jpg?big=1", "http://up/2.jpg"),
                                CodeLine("up/1.jpg", "http://wrong/")};
-    EXPECT_EQ(RewriteAddresses(QStringLiteral("<img src=\"HTTP://X/A.JPG?big=1\"> <img src='http://x/a.jpg'>"),
-                               codes),
+    EXPECT_EQ(RewriteAddresses(
+                  QStringLiteral("<img src=\"HTTP://X/A.JPG?big=1\"> <img src='http://x/a.jpg'>"), codes),
               QStringLiteral("<img src=\"http://up/2.jpg\"> <img src='http://up/1.jpg'>"));
     EXPECT_EQ(RewriteAddresses(QStringLiteral("no addresses"), codes), QStringLiteral("no addresses"));
     EXPECT_EQ(RewriteAddresses(QStringLiteral("x"), {QStringLiteral("not json")}), QStringLiteral("x"));
@@ -108,7 +115,9 @@ protected:
             count(request.path);
             const QString name = QString::fromStdString(request.matches[1]);
             const char *format = name.endsWith(".png") ? "png" : name.endsWith(".gif") ? "gif" : "jpeg";
-            const QByteArray bytes = name.endsWith(".png") ? png : name.endsWith(".gif") ? animatedGif() : jpeg;
+            const QByteArray bytes = name.endsWith(".png")   ? png
+                                     : name.endsWith(".gif") ? animatedGif()
+                                                             : jpeg;
             response.set_content(bytes.toStdString(), std::string("image/") + format);
         });
         s.Get("/download", [this](const httplib::Request &request, httplib::Response &response) {
@@ -222,7 +231,9 @@ TEST_F(AttachmentsTest, ManyTagsOverFewAddressesDownloadEachOnceAndRewriteEveryT
 {
     QString body;
     for (int i = 0; i < 2000; ++i)
-        body += QStringLiteral("<p><img alt=\"%1\" src=\"%2\" /></p>\r\n").arg(i).arg(url(QStringLiteral("/img/%1.jpg").arg(i % 10)));
+        body += QStringLiteral("<p><img alt=\"%1\" src=\"%2\" /></p>\r\n")
+                    .arg(i)
+                    .arg(url(QStringLiteral("/img/%1.jpg").arg(i % 10)));
     TPageItem second = bodyItem(QStringLiteral("<img data-src='%1'>").arg(url("/img/3.jpg")));
     second.name = QStringLiteral("摘要");
     Json doc = document(url("/article"), {bodyItem(body), second});
@@ -233,8 +244,8 @@ TEST_F(AttachmentsTest, ManyTagsOverFewAddressesDownloadEachOnceAndRewriteEveryT
     const QString rewritten = valueOf(doc, "正文");
     EXPECT_FALSE(rewritten.contains(url("/img/")));
     EXPECT_EQ(rewritten.count(QStringLiteral("src=\"http://site.example/files/p5709080706")), 2000);
-    EXPECT_EQ(valueOf(doc, "摘要"), QStringLiteral("<img data-src='http://site.example/files/") +
-                                         stampedName(4, ".jpg") + "'>");
+    EXPECT_EQ(valueOf(doc, "摘要"),
+              QStringLiteral("<img data-src='http://site.example/files/") + stampedName(4, ".jpg") + "'>");
 
     // Names: prefix, article id, the collection time's stamp, the running number, the extension.
     ASSERT_EQ(job.downfiles.size(), 10);
@@ -311,8 +322,9 @@ TEST_F(AttachmentsTest, FailedDownloadsWithAndWithoutForcepost)
     job.posttime = QDateTime(QDate(2024, 3, 9), QTime(8, 7, 6));
     EXPECT_FALSE(DownloadArticleFiles(doc, job, plan)); // the stage reports the failure; forcepost goes on
     EXPECT_TRUE(log.contains(QStringLiteral("提示：已启用强制发布，继续处理本文")));
-    EXPECT_EQ(valueOf(doc, "正文"),
-              QStringLiteral("<p>a <img src=\"http://site.example/files/%1\"></p>").arg(stampedName(1, ".jpg")));
+    EXPECT_EQ(
+        valueOf(doc, "正文"),
+        QStringLiteral("<p>a <img src=\"http://site.example/files/%1\"></p>").arg(stampedName(1, ".jpg")));
     EXPECT_EQ(valueOf(doc, "附件"), QString("#-0-#http://site.example/files/" + stampedName(2, ".png")));
     EXPECT_EQ(requestsFor("/missing.jpg"), 3); // the list item does not try the failed address again
     EXPECT_EQ(job.downfiles.size(), 2);
@@ -327,12 +339,9 @@ TEST_F(AttachmentsTest, SubFolderTemplates)
         bool ok;
         QString folder;
     } cases[] = {
-        {"/x", true, "x/"},
-        {"<[time=yyyy]>/<[标题]>", true, year + "/t1/"},
-        {"../x", false, ""},
-        {"<[标题]>/../../..", false, ""},
-        {"a:b", false, ""},
-        {"//x", false, ""},
+        {"/x", true, "x/"},  {"<[time=yyyy]>/<[标题]>", true, year + "/t1/"},
+        {"../x", false, ""}, {"<[标题]>/../../..", false, ""},
+        {"a:b", false, ""},  {"//x", false, ""},
     };
     TPageItem title;
     title.name = QStringLiteral("标题");
@@ -341,10 +350,12 @@ TEST_F(AttachmentsTest, SubFolderTemplates)
         log.lines.clear();
         plan.filesubpath = c.planTemplate;
         job.datapost.filesubpath = QStringLiteral("/up/<[time=yyyy]>");
-        Json doc = document(url("/article"), {title, bodyItem(QStringLiteral("<img src=\"%1\">").arg(url("/img/s.jpg")))});
+        Json doc = document(url("/article"),
+                            {title, bodyItem(QStringLiteral("<img src=\"%1\">").arg(url("/img/s.jpg")))});
         EXPECT_EQ(DownloadArticleFiles(doc, job, plan), c.ok) << c.planTemplate.toStdString();
         if (!c.ok) {
-            EXPECT_TRUE(log.contains(QStringLiteral("错误：文件子目录名称[ "))) << c.planTemplate.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("错误：文件子目录名称[ ")))
+                << c.planTemplate.toStdString();
             continue;
         }
         EXPECT_EQ(job.savepath, folder.path() + "/" + c.folder);
@@ -391,16 +402,17 @@ TEST_F(AttachmentsTest, ASkippedSameNameFileIsNeitherMarkedNorTheArticles)
     job.datakey.imgmarkfilename = logoDir.filePath("logo.png");
     job.datakey.imgalpha = 255;
     plan.samefile = 1;
-    Json doc = document(url("/article"), {bodyItem(QStringLiteral("<img src=\"%1\"><img src=\"%2\"><img src=\"%3\">")
-                                                        .arg(url("/img/1.jpg"), url("/img/2.jpg"), url("/page.jpg")))});
+    Json doc = document(url("/article"),
+                        {bodyItem(QStringLiteral("<img src=\"%1\"><img src=\"%2\"><img src=\"%3\">")
+                                      .arg(url("/img/1.jpg"), url("/img/2.jpg"), url("/page.jpg")))});
     EXPECT_TRUE(DownloadArticleFiles(doc, job, plan));
     ASSERT_EQ(job.downfiles.size(), 3);
     EXPECT_FALSE(job.downfiles.at(0).written);
     EXPECT_TRUE(job.downfiles.at(1).written);
-    EXPECT_EQ(readTestFile(earlier), earlierBytes); // not marked for this article
+    EXPECT_EQ(readTestFile(earlier), earlierBytes);                         // not marked for this article
     EXPECT_NE(readTestFile(folder.filePath(stampedName(2, ".jpg"))), jpeg); // this one was marked
-    EXPECT_EQ(ArticleFilesWritten(job),
-              QStringList({folder.filePath(stampedName(2, ".jpg")), folder.filePath(stampedName(3, ".jpg"))}));
+    EXPECT_EQ(ArticleFilesWritten(job), QStringList({folder.filePath(stampedName(2, ".jpg")),
+                                                     folder.filePath(stampedName(3, ".jpg"))}));
     // The HTML posing as a picture is kept as it came, with the warning.
     EXPECT_EQ(readTestFile(folder.filePath(stampedName(3, ".jpg"))), "<html>not a picture</html>");
     EXPECT_TRUE(log.contains(QStringLiteral("警告：图片格式异常，无法加水印")));
@@ -409,7 +421,8 @@ TEST_F(AttachmentsTest, ASkippedSameNameFileIsNeitherMarkedNorTheArticles)
 TEST_F(AttachmentsTest, NothingWhenTheRuleDownloadsNothing)
 {
     job.datacj.down = false;
-    Json doc = document(url("/article"), {bodyItem(QStringLiteral("<img src=\"%1\">").arg(url("/img/1.jpg")))});
+    Json doc =
+        document(url("/article"), {bodyItem(QStringLiteral("<img src=\"%1\">").arg(url("/img/1.jpg")))});
     EXPECT_TRUE(DownloadArticleFiles(doc, job, plan));
     EXPECT_EQ(requestsFor("/img/1.jpg"), 0);
     EXPECT_TRUE(job.savepath.isEmpty());

@@ -159,8 +159,8 @@ TEST_F(TitleCheckTest, HijackedAnswersAreAskedAgainAtMostSixTimes)
     EXPECT_TRUE(CheckArticleTitle(job, QStringLiteral("标题")));
     EXPECT_EQ(requestCount(), 3);
 
-    answer({"isp-hijack-page [no]", "isp-hijack-page", "isp-hijack-page", "isp-hijack-page", "isp-hijack-page",
-            "isp-hijack-page [yes]", "0"});
+    answer({"isp-hijack-page [no]", "isp-hijack-page", "isp-hijack-page", "isp-hijack-page",
+            "isp-hijack-page", "isp-hijack-page [yes]", "0"});
     EXPECT_FALSE(CheckArticleTitle(job, QStringLiteral("标题")));
     EXPECT_EQ(requestCount(), 3 + 6); // the sixth answer is judged as it came
     EXPECT_EQ(job.errflag, 1);

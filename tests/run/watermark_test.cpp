@@ -6,8 +6,8 @@
 #include "run/watermark.h"
 #include "support/netfixtures.h"
 #include "support/pictures.h"
-#include "support/programfolder.h"
 #include "support/printers.h"
+#include "support/programfolder.h"
 #include "support/recording.h"
 
 #include <QBuffer>
@@ -152,7 +152,7 @@ TEST(WatermarkPaint, PositionsAndTheSizeTest)
     {
         int position;
         QPoint origin;
-    } cases[] = {{1, {0, 0}},  {2, {40, 0}},  {3, {80, 0}},  {4, {0, 20}}, {5, {40, 20}}, {0, {40, 20}},
+    } cases[] = {{1, {0, 0}},   {2, {40, 0}}, {3, {80, 0}},  {4, {0, 20}},  {5, {40, 20}}, {0, {40, 20}},
                  {6, {80, 20}}, {7, {0, 40}}, {8, {40, 40}}, {9, {80, 40}}, {42, {40, 20}}};
     for (const Case &c : cases)
         EXPECT_EQ(WatermarkOrigin(picture, logo, c.position), c.origin) << c.position;
@@ -167,8 +167,8 @@ TEST(WatermarkPaint, PositionsAndTheSizeTest)
         QSize picture;
         double w, h;
         bool takes;
-    } fits[] = {{{1, 1}, 1, 1, false},  {{20, 10}, 1, 1, true},  {{19, 10}, 1, 1, false},
-                {{1, 1}, 0, 0, true},   {{100, 50}, 1e30, 1, false}, {{1, 1}, nan, inf, true},
+    } fits[] = {{{1, 1}, 1, 1, false},     {{20, 10}, 1, 1, true},      {{19, 10}, 1, 1, false},
+                {{1, 1}, 0, 0, true},      {{100, 50}, 1e30, 1, false}, {{1, 1}, nan, inf, true},
                 {{39, 10}, 1.99, 1, true}, {{5, 5}, -2, -2, true}};
     for (const Fit &f : fits)
         EXPECT_EQ(PictureTakesLogo(f.picture, logo, f.w, f.h), f.takes) << f.w << " " << f.h;
@@ -266,9 +266,9 @@ TEST_F(MarkPictureFileTest, AnAnimatedGifBecomesItsMarkedFirstFrame)
     EXPECT_EQ(reader.imageCount(), 1);
     const QImage frame = reader.read().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(frame.size(), QSize(16, 8));
-    EXPECT_EQ(qAlpha(frame.pixel(0, 0)), 0);              // the transparent half stays transparent
-    EXPECT_EQ(frame.pixel(9, 0), qRgb(255, 0, 0));        // the first frame's colour
-    EXPECT_EQ(frame.pixel(15, 7), qRgb(0, 255, 0));       // the logo in the corner
+    EXPECT_EQ(qAlpha(frame.pixel(0, 0)), 0);        // the transparent half stays transparent
+    EXPECT_EQ(frame.pixel(9, 0), qRgb(255, 0, 0));  // the first frame's colour
+    EXPECT_EQ(frame.pixel(15, 7), qRgb(0, 255, 0)); // the logo in the corner
 }
 
 TEST_F(MarkPictureFileTest, BadPicturesAndLogosAreLeftAlone)

@@ -105,13 +105,24 @@ bool TestProcess::start(const QString &program, const QStringList &arguments, co
 }
 
 FtpTestServer::FtpTestServer(const QString &root, const QString &user, const QString &password,
-                             const QString &certFile, const QString &keyFile, const QString &proxyHome)
+                             const QString &certFile, const QString &keyFile, const QString &proxyHome,
+                             const FtpTestSwitches &switches)
 {
-    if (!proxyHome.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!proxyHome.isEmpty())
         environment.insert(QStringLiteral("OV_FTP_PROXY_HOME"), proxyHome);
-        m_process.process().setProcessEnvironment(environment);
-    }
+    if (switches.refusePassive)
+        environment.insert(QStringLiteral("OV_FTP_REFUSE_PASSIVE"), QStringLiteral("1"));
+    if (switches.refuseActive)
+        environment.insert(QStringLiteral("OV_FTP_REFUSE_ACTIVE"), QStringLiteral("1"));
+    if (switches.dropUploadAfter > 0)
+        environment.insert(QStringLiteral("OV_FTP_DROP_BYTES"), QString::number(switches.dropUploadAfter));
+    if (switches.idleTimeoutSeconds > 0)
+        environment.insert(QStringLiteral("OV_FTP_IDLE_TIMEOUT"),
+                           QString::number(switches.idleTimeoutSeconds));
+    if (!switches.commandLog.isEmpty())
+        environment.insert(QStringLiteral("OV_FTP_LOG"), switches.commandLog);
+    m_process.process().setProcessEnvironment(environment);
     QStringList arguments{QStringLiteral(OV_SOURCE_DIR "/tests/support/ftpserver.py"), root, user, password};
     if (!certFile.isEmpty())
         arguments << certFile << keyFile;

@@ -43,10 +43,10 @@ QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
 {
     // TIFF header (little-endian), one IFD entry: tag 0x0112 (orientation), type SHORT, count 1.
     QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\0", 2);                                  // one entry
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);                // tag, type, count
-    tiff += char(orientation) + QByteArray(3, '\0');                  // value
-    tiff += QByteArray(4, '\0');                                      // no next IFD
+    tiff += QByteArray("\x01\0", 2);                   // one entry
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // tag, type, count
+    tiff += char(orientation) + QByteArray(3, '\0');   // value
+    tiff += QByteArray(4, '\0');                       // no next IFD
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xff\xe1", 2);
     const quint16 length = quint16(payload.size() + 2);
