@@ -237,3 +237,23 @@ SocksProxyTestServer::SocksProxyTestServer(const QString &user, const QString &p
         arguments << "-u" << user << "-P" << password;
     m_ok = m_process.start(QStringLiteral("microsocks"), arguments) && m_process.waitForPort(m_port);
 }
+
+PasswordSftpTestServer::PasswordSftpTestServer(const QString &root, const QString &user,
+                                               const QString &password)
+{
+    if (!runTool(QStringLiteral("ssh-keygen"), {"-q", "-t", "ecdsa", "-b", "256", "-m", "PEM", "-N", "", "-C",
+                                                "test", "-f", m_dir.filePath("hostkey")}))
+        return;
+    const QStringList arguments{QStringLiteral(OV_SOURCE_DIR "/tests/support/sftpserver.py"), root, user,
+                                password, m_dir.filePath("hostkey")};
+    if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments, QStringLiteral("READY ")))
+        return;
+    const QString out = m_process.output();
+    m_port =
+        out.mid(out.indexOf(QStringLiteral("READY ")) + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+QString PasswordSftpTestServer::hostKeyLine() const
+{
+    return readText(m_dir.filePath("hostkey.pub")).section(QLatin1Char(' '), 0, 1);
+}

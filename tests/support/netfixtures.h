@@ -154,3 +154,21 @@ private:
     int m_port = 0;
     bool m_ok = false;
 };
+
+// An SFTP server (paramiko, tests/support/sftpserver.py) on a free port of 127.0.0.1 that admits one user by
+// password; root is what the client sees as "/". OpenSSH's server above takes keys only.
+class PasswordSftpTestServer
+{
+public:
+    PasswordSftpTestServer(const QString &root, const QString &user, const QString &password);
+    bool ok() const { return m_port > 0; }
+    int port() const { return m_port; }
+    // The server's public host key as a known_hosts key field pair.
+    QString hostKeyLine() const;
+    QString output() const { return m_process.output(); }
+
+private:
+    QTemporaryDir m_dir;
+    TestProcess m_process;
+    int m_port = 0;
+};
