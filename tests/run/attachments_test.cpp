@@ -114,9 +114,13 @@ protected:
         s.Get(R"(/img/(.+))", [this](const httplib::Request &request, httplib::Response &response) {
             count(request.path);
             const QString name = QString::fromStdString(request.matches[1]);
-            const char *format = name.endsWith(".png") ? "png" : name.endsWith(".gif") ? "gif" : "jpeg";
+            const char *format = name.endsWith(".png")   ? "png"
+                                 : name.endsWith(".gif") ? "gif"
+                                 : name.endsWith(".bmp") ? "bmp"
+                                                         : "jpeg";
             const QByteArray bytes = name.endsWith(".png")   ? png
                                      : name.endsWith(".gif") ? animatedGif()
+                                     : name.endsWith(".bmp") ? encodeImage(testPicture(20, 10), "bmp")
                                                              : jpeg;
             response.set_content(bytes.toStdString(), std::string("image/") + format);
         });
@@ -272,6 +276,8 @@ TEST_F(AttachmentsTest, ListItemsNameTheirFilesByExtensionAndKeepFlag)
         {"/img/a.png", "jpg", false, stampedName(1, ".jpg")},
         {"/img/a.png", "", true, "a.png"},
         {"/img/a.png", "gif", true, "a.gif"},
+        {"/img/old.bmp", "", false, stampedName(1, ".bmp")},
+        {"/img/anim.gif", "", true, "anim.gif"},
         {"/download?id=3", "", false, stampedName(1, ".png")},
         {"/download?id=3", "bmp", false, stampedName(1, ".bmp")},
         {"/download?cd=1", "", true, "a%2ab%3f, #1.jpg"},

@@ -368,18 +368,22 @@ TEST_F(FtpUploadTest, AStopEndsTheUploadAtOnce)
     EXPECT_FALSE(QFileInfo::exists(remote.filePath("site/a.jpg")));
 }
 
-// Starts a stop and the run control's transfer abort as soon as data moves.
-class StopWhenDataMoves : public NetStatusSink
+// Closes the main window as soon as data moves: a stop, the transfers aborted and the kept clients handed
+// in for release, all from inside the running upload.
+class CloseWhenDataMoves : public NetStatusSink
 {
 public:
-    StopWhenDataMoves() : m_installed(services().netStatus, this) {}
+    CloseWhenDataMoves() : m_installed(services().netStatus, this) {}
     void setNetStatusText(const QString &text) override
     {
         if (text == QStringLiteral("正在传送数据") && !runState().StopRequested) {
             runState().StopRequested = true;
             AbortUploadTransfers();
+            ReleaseUploadClients();
+            clientAfterRelease = UploadFtpClient();
         }
     }
+    TXclftp *clientAfterRelease = nullptr;
     void setNetProgress(int) override {}
     int netProgress() const override { return 0; }
 
@@ -400,13 +404,14 @@ TEST_F(FtpUploadTest, AStopDuringALargeTransferAbortsIt)
     }
     job.downfiles.append({.name = "large.bin", .written = true});
     job.upfiles = QStringLiteral("http://site.example/large.bin");
-    StopWhenDataMoves stopper;
+    CloseWhenDataMoves closer;
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(upload());
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_LT(QFileInfo(remote.filePath("site/large.bin")).size(), size);
-    ASSERT_NE(UploadFtpClient(), nullptr); // aborted, never freed under the running step
+    EXPECT_NE(closer.clientAfterRelease, nullptr); // never freed under the running upload
+    EXPECT_EQ(UploadFtpClient(), nullptr);         // but once it returned
 }
 
 } // namespace
