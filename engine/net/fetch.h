@@ -36,5 +36,7 @@ QString UrlQuery(const QString &url);
 
 // Downloads one attachment of the article, with the collection rule's access delay, request options and
 // login cookies (sent only to the rule's own site); log lines go to the work log. On true writtenName is the
-// name of the file in the folder.
-bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName);
+// name of the file in the folder, and *wroteFile says whether this download wrote it (false when a file of
+// that name was kept in skip mode: someone else's file).
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
+                        bool *wroteFile = nullptr);
