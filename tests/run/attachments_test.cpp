@@ -75,8 +75,9 @@ TEST(AttachmentNames, SubFoldersStayInsideTheDownloadFolder)
         bool ok = false;
         const QString folder = DownloadSubFolder(c.expanded, &ok);
         EXPECT_EQ(ok, c.ok) << c.expanded.toStdString();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(folder, c.folder) << c.expanded.toStdString();
+        }
     }
     EXPECT_EQ(RemoteSubFolder(QStringLiteral("\\up\\2024")), QStringLiteral("up/2024/"));
     EXPECT_EQ(RemoteSubFolder(QString()), QString());
