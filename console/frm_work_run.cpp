@@ -5,6 +5,7 @@
 #include "engine/platform/runstate.h"
 #include "run/listround.h"
 #include "run/runcontrol.h"
+#include "run/upload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,4 +125,9 @@ void TFrm_work::workcjlist(bool Isauto)
 void TFrm_work::updatesoft(bool Aforce)
 {
     ::updatesoft(Aforce);
+}
+
+bool TFrm_work::upload(TRDataFile &job, const TRDataPlan &plan, const Json &document)
+{
+    return UploadArticleFiles(job, plan, document);
 }

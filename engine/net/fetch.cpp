@@ -70,7 +70,7 @@ void logSameNameKept()
     AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), LogColour::Black);
 }
 
-bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
+bool downloadOverFtp(const DownloadRequest &request, QString &writtenName, bool &wrote)
 {
     DownloadReply reply;
     const int result = FtpDownloadFile(request, reply);
@@ -79,6 +79,7 @@ bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
     if (result == FtpDownloadSameFilePresent)
         logSameNameKept();
     writtenName = reply.name;
+    wrote = result == FtpDownloadDone;
     return true;
 }
 
@@ -212,7 +213,7 @@ int downloadOverHttp(const TRDataCj &rule, DownloadRequest &request, DownloadRep
 
 // The local file copied into the folder, named and same-name handled as a download would be.
 bool copyLocalFile(const QString &address, const DownloadRequest &request, const QString &folder,
-                   QString &writtenName)
+                   QString &writtenName, bool &wrote)
 {
     const QString source = localPathOf(address);
     const QString proposed = SafeFileComponent(request.name.toLower(), QStringLiteral("download"));
@@ -230,13 +231,18 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
     if (!CopyFileStream(source, folder + local))
         return false;
     writtenName = local;
+    wrote = true;
     return true;
 }
 
 } // namespace
 
-bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName)
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
+                        bool *wroteFile)
 {
+    bool ignored = false;
+    bool &wrote = wroteFile ? *wroteFile : ignored;
+    wrote = false;
     const TRDataCj &rule = job.datacj;
     if (rule.accessdelay > 0)
         WaitPumping(rule.accessdelay * 1000);
@@ -263,7 +269,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
     if (IsLocalAddress(decoded)) {
         if (!localAddressUsable(request.origin, decoded))
             return false;
-        return copyLocalFile(decoded, request, folder, writtenName);
+        return copyLocalFile(decoded, request, folder, writtenName, wrote);
     }
 
     // Each way of fetching makes the proposed name one safe name, once.
@@ -283,15 +289,16 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
                              .allowCompression = rule.Compresspage,
                              .allowCaching = rule.cachecontrol};
     if (IsFtpAddress(decoded))
-        return downloadOverFtp(download, writtenName);
+        return downloadOverFtp(download, writtenName, wrote);
     DownloadReply reply;
     switch (downloadOverHttp(rule, download, reply)) {
     case HttpDownloadDone:
         writtenName = reply.name;
+        wrote = true;
         return true;
     case HttpDownloadRedirectedToFtp:
         download.url = reply.url;
-        return downloadOverFtp(download, writtenName);
+        return downloadOverFtp(download, writtenName, wrote);
     case HttpDownloadSameNameKept:
         logSameNameKept();
         writtenName = reply.name;

@@ -41,5 +41,7 @@ CookieScope RuleCookieScope(const TRDataCj &rule);
 
 // Downloads one attachment of the article, with the collection rule's access delay, request options and
 // login cookies (sent only to the rule's own site, RuleCookieScope); log lines go to the work log. On true
-// writtenName is the name of the file in the folder.
-bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName);
+// writtenName is the name of the file in the folder, and *wroteFile says whether this download wrote it
+// (false when a file of that name was kept in skip mode: someone else's file).
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
+                        bool *wroteFile = nullptr);
