@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QPlainTextEdit;
+class QWidget;
+struct TagFault;
+
+// What every editor window shares.
+
+// Gives a window the program's data font (DataFontName from Orvinta.ini), the font of every editor window
+// and its fields; without a font name the window keeps the application's font.
+void applyDataFont(QWidget *window);
+
+// The one global reference of a window class: set when the window is made on first use, empty again
+// once it is gone.
+template <typename Window> QPointer<Window> &globalWindow()
+{
+    static QPointer<Window> window;
+    return window;
+}
+
+// Shows a modal window kept in one global reference, as every caller of an editor window does: creates it
+// (owned by owner) when the reference is empty, lets prepare set it up, runs exec(), then clears the
+// reference and frees the window with deleteLater() — once exec() has returned, never inside it, so the
+// handler that closed it has long returned. The next call creates a new window. Returns exec()'s result.
+//
+//     const int result = execModalWindow(globalWindow<Tfrm_editor>(), owner, [&](Tfrm_editor &window) {
+//         window.btn_init(mode);
+//     });
+template <typename Window, typename Prepare>
+int execModalWindow(QPointer<Window> &reference, QWidget *owner, Prepare &&prepare)
+{
+    if (!reference)
+        reference = new Window(owner);
+    QPointer<Window> window = reference;
+    prepare(*window);
+    const int result = window->exec();
+    if (window) {
+        if (reference == window)
+            reference = nullptr;
+        window->deleteLater();
+    }
+    return result;
+}
+
+// Tells the user about a misuse of tags (through Prompts) and selects the faulty span in the memo, when
+// the memo can take the focus.
+void showTagFault(QPlainTextEdit *memo, const TagFault &fault);
