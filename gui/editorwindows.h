@@ -7,7 +7,19 @@ class QPlainTextEdit;
 class QWidget;
 struct TagFault;
 
-// What every editor window shares.
+// What every editor window shares. An editor window here:
+// - keeps the specification's class name and gives its controls their names as object names (tests find
+//   them so); checks, conversions, JSON, column composition and database writes live in a plain class
+//   beside it (windows/<family>/<topic>.*) that tests drive without widgets;
+// - edits its row through QDataWidgetMapper over a QSqlTableModel with manual submit (post = submit,
+//   cancel = revert); passwords through PasswordBinding (gui/passwordbinding.h), numbers wider than 32
+//   bits through WideNumberEdit (gui/widenumberedit.h), a column written outside the save sequence
+//   through WriteColumnNow (gui/columnwrite.h);
+// - checks a field on leaving it through ExitChecks (gui/exitchecks.h);
+// - shows boxes through Prompts and file dialogs through FileChooser, never itself, so tests never wait;
+// - shows outside text (page source, server answers) as plain text, never as HTML;
+// - reads and writes the user's text files through engine/text/textfile.h;
+// - lives in one global reference, is run modally through execModalWindow and freed after its exec().
 
 // Gives a window the program's data font (DataFontName from Orvinta.ini), the font of every editor window
 // and its fields; without a font name the window keeps the application's font.
