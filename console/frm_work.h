@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/data/articlejob.h"
 #include "engine/platform/netstatus.h"
+#include "engine/text/json.h"
 #include "run/consoleservice.h"
 #include "run/runhost.h"
 
@@ -94,6 +96,9 @@ public:
     // Frees what was handed to releaseAfterEventLoop, newest first. The program calls it once its event loop
     // has returned; the window's destruction frees what is left.
     void releaseQueuedObjects();
+
+    // The upload of an article's files to the user's server (the run pipeline's UploadArticleFiles).
+    bool upload(TRDataFile &job, const TRDataPlan &plan, const Json &document);
 
     // ---- RunHost
     QList<PlanNode> planNodes() const override;

@@ -4,6 +4,7 @@
 
 #include "engine/platform/runstate.h"
 #include "run/runcontrol.h"
+#include "run/upload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,4 +114,9 @@ bool TFrm_work::timedPlansPaused() const
 bool TFrm_work::configWindowOpen() const
 {
     return runState().ConfigWindowOpen;
+}
+
+bool TFrm_work::upload(TRDataFile &job, const TRDataPlan &plan, const Json &document)
+{
+    return UploadArticleFiles(job, plan, document);
 }

@@ -6,13 +6,24 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One publishing parameter: the name sent to the site, its value template and, once the publishing step
 // has expanded it, its value.
 struct TRpostpara
 {
+    QString name{};
+    QString rule{};
+    QString value{};
+};
+
+// One file the attachment stage put into the download folder for an article: its name there, and whether
+// this article wrote it. A same-name skip names a file that an earlier article wrote; such a file is
+// uploaded and linked but never deleted or changed for this article.
+struct TRArticleFile
+{
     QString name;
-    QString rule;
-    QString value;
+    bool written = false;
 };
 
 // One collected article in work: its row of table list, the plan's three rules, and what the pipeline
@@ -37,9 +48,15 @@ struct TRDataFile
     QString savepath;
     QString subuppath;
     QString upfiles;
+    // The files behind upfiles, in download order, each name once: what the upload sends and what a failed
+    // article deletes (only the ones it wrote).
+    QList<TRArticleFile> downfiles;
     TRDataCj datacj;
     TRDataKey datakey;
     TRDataPost datapost;
+    // Called by the publishing step the moment the site has accepted the article, before any reply is
+    // posted, so the run can record it as published whatever happens after.
+    std::function<void()> accepted;
 };
 
 // Loads the list row (from DM->FconnData()), its plan and the plan's three rules, and checks them. The

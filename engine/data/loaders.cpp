@@ -203,10 +203,10 @@ void readPostColumns(const RowReader &row, TRDataPost &r)
     if (r.replyfield.isEmpty())
         r.replyfield = r.pcontent;
     r.isreply = row.boolean("isreply");
-    r.Len_t_s = std::abs(row.integer("Len_t_s", 0));
-    r.Len_t_l = std::abs(row.integer("Len_t_l", 200));
-    r.Len_c_s = std::abs(row.integer("Len_c_s", 0));
-    r.Len_c_l = std::abs(row.integer("len_c_l", 5000));
+    r.Len_t_s = std::abs(row.integer64("Len_t_s", 0));
+    r.Len_t_l = std::abs(row.integer64("Len_t_l", 200));
+    r.Len_c_s = std::abs(row.integer64("Len_c_s", 0));
+    r.Len_c_l = std::abs(row.integer64("len_c_l", 5000));
     r.iscut = row.boolean("iscut");
     r.ptitle = row.text("ptitle").trimmed();
     r.puser = row.text("puser").trimmed();

@@ -18,28 +18,22 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// The file-system path of a local address ("file://" URL, drive-letter or absolute path).
+// The file-system path of a local address ("file:" URL, drive-letter or absolute path).
 QString localPathOf(const QString &address)
 {
     QString path = NormalizeUrl(address).trimmed();
-    if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         path = QUrl(path).toLocalFile();
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-void logRefusedLocal(const QString &address)
-{
-    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页中的本地文件地址不允许读取：") + address,
-               LogColour::Red);
-}
-
-// A local address is used when it comes from the rule itself (no referer) or from a local page; otherwise
+// A local address is used when it comes from the rule itself (no origin) or from a local page; otherwise
 // the refusal is logged.
-bool localAddressUsable(const QString &referer, const QString &address)
+bool localAddressUsable(const QString &origin, const QString &address)
 {
-    if (referer.isEmpty() || LocalAddressAllowed(referer, address))
+    if (LocalAddressAllowed(origin, address))
         return true;
-    logRefusedLocal(address);
+    LogRefusedLocalAddress(address);
     return false;
 }
 
@@ -76,7 +70,7 @@ void logSameNameKept()
     AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), LogColour::Black);
 }
 
-bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
+bool downloadOverFtp(const DownloadRequest &request, QString &writtenName, bool &wrote)
 {
     DownloadReply reply;
     const int result = FtpDownloadFile(request, reply);
@@ -85,26 +79,44 @@ bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
     if (result == FtpDownloadSameFilePresent)
         logSameNameKept();
     writtenName = reply.name;
+    wrote = result == FtpDownloadDone;
     return true;
 }
 
 // Whether the rule's login cookies may go to this address: only to the rule's own site (the hosts of its
-// list and login addresses).
+// list and login addresses). Every host is read from the address as the request sends it.
 bool isRuleSite(const TRDataCj &rule, const QString &url)
 {
-    const QString host = QUrl(url).host().toLower();
+    const auto hostOf = [&rule](const QString &address) {
+        return UrlHost(RequestAddress(address, rule.isurlencode, rule.codepage));
+    };
+    const QString host = hostOf(url);
     if (host.isEmpty())
         return false;
     QStringList addresses = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
     addresses << rule.URLlogin;
     for (const QString &address : addresses) {
-        if (QUrl(address.trimmed()).host().toLower() == host)
+        if (!TrimAll(address).isEmpty() && hostOf(address) == host)
             return true;
     }
     return false;
 }
 
+// The password of an FTP address is a log secret before the address is logged.
+void registerAddressPassword(const QString &url)
+{
+    if (IsFtpAddress(url))
+        AddLogSecret(ParseFtpUrl(url).password);
+}
+
 } // namespace
+
+void LogRefusedLocalAddress(const QString &address)
+{
+    AddWorkLog(WorkView::Info,
+               QStringLiteral("错误：网页中的本地文件地址不允许读取：") + MaskUrlPassword(address),
+               LogColour::Red);
+}
 
 QString UrlQuery(const QString &url)
 {
@@ -145,9 +157,9 @@ QString ReadLocalPage(const QString &path, int codepage, bool *ok)
 
 bool FetchPage(const PageRequest &request, PageReply &reply)
 {
-    if (IsLocalPage(request.url)) {
+    if (IsLocalAddress(request.url)) {
         reply = PageReply{.url = request.url, .cookies = request.cookies};
-        if (!localAddressUsable(request.referer, request.url))
+        if (!localAddressUsable(request.origin, request.url))
             return false;
         bool ok = true;
         reply.text = ReadLocalPage(request.url, request.codepage, &ok);
@@ -165,7 +177,7 @@ bool FetchPost(const PageRequest &request, PageReply &reply)
 
 bool FetchWithParams(const PageRequest &request, PageReply &reply)
 {
-    if (IsLocalPage(request.url))
+    if (IsLocalAddress(request.url))
         return FetchPage(request, reply);
     PageRequest post = request;
     post.postData =
@@ -208,12 +220,12 @@ int downloadOverHttp(const TRDataCj &rule, DownloadRequest &request, DownloadRep
 
 // The local file copied into the folder, named and same-name handled as a download would be.
 bool copyLocalFile(const QString &address, const DownloadRequest &request, const QString &folder,
-                   QString &writtenName)
+                   QString &writtenName, bool &wrote)
 {
     const QString source = localPathOf(address);
     const QString proposed = SafeFileComponent(request.name.toLower(), QStringLiteral("download"));
-    QString local =
-        SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed);
+    QString local = FinalFileName(
+        SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed));
     // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
     if (QFileInfo::exists(folder + local) && request.sameMode != 2) {
         if (request.sameMode == 1) {
@@ -221,22 +233,28 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
             writtenName = local;
             return true;
         }
-        local = FreeFileName(folder, StripFileExt(local), PathFileExt(local));
+        local = FinalFileName(FreeFileName(folder, StripFileExt(local), PathFileExt(local)));
     }
     if (!CopyFileStream(source, folder + local))
         return false;
     writtenName = local;
+    wrote = true;
     return true;
 }
 
 } // namespace
 
-bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName)
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
+                        bool *wroteFile)
 {
+    bool ignored = false;
+    bool &wrote = wroteFile ? *wroteFile : ignored;
+    wrote = false;
     const TRDataCj &rule = job.datacj;
     if (rule.accessdelay > 0)
         WaitPumping(rule.accessdelay * 1000);
     const QString folder = FolderWithSlash(request.folder);
+    registerAddressPassword(request.url);
     AddWorkLog(WorkView::Info, QStringLiteral("执行：开始下载文件："), LogColour::Black);
     AddWorkLog(WorkView::Info, QStringLiteral("      ") + MaskUrlPassword(request.url), LogColour::Black);
     if (!EnsureDir(folder)) {
@@ -250,19 +268,21 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
         return false;
     }
     if (decoded != request.url) {
+        registerAddressPassword(decoded);
         AddWorkLog(WorkView::Info,
                    QStringLiteral("执行：文件网址解析：\r\n      ") + MaskUrlPassword(decoded),
                    LogColour::Green);
     }
     if (IsLocalAddress(decoded)) {
-        if (!localAddressUsable(request.referer, decoded))
+        if (!localAddressUsable(request.origin, decoded))
             return false;
-        return copyLocalFile(decoded, request, folder, writtenName);
+        return copyLocalFile(decoded, request, folder, writtenName, wrote);
     }
 
     // Each way of fetching makes the proposed name one safe name, once.
     DownloadRequest download{.url = decoded,
                              .referer = request.referer,
+                             .origin = request.origin,
                              .folder = folder,
                              .name = request.name.toLower(),
                              .nameType = request.nameType,
@@ -273,15 +293,16 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
                              .allowCompression = rule.Compresspage,
                              .allowCaching = rule.cachecontrol};
     if (IsFtpAddress(decoded))
-        return downloadOverFtp(download, writtenName);
+        return downloadOverFtp(download, writtenName, wrote);
     DownloadReply reply;
     switch (downloadOverHttp(rule, download, reply)) {
     case HttpDownloadDone:
         writtenName = reply.name;
+        wrote = true;
         return true;
     case HttpDownloadRedirectedToFtp:
         download.url = reply.url;
-        return downloadOverFtp(download, writtenName);
+        return downloadOverFtp(download, writtenName, wrote);
     case HttpDownloadSameNameKept:
         logSameNameKept();
         writtenName = reply.name;

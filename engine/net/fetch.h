@@ -10,9 +10,9 @@ struct TRDataFile;
 // attachment of an article is downloaded. None of these routines throws; failures are false results or
 // empty texts.
 //
-// Local addresses ("file://", a drive-letter path, or an absolute path of the rule's configuration) are read
-// only when the address comes from the rule itself or from a page that was itself local: the referer says
-// where an address was found (empty: the rule's own configuration).
+// Local addresses (IsLocalAddress: "file:", drive, UNC and absolute paths) are read only when the address
+// comes from the rule itself or from a page that was itself local: the request's origin says where an address
+// was found (empty: the rule's own configuration). A refused address is logged with LogRefusedLocalAddress.
 
 bool FetchPage(const PageRequest &request, PageReply &reply);
 // POSTs request.postData with its line breaks turned into "&".
@@ -27,10 +27,16 @@ QString FetchWithRetry(const QString &url, int codepage, bool forceTls);
 // be read; a mask without matches gives an empty text and true.
 QString ReadLocalPage(const QString &path, int codepage, bool *ok = nullptr);
 
+// The red work-log line of a local address that came from a web page:
+// "错误：网页中的本地文件地址不允许读取：" followed by the address.
+void LogRefusedLocalAddress(const QString &address);
+
 // The text after the first "?", or an empty text.
 QString UrlQuery(const QString &url);
 
 // Downloads one attachment of the article, with the collection rule's access delay, request options and
 // login cookies (sent only to the rule's own site); log lines go to the work log. On true writtenName is the
-// name of the file in the folder.
-bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName);
+// name of the file in the folder, and *wroteFile says whether this download wrote it (false when a file of
+// that name was kept in skip mode: someone else's file).
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
+                        bool *wroteFile = nullptr);

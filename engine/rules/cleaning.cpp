@@ -521,7 +521,12 @@ QString ApplyNotEqualMarker(const QString &value, const QString &find, const QSt
 
 QString RemoveLeftoverTags(const QString &text)
 {
-    return removeSpans(removeSpans(text, u"<%", u"%>", Qt::CaseSensitive), u"<[", u"]>", Qt::CaseSensitive);
+    return removeSpans(RemovePercentTags(text), u"<[", u"]>", Qt::CaseSensitive);
+}
+
+QString RemovePercentTags(const QString &text)
+{
+    return removeSpans(text, u"<%", u"%>", Qt::CaseSensitive);
 }
 
 QString StripSeparatorMarks(const QString &text)
