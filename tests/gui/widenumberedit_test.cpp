@@ -24,6 +24,7 @@ struct Form
         layout->addWidget(edit);
         layout->addWidget(other);
         window->show();
+        window->activateWindow(); // an X server without a window manager activates nothing itself
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         edit->setFocus();
     }
@@ -126,6 +127,7 @@ TEST(NumberKeys, OnlyDigitsAndDotAreTypedButPastesGetThrough)
     auto *field = new QLineEdit(&window);
     acceptNumberKeysOnly(field);
     window.show();
+    window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("1a2 .-3x"));
