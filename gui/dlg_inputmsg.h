@@ -51,7 +51,7 @@ public:
     // Mode 7's entries.
     void setListEntries(const QStringList &entries);
 
-    // The fields as they stand, and the result they give in the current mode.
+    // The fields as they stand (InputDialogResult turns them into the result of a mode).
     InputFields fields() const;
 
 protected:

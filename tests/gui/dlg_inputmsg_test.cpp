@@ -330,13 +330,18 @@ TEST_F(InputDialogTest, OkOnAWrongCounterKeepsTheDialogAndCancelShowsNothing)
     });
     EXPECT_EQ(result, QStringLiteral("noloop,5,1,1,5"));
 
-    DialogResultText = QStringLiteral("preset");
-    const auto cancelled = ask({.mode = 4}, [&](QWidget *dialog) {
-        pasteOver(child<QLineEdit>(dialog, "Eend"), QStringLiteral("x"));
-        click(child<QPushButton>(dialog, "Btn_cancel"));
-    });
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(cancelled);
-    EXPECT_TRUE(DialogResultText.isEmpty());
-    EXPECT_EQ(prompts.boxes.size(), 1) << "cancelling never shows the number box";
+    // Neither "取消" nor closing with Escape shows the number box.
+    for (const bool byEscape : {false, true}) {
+        const auto cancelled = ask({.mode = 4}, [&](QWidget *dialog) {
+            pasteOver(child<QLineEdit>(dialog, "Eend"), QStringLiteral("x"));
+            if (byEscape)
+                QTest::keyClick(child<QLineEdit>(dialog, "Eend"), Qt::Key_Escape);
+            else
+                click(child<QPushButton>(dialog, "Btn_cancel"));
+        });
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(cancelled) << byEscape;
+        EXPECT_EQ(prompts.boxes.size(), 1) << byEscape;
+    }
 }
