@@ -92,6 +92,13 @@ int ProgramStart(int argc, char *argv[])
         services() = {};
         return FailedStartExitCode;
     }
+    // The start window has stood for its half second; a termination signal meanwhile ends the start.
+    startWindow->waitOutMinimumShowing();
+    if (signalCloser.terminationRequested()) {
+        endMainWindow(work);
+        services() = {};
+        return 0;
+    }
     signalCloser.setMainWindow(work);
     startWindow->hide();
     showMainWindow(*work);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -125,6 +126,18 @@ TEST(Startup, OneCopyPerProgramFolder)
     EXPECT_EQ(running.exitCode(), 0);
     ASSERT_TRUE(elsewhere.terminate(SIGINT));
     EXPECT_EQ(elsewhere.exitCode(), 0);
+}
+
+// A termination signal while the start window stands ends the program there: no main window comes up.
+TEST(Startup, ATerminationSignalDuringStartUpEndsIt)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.copyProgram());
+    Program starting(folder.path());
+    QThread::msleep(200); // within the start window's half second
+    ASSERT_TRUE(starting.terminate(SIGTERM)) << "the program must not run on";
+    EXPECT_FALSE(starting.stderrText().contains(RunningLine)) << qPrintable(starting.stderrText());
+    EXPECT_EQ(starting.exitCode(), 0);
 }
 
 TEST(Startup, RefusesABrokenProgramFolder)
