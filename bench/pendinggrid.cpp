@@ -6,6 +6,7 @@
 #include "console/pendingrows.h"
 #include "engine/data/dbschema.h"
 #include "engine/data/tdm.h"
+#include "gui/gridfind.h"
 #include "support/programfolder.h"
 
 #include "bench/windowbench.h"
@@ -176,7 +177,7 @@ void BM_LoadAllPendingRows(benchmark::State &state)
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        grid.rows.fetchAllRows();
+        fetchAllRows(&grid.sorted); // as a click on a column title does
         QCoreApplication::processEvents();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         loaded = grid.sorted.rowCount();
