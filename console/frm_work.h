@@ -85,6 +85,10 @@ public:
     // The grid shows the busy cursor while a step works (the busyCursor service).
     void SetBusyCursor(bool busy);
 
+    // One list round of the current plan, and the occasional update check; both run in the run pipeline.
+    void workcjlist(bool Isauto);
+    void updatesoft(bool Aforce);
+
     WorkLogViews &logViews() { return *m_logViews; }
     // Brings the work record to the front (a warning the user should see was logged).
     void showWorkRecord();

@@ -1,0 +1,33 @@
+#include "run/rulefetch.h"
+
+#include "engine/data/settings.h"
+#include "engine/net/fetch.h"
+#include "engine/net/nethttp.h"
+#include "engine/net/url.h"
+
+PageRequest RuleRequest(const TRDataCj &rule, const QString &url, const QString &referer)
+{
+    return {.url = url,
+            .referer = referer,
+            .userAgent = rule.pickedUserAgent,
+            .cookies = rule.lgcookies,
+            .useCookies = rule.syncookies,
+            .codepage = rule.codepage,
+            .urlEncode = rule.isurlencode,
+            .forceTls = rule.usessl,
+            .allowCompression = rule.Compresspage,
+            .allowCaching = rule.cachecontrol,
+            .noProxy = BaseSettings.proxyget};
+}
+
+bool FetchByRule(TRDataCj &rule, const PageRequest &request, PageReply &reply)
+{
+    const bool fetched = rule.usegetpost ? FetchWithParams(request, reply) : FetchPage(request, reply);
+    rule.lgcookies = reply.cookies;
+    return fetched;
+}
+
+QString LoggedAddress(const QString &address)
+{
+    return MaskUrlPassword(address);
+}
