@@ -117,11 +117,6 @@ bool TFrm_work::configWindowOpen() const
     return runState().ConfigWindowOpen;
 }
 
-bool TFrm_work::upload(TRDataFile &job, const TRDataPlan &plan, const Json &document)
-{
-    return UploadArticleFiles(job, plan, document);
-}
-
 void TFrm_work::workcjlist(bool Isauto)
 {
     ::workcjlist(Isauto);
@@ -130,4 +125,9 @@ void TFrm_work::workcjlist(bool Isauto)
 void TFrm_work::updatesoft(bool Aforce)
 {
     ::updatesoft(Aforce);
+}
+
+bool TFrm_work::upload(TRDataFile &job, const TRDataPlan &plan, const Json &document)
+{
+    return UploadArticleFiles(job, plan, document);
 }

@@ -165,7 +165,8 @@ QString FetchListPage(TRDataFile &job)
     if (job.listlink.isEmpty())
         return {};
     const QString referer = job.datacj.listnorefer ? QString() : job.listlink;
-    return fetchListPage(job, RuleRequest(job.datacj, job.listlink, referer), mainListTexts());
+    // The list address comes from the rule itself.
+    return fetchListPage(job, RuleRequest(job.datacj, job.listlink, referer, QString()), mainListTexts());
 }
 
 QString FetchSubListPage(TRDataFile &job, const QString &parentAddress, const QString &address)
@@ -173,5 +174,6 @@ QString FetchSubListPage(TRDataFile &job, const QString &parentAddress, const QS
     if (address.isEmpty())
         return {};
     const QString referer = job.datacj.listnorefer ? QString() : parentAddress;
-    return fetchListPage(job, RuleRequest(job.datacj, address, referer), subListTexts());
+    // The address was found on the parent page, whether or not the referer names it.
+    return fetchListPage(job, RuleRequest(job.datacj, address, referer, parentAddress), subListTexts());
 }

@@ -73,10 +73,9 @@ QString resolveListLink(const QString &rawLink, const LinkBase &base)
 // the file and publish it.
 bool refusedLocalLink(const QString &pageUrl, const QString &link)
 {
-    if (!IsLocalAddress(link) || LocalAddressAllowed(pageUrl, link))
+    if (LocalAddressAllowed(pageUrl, link))
         return false;
-    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页中的本地文件地址不允许读取：") + LoggedAddress(link),
-               LogColour::Red);
+    LogRefusedLocalAddress(link);
     return true;
 }
 

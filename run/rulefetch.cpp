@@ -2,15 +2,17 @@
 
 #include "engine/data/settings.h"
 #include "engine/net/fetch.h"
-#include "engine/net/nethttp.h"
 #include "engine/net/url.h"
 
-PageRequest RuleRequest(const TRDataCj &rule, const QString &url, const QString &referer)
+PageRequest RuleRequest(const TRDataCj &rule, const QString &url, const QString &referer,
+                        const QString &origin)
 {
     return {.url = url,
             .referer = referer,
+            .origin = origin,
             .userAgent = rule.pickedUserAgent,
             .cookies = rule.lgcookies,
+            .cookieScope = RuleCookieScope(rule),
             .useCookies = rule.syncookies,
             .codepage = rule.codepage,
             .urlEncode = rule.isurlencode,

@@ -83,25 +83,6 @@ bool downloadOverFtp(const DownloadRequest &request, QString &writtenName, bool 
     return true;
 }
 
-// Whether the rule's login cookies may go to this address: only to the rule's own site (the hosts of its
-// list and login addresses). Every host is read from the address as the request sends it.
-bool isRuleSite(const TRDataCj &rule, const QString &url)
-{
-    const auto hostOf = [&rule](const QString &address) {
-        return UrlHost(RequestAddress(address, rule.isurlencode, rule.codepage));
-    };
-    const QString host = hostOf(url);
-    if (host.isEmpty())
-        return false;
-    QStringList addresses = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
-    addresses << rule.URLlogin;
-    for (const QString &address : addresses) {
-        if (!TrimAll(address).isEmpty() && hostOf(address) == host)
-            return true;
-    }
-    return false;
-}
-
 // The password of an FTP address is a log secret before the address is logged.
 void registerAddressPassword(const QString &url)
 {
@@ -116,6 +97,18 @@ void LogRefusedLocalAddress(const QString &address)
     AddWorkLog(WorkView::Info,
                QStringLiteral("错误：网页中的本地文件地址不允许读取：") + MaskUrlPassword(address),
                LogColour::Red);
+}
+
+CookieScope RuleCookieScope(const TRDataCj &rule)
+{
+    QStringList lines = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
+    lines << rule.URLlogin;
+    QStringList addresses;
+    for (const QString &line : std::as_const(lines)) {
+        if (!TrimAll(line).isEmpty())
+            addresses << RequestAddress(line, rule.isurlencode, rule.codepage);
+    }
+    return CookieScopeOf(addresses);
 }
 
 QString UrlQuery(const QString &url)
@@ -287,7 +280,10 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
                              .name = request.name.toLower(),
                              .nameType = request.nameType,
                              .sameMode = request.sameMode,
-                             .cookies = isRuleSite(rule, decoded) ? rule.lgcookies : QString(),
+                             .cookies = RuleCookieScope(rule).contains(
+                                            UrlHost(RequestAddress(decoded, rule.isurlencode, rule.codepage)))
+                                            ? rule.lgcookies
+                                            : QString(),
                              .codepage = rule.codepage,
                              .urlEncode = rule.isurlencode,
                              .allowCompression = rule.Compresspage,

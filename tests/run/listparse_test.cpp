@@ -2,7 +2,10 @@
 // area, the items with their filters, limits and links, and the multi-level walk.
 #include "engine/text/random.h"
 #include "listtestbase.h"
+
 #include "run/keywords.h"
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -403,4 +406,37 @@ TEST_F(ListParseTest, LowerLevelsInheritWhatTheirRuleDoesNotCollect)
     EXPECT_TRUE(logged(QStringLiteral("错误：网页中的本地文件地址不允许读取：file:///etc/passwd")))
         << "a local link on a web list is dropped at the first level";
     EXPECT_TRUE(site.requestsTo(QStringLiteral("/etc")).isEmpty());
+}
+
+TEST_F(ListParseTest, WhereAnAddressWasFoundDecidesWhetherALocalOneIsRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeTestFile(dir.filePath(QStringLiteral("list.html")), "<li>local list</li>"));
+    const QString localList = QUrl::fromLocalFile(dir.filePath(QStringLiteral("list.html"))).toString();
+    const QString webPage = QStringLiteral("http://127.0.0.1:9/list.html");
+    struct Case
+    {
+        const char *name;
+        bool listnorefer;
+        QString parent; // empty: the rule's own list address
+        bool read;
+    };
+    const Case cases[] = {
+        {"the rule's own list address", false, QString(), true},
+        {"found on a web page", false, webPage, false},
+        {"found on a web page that sends no referer", true, webPage, false},
+        {"found on a local page", true, localList, true},
+    };
+    for (const Case &c : cases) {
+        log.lines.clear();
+        WorkStateStart();
+        TRDataFile job;
+        job.datacj.listnorefer = c.listnorefer;
+        job.listlink = localList;
+        const QString page =
+            c.parent.isEmpty() ? FetchListPage(job) : FetchSubListPage(job, c.parent, localList);
+        EXPECT_EQ(page.contains(QStringLiteral("local list")), c.read) << c.name;
+        EXPECT_EQ(logged(QStringLiteral("错误：网页中的本地文件地址不允许读取：") + localList), !c.read)
+            << c.name;
+    }
 }

@@ -1,4 +1,5 @@
 // Whole list rounds against the loopback fixture site, on real databases, through a fake run host.
+#include "engine/net/fetch.h"
 #include "engine/platform/clock.h"
 #include "engine/text/hash.h"
 #include "listtestbase.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -479,4 +482,76 @@ TEST_F(ListRoundTest, UpdatesoftKeepsAStopClickedDuringTheCheck)
     BaseSettings.autoupdate = false;
     updatesoft(false);
     EXPECT_EQ(extra, QStringLiteral("unchanged")) << "switched off in the settings";
+}
+
+TEST_F(ListRoundTest, TheRulesCookiesStayWithTheRulesSite)
+{
+    FixtureSite site({.articles = 2});
+    QVariantMap rule = site.multiListRule(QStringLiteral("/multi/mixed.html"), true);
+    // The rule holds a cookie of the name the other host sets as well.
+    rule.insert("lgcookies", QStringLiteral("login=rulesecret123;from_name=mine;"));
+    runRound(insertListPlan(rule));
+    // The list page, section 1, section 2 under the other name, section 1 again.
+    const QList<FixtureSite::Request> seen = site.requests();
+    ASSERT_EQ(seen.size(), 4) << qPrintable(log.text(WorkView::Info));
+    EXPECT_EQ(seen[0].host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(seen[0].cookie, QStringLiteral("login=rulesecret123; from_name=mine"));
+    EXPECT_EQ(seen[1].cookie, QStringLiteral("login=rulesecret123; from_name=mine; from_ip=127.0.0.1"))
+        << "the site's own answers update the rule's cookies";
+    EXPECT_EQ(seen[2].host, QStringLiteral("localhost"));
+    EXPECT_EQ(seen[2].cookie, QString()) << "another host gets none of the rule's cookies";
+    EXPECT_EQ(seen[3].cookie, QStringLiteral("login=rulesecret123; from_name=mine; from_ip=127.0.0.1"))
+        << "the other host's cookie neither slipped into the rule nor replaced the rule's own";
+    EXPECT_EQ(rows().size(), 4) << "section 1 twice stores its articles once";
+
+    // Attachments follow the same rule.
+    QTemporaryDir dir;
+    TRDataFile job;
+    job.datacj.Urllist = site.url(QStringLiteral("/multi/mixed.html"));
+    job.datacj.lgcookies = QStringLiteral("login=rulesecret123;");
+    site.clearRequests();
+    for (const QString &url :
+         {site.url(QStringLiteral("/files/a.jpg")), site.otherHostUrl(QStringLiteral("/files/b.jpg"))}) {
+        QString written;
+        DownloadAttachment(job, {.url = url, .folder = dir.path(), .name = QStringLiteral("f")}, written);
+    }
+    ASSERT_EQ(site.requests().size(), 2);
+    EXPECT_TRUE(site.requests()[0].cookie.contains(QStringLiteral("login=rulesecret123")));
+    EXPECT_EQ(site.requests()[1].cookie, QString());
+}
+
+TEST_F(ListRoundTest, LocalLinksOfAWebListAreNeverStored)
+{
+    FixtureSite site;
+    runRound(insertListPlan(site.utf8ListRule(QStringLiteral("/local/list.html"))));
+    QStringList links = column(rows(), "link");
+    links.sort();
+    QStringList expected = {QStringLiteral("http://other/x"), site.url(QStringLiteral("/local/javascript:x")),
+                            site.url(QStringLiteral("/local/a/bro ken")),
+                            site.otherHostUrl(QStringLiteral("/utf8/a/1.html"))};
+    expected.sort();
+    EXPECT_EQ(links, expected);
+    const QStringList refused = lines(WorkView::Info, LogColour::Red)
+                                    .filter(QStringLiteral("错误：网页中的本地文件地址不允许读取："));
+    EXPECT_EQ(refused.size(), 2) << qPrintable(refused.join(u'\n'));
+}
+
+TEST_F(ListRoundTest, ARedirectThatLeavesTheSiteDropsTheCookies)
+{
+    FixtureSite site({.articles = 2});
+    // The list address sends the request on to the other host, which sets a cookie of the rule's name.
+    QVariantMap rule = site.multiListRule(QStringLiteral("/multi/list.html"), true);
+    rule["Urllist"] = site.url(
+        QStringLiteral("/redirect?to=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(site.otherHostUrl(QStringLiteral("/multi/list.html")))));
+    rule.insert("lgcookies", QStringLiteral("login=rulesecret123;from_name=mine;"));
+    runRound(insertListPlan(rule));
+    const QList<FixtureSite::Request> seen = site.requests();
+    ASSERT_EQ(seen.size(), 4) << qPrintable(log.text(WorkView::Info));
+    EXPECT_EQ(seen[0].cookie, QStringLiteral("login=rulesecret123; from_name=mine"));
+    EXPECT_EQ(seen[1].host, QStringLiteral("localhost"));
+    EXPECT_EQ(seen[1].cookie, QString()) << "the redirect to another host dropped the cookies";
+    EXPECT_EQ(seen[2].host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(seen[2].cookie, QStringLiteral("login=rulesecret123; from_name=mine; from_ip=127.0.0.1"))
+        << "the other host's cookie of the same name did not replace the rule's";
 }

@@ -183,11 +183,13 @@ void FixtureSite::addPages()
     });
 
     // Two levels: sections, then articles.
-    const auto sectionsPage = [this](bool secondOnOtherHost) {
+    const auto sectionsPage = [this](bool mixed) {
         QString html = QStringLiteral("<html><body>\r\n");
-        for (int k = 1; k <= 2; ++k) {
+        const QList<int> sections = mixed ? QList<int>{1, 2, 1} : QList<int>{1, 2};
+        for (int i = 0; i < sections.size(); ++i) {
+            const int k = sections[i];
             const QString path = QStringLiteral("/multi/s/%1.html").arg(k);
-            const QString link = secondOnOtherHost && k == 2 ? otherHostUrl(path) : path;
+            const QString link = mixed && i == 1 ? otherHostUrl(path) : path;
             html +=
                 QStringLiteral("<p class=\"sec\"><a href=\"%1\">%2</a></p>\r\n").arg(link, sectionTitle(k));
         }
@@ -229,6 +231,9 @@ void FixtureSite::addPages()
                 setHtml(response, body, "text/html; charset=utf-8");
             });
 
+    addPage("/redirect", [](const httplib::Request &request, httplib::Response &response) {
+        response.set_redirect(request.get_param_value("to"), 302);
+    });
     addPage("/empty.html", [](const httplib::Request &, httplib::Response &response) {
         setHtml(response, QByteArray(), "text/html");
     });
@@ -314,7 +319,7 @@ QVariantMap FixtureSite::utf8ListRule(const QString &path) const
             {"getall", 1}};
 }
 
-QVariantMap FixtureSite::multiListRule(const QString &path) const
+QVariantMap FixtureSite::multiListRule(const QString &path, bool keepCookies) const
 {
     const QString levels = QStringLiteral(
         R"([{"name":"栏目页","sort":0,"num":0,"range":"<ul><%content%></ul>","fx":"<li><a href=\"<%fileid%>\"><%title%></a></li>","url":""}])");
@@ -324,7 +329,7 @@ QVariantMap FixtureSite::multiListRule(const QString &path) const
             {"len_t", 0},
             {"lentl", 100},
             {"getall", 1},
-            {"configs", PageConfig::WriteRuleConfigs(false, false, levels, QString(), QString())}};
+            {"configs", PageConfig::WriteRuleConfigs(keepCookies, false, levels, QString(), QString())}};
 }
 
 int insertListPlan(const QVariantMap &ruleColumns, const QVariantMap &planColumns,

@@ -31,12 +31,13 @@
 //   /utf8/list.html        a UTF-8 list whose charset is given only in the header; its links are written
 //                          folder-relative, root-relative, scheme-relative and absolute in turn.
 //   /multi/list.html       a two-level list: sections /multi/s/k.html (k = 1, 2) each listing n articles
-//                          /multi/a/k-i.html. /multi/mixed.html lists the same two sections, the second one
-//                          under the name "localhost".
+//                          /multi/a/k-i.html. /multi/mixed.html lists section 1, section 2 under the name
+//                          "localhost", and section 1 again.
 //   /hijack/always.html    the UTF-8 list with the hijack signature in every answer
 //   /hijack/first.html     the UTF-8 list with the signature in the first hijackedAnswers answers only
 //   /local/list.html       links to local files ("file:///etc/passwd", "C:/x"), "//other/x",
 //                          "javascript:x", a fileid broken by blanks and CR LF, and an article on localhost
+//   /redirect?to=address   a redirect (302) to the address
 //   /empty.html            an empty page (status 200)
 //   /stall.html            sends nothing until the site goes (or releaseStalls())
 // Any other path is a 404.
@@ -89,7 +90,9 @@ public:
     // The columns of a collection rule (table rule_c) that reads each list, ready for insertTestRow.
     QVariantMap gbkListRule() const;
     QVariantMap utf8ListRule(const QString &path = QStringLiteral("/utf8/list.html")) const;
-    QVariantMap multiListRule(const QString &path = QStringLiteral("/multi/list.html")) const;
+    // keepCookies: the rule's cookies are updated by the answers (its configs' syncookies).
+    QVariantMap multiListRule(const QString &path = QStringLiteral("/multi/list.html"),
+                              bool keepCookies = false) const;
 
     // Every request so far, in the order they came.
     QList<Request> requests() const;
