@@ -294,12 +294,17 @@ QString FetchPagingPage(TRDataFile &job, const QString &url, const QString &refe
 
 namespace {
 
-// A whole number as the rule writes it, or nothing.
-std::optional<qint64> numberOf(const QString &text)
+// A bound of the numbers ("起始" or "结束") as the rule writes it; one that is no whole number is named in
+// a red line.
+std::optional<qint64> boundOf(const QString &text, const QString &bound)
 {
     bool ok = false;
     const qint64 number = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(number) : std::nullopt;
+    if (ok)
+        return number;
+    info(QStringLiteral("错误：数据分页-逻辑方式中分页增量") + bound + QStringLiteral("编号必须为数字"),
+         LogColour::Red);
+    return std::nullopt;
 }
 
 // The number as it goes into an address: at least as wide as the bound it counts from, zeros in front.
@@ -340,16 +345,12 @@ void BuildPagingUrls(TRDataFile &job, const Json &document, int pageIndex, Pagin
 
     const QString startText = TrimAll(rule.subpagestart);
     const QString endText = TrimAll(rule.subpageend);
-    const std::optional<qint64> start = numberOf(startText);
-    if (!start) {
-        info(QStringLiteral("错误：数据分页-逻辑方式中分页增量起始编号必须为数字"), LogColour::Red);
+    const std::optional<qint64> start = boundOf(startText, QStringLiteral("起始"));
+    if (!start)
         return;
-    }
-    const std::optional<qint64> end = numberOf(endText);
-    if (!end) {
-        info(QStringLiteral("错误：数据分页-逻辑方式中分页增量结束编号必须为数字"), LogColour::Red);
+    const std::optional<qint64> end = boundOf(endText, QStringLiteral("结束"));
+    if (!end)
         return;
-    }
     const qint64 lo = std::min(*start, *end);
     const qint64 hi = std::max(*start, *end);
     const qint64 step = rule.subpagestep;

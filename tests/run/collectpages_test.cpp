@@ -5,6 +5,7 @@
 #include "engine/platform/runstate.h"
 #include "engine/rules/cleaning.h"
 #include "engine/rules/pageconfig.h"
+#include "pagedocumenttest.h"
 #include "run/collectpages.h"
 #include "run/dataitems.h"
 #include "run/pagedocument.h"
@@ -24,13 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-Json parsed(const QString &text)
-{
-    Json document;
-    EXPECT_TRUE(JsonText::parse(text, &document)) << text.toStdString();
-    return document;
-}
 
 QString value(const Json &document, const char *page, const char *item)
 {
@@ -91,21 +85,13 @@ protected:
         return true;
     }
 
-    QStringList lines(WorkView view, quint32 colour) const
-    {
-        QStringList found;
-        for (const RecordingLogSink::Line &line : log.lines) {
-            if (line.view == view && line.colour == colour)
-                found.append(line.text);
-        }
-        return found;
-    }
+    QStringList lines(WorkView view, quint32 colour) const { return log.texts(view, colour); }
     qsizetype hits(const QString &path) const { return site.requestsTo(path).size(); }
 
     // A one-page document with data paging and the paging items of both kinds.
     Json pagingDocument(const QString &pageUrl) const
     {
-        Json document = parsed(
+        Json document = parsedDocument(
             QStringLiteral(R"({"内容页":{"url":"","rule":"","urlrule":"","isspparent":true,"items":{)"
                            R"("标题":{"mod":1,"rulefix":"<[列表标题]>"},)"
                            R"("正文":{"mod":0,"rule":"<div class=\"text\"><%content%></div>","issp":true},)"
@@ -138,7 +124,7 @@ TEST_F(CollectPagesTest, ArticlesOfTwoPagesInBothCodePages)
         log.lines.clear();
         job.link = site.articleUrl(gbk);
         job.listtitle = QStringLiteral("列表标题");
-        Json document = parsed(TwoPages);
+        Json document = parsedDocument(TwoPages);
         ASSERT_TRUE(collectArticle(document));
         const QString title = FixtureSite::articleTitle(gbk);
         EXPECT_EQ(value(document, "内容页", "标题"), title);
@@ -174,7 +160,7 @@ TEST_F(CollectPagesTest, RuleCookiesStayWithTheRulesSite)
 {
     job.datacj.lgcookies = QStringLiteral("sid=secret-login");
     job.datacj.syncookies = true;
-    Json document = parsed(TwoPages);
+    Json document = parsedDocument(TwoPages);
     // The same article under the other name of the server: another site as far as cookies go.
     job.link = site.otherHostUrl(QStringLiteral("/art/utf8/1.html"));
     ASSERT_TRUE(collectArticle(document));
@@ -184,7 +170,7 @@ TEST_F(CollectPagesTest, RuleCookiesStayWithTheRulesSite)
 
     site.clearRequests();
     job.link = site.articleUrl(false);
-    Json again = parsed(TwoPages);
+    Json again = parsedDocument(TwoPages);
     ASSERT_TRUE(collectArticle(again));
     const QList<FixtureSite::Request> own = site.requestsTo(QStringLiteral("/art/"));
     ASSERT_EQ(own.size(), 2);
@@ -197,7 +183,7 @@ TEST_F(CollectPagesTest, AttemptsWithTheAccessDelayBeforeEach)
 {
     runState().NetAttempts = 3;
     job.datacj.accessdelay = 1;
-    Json page = parsed(QStringLiteral(R"({"url":""})"));
+    Json page = parsedDocument(QStringLiteral(R"({"url":""})"));
     page["url"] = site.url(QStringLiteral("/art/fail.html")).toStdString();
     QString html = QStringLiteral("old");
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -218,7 +204,7 @@ TEST_F(CollectPagesTest, AttemptsWithTheAccessDelayBeforeEach)
 TEST_F(CollectPagesTest, FailuresOutsideARunStopTheWork)
 {
     runState().Working = false;
-    Json page = parsed(QStringLiteral(R"({"url":""})"));
+    Json page = parsedDocument(QStringLiteral(R"({"url":""})"));
     page["url"] = site.url(QStringLiteral("/art/fail.html")).toStdString();
     QString html;
     EXPECT_FALSE(FetchCollectPage(job, page, html, QString()));
@@ -235,7 +221,7 @@ TEST_F(CollectPagesTest, FailuresOutsideARunStopTheWork)
 
 TEST_F(CollectPagesTest, PagesThatGiveNothing)
 {
-    Json page = parsed(QStringLiteral(R"({"url":""})"));
+    Json page = parsedDocument(QStringLiteral(R"({"url":""})"));
     QString html;
     EXPECT_FALSE(FetchCollectPage(job, page, html, QString()));
     EXPECT_EQ(lines(WorkView::Info, LogColour::Green), QStringList{QStringLiteral("状态：无有效采集页网址")});
@@ -257,7 +243,7 @@ TEST_F(CollectPagesTest, PagesThatGiveNothing)
 TEST_F(CollectPagesTest, HijackedAnswersAreFetchedAgain)
 {
     BaseSettings.Trojancode = FixtureSite::hijackSignature().toLower();
-    Json page = parsed(QStringLiteral(R"({"url":""})"));
+    Json page = parsedDocument(QStringLiteral(R"({"url":""})"));
     QString html;
     page["url"] = site.url(QStringLiteral("/hijack/first.html")).toStdString();
     ASSERT_TRUE(FetchCollectPage(job, page, html, QString()));
@@ -292,7 +278,7 @@ TEST_F(CollectPagesTest, LocalFilesAsCollectionPages)
     };
     for (const Case &c : cases) {
         log.lines.clear();
-        Json page = parsed(QStringLiteral(R"({"url":""})"));
+        Json page = parsedDocument(QStringLiteral(R"({"url":""})"));
         page["url"] = file.toStdString();
         QString html;
         EXPECT_EQ(FetchCollectPage(job, page, html, c.origin), c.read) << c.origin.toStdString();
@@ -304,7 +290,7 @@ TEST_F(CollectPagesTest, LocalFilesAsCollectionPages)
     // A local page may name the next local page; the chain then reads it.
     job.link = file;
     job.listlink.clear();
-    Json document = parsed(TwoPages);
+    Json document = parsedDocument(TwoPages);
     ASSERT_TRUE(collectArticle(document));
     EXPECT_EQ(value(document, "作者页", "作者"), QStringLiteral("本地作者"));
 }
@@ -542,7 +528,7 @@ TEST_F(CollectPagesTest, PagingSettingsThatCannotWork)
     // Without a page that owns the paging there is nothing to page.
     log.lines.clear();
     job.datacj.subpageflag = 1;
-    Json document = parsed(QStringLiteral(R"({"内容页":{"url":"http://x.test/","items":{}}})"));
+    Json document = parsedDocument(QStringLiteral(R"({"内容页":{"url":"http://x.test/","items":{}}})"));
     CollectPaging(job, document, html);
     EXPECT_EQ(lines(WorkView::Info, LogColour::Purple),
               QStringList{QStringLiteral("警告：分页所属采集页网址无效，不能采集分页")});

@@ -4,6 +4,7 @@
 #include "engine/platform/services.h"
 #include "engine/rules/cleaning.h"
 #include "engine/text/random.h"
+#include "pagedocumenttest.h"
 #include "run/dataitems.h"
 #include "run/hooks.h"
 #include "support/installers.h"
@@ -15,13 +16,6 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-
-Json parsed(const QString &text)
-{
-    Json document;
-    EXPECT_TRUE(JsonText::parse(text, &document)) << text.toStdString();
-    return document;
-}
 
 QString text(const Json &object, const char *key)
 {
@@ -45,9 +39,10 @@ protected:
     // A one-page document whose items are the given JSON members.
     static Json page(const QString &items, const QString &url = QStringLiteral("http://site.test/a/1.html"))
     {
-        return parsed(QStringLiteral(
-                          R"({"内容页":{"url":"%1","rule":"","urlrule":"","isspparent":false,"items":{%2}}})")
-                          .arg(url, items));
+        return parsedDocument(
+            QStringLiteral(
+                R"({"内容页":{"url":"%1","rule":"","urlrule":"","isspparent":false,"items":{%2}}})")
+                .arg(url, items));
     }
     static Json &itemOf(Json &document, const char *name, const char *pageName = "内容页")
     {
@@ -59,24 +54,8 @@ protected:
     }
 
     // The blue step lines of the analysis view, in order.
-    QStringList steps() const
-    {
-        QStringList found;
-        for (const RecordingLogSink::Line &line : log.lines) {
-            if (line.view == WorkView::codeview_fx && line.colour == LogColour::Blue)
-                found.append(line.text);
-        }
-        return found;
-    }
-    QStringList infoLines(quint32 colour) const
-    {
-        QStringList found;
-        for (const RecordingLogSink::Line &line : log.lines) {
-            if (line.view == WorkView::Info && line.colour == colour)
-                found.append(line.text);
-        }
-        return found;
-    }
+    QStringList steps() const { return log.texts(WorkView::codeview_fx, LogColour::Blue); }
+    QStringList infoLines(quint32 colour) const { return log.texts(WorkView::Info, colour); }
 
     RunStateGuard state;
     ServicesGuard saved;
@@ -144,7 +123,7 @@ TEST_F(DataItemsTest, FixedValuesThatQuoteItemsWaitForTheQuotingPass)
 
 TEST_F(DataItemsTest, QuotingItemsReadEarlierPagesOnceAndNeverLoop)
 {
-    Json document = parsed(QStringLiteral(
+    Json document = parsedDocument(QStringLiteral(
         R"({"第一页":{"url":"","items":{"作者":{"mod":0,"value":"张#-0-#三"}}},)"
         R"("第二页":{"url":"","items":{)"
         R"("自己":{"mod":1,"rulefix":"[<[自己]>]"},)"

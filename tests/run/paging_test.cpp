@@ -1,6 +1,7 @@
 // Composing addresses: numbered paging, paging links and the next collection page, without a network.
 #include "engine/data/settings.h"
 #include "engine/platform/runstate.h"
+#include "pagedocumenttest.h"
 #include "run/collectpages.h"
 #include "run/paging.h"
 #include "support/installers.h"
@@ -13,28 +14,13 @@ namespace {
 
 const QString PagingPage = QStringLiteral("http://site.test/pn/a.html");
 
-Json parsed(const QString &text)
-{
-    Json document;
-    EXPECT_TRUE(JsonText::parse(text, &document)) << text.toStdString();
-    return document;
-}
-
 class PagingTest : public ::testing::Test
 {
 protected:
     void SetUp() override { runState().Working = true; }
     void TearDown() override { BaseSettings = TRDATABASE(); }
 
-    QStringList lines(WorkView view, quint32 colour) const
-    {
-        QStringList found;
-        for (const RecordingLogSink::Line &line : log.lines) {
-            if (line.view == view && line.colour == colour)
-                found.append(line.text);
-        }
-        return found;
-    }
+    QStringList lines(WorkView view, quint32 colour) const { return log.texts(view, colour); }
     // The numbered addresses the rule gives for the paging page, without the paging page itself.
     QStringList numbered(const QString &start, const QString &end, qint64 step,
                          const QString &origin = PagingPage)
@@ -60,7 +46,7 @@ protected:
     ServicesGuard saved;
     RecordingLogSink log;
     TRDataFile job;
-    Json document = parsed(QStringLiteral(
+    Json document = parsedDocument(QStringLiteral(
         R"({"内容页":{"url":"http://site.test/pn/a.html","rule":"","urlrule":"","isspparent":true,)"
         R"("items":{"栏目":{"mod":0,"value":"新#-0-#闻"},"正文":{"mod":0,"issp":true}}},)"
         R"("第二页":{"url":"","items":{"后页项":{"mod":0,"value":"看不见"}}}})"));
@@ -309,9 +295,9 @@ TEST_F(PagingTest, NextCollectionPageAddress)
          QStringLiteral("file:///srv/art/2.html")},
     };
     for (const Case &c : cases) {
-        Json pages =
-            parsed(QStringLiteral(R"({"一":{"url":"%1","rule":"","urlrule":"","items":{}},"二":{"url":""}})")
-                       .arg(c.pageUrl));
+        Json pages = parsedDocument(
+            QStringLiteral(R"({"一":{"url":"%1","rule":"","urlrule":"","items":{}},"二":{"url":""}})")
+                .arg(c.pageUrl));
         pages["一"]["rule"] = c.rule.toStdString();
         pages["一"]["urlrule"] = c.urlrule.toStdString();
         pages["一"]["items"] = document["内容页"]["items"];
@@ -328,7 +314,7 @@ TEST_F(PagingTest, NextCollectionPageAddress)
 
 TEST_F(PagingTest, NextCollectionPageThatIsNotThere)
 {
-    Json pages = parsed(QStringLiteral(
+    Json pages = parsedDocument(QStringLiteral(
         R"({"一":{"url":"http://site.test/1.html","rule":"<i><%fileid%></i>","urlrule":"<%fileid%>.html"},"二":{}})"));
     EXPECT_EQ(FetchLowerPage(job, pages, 0, QStringLiteral("<b>x</b>")), QString());
     EXPECT_EQ(lines(WorkView::Info, LogColour::Purple),
