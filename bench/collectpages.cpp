@@ -1,4 +1,5 @@
 // The data items of a typical rule over a 100 KB article, and the two ways of finding paging pages.
+#include "bench/support/cleaningrules.h"
 #include "engine/platform/worklog.h"
 #include "engine/rules/cleaning.h"
 #include "run/dataitems.h"
@@ -30,37 +31,6 @@ QString articlePage()
            body + QStringLiteral("</div><div class=\"end\">责任编辑：李四</div></body></html>");
 }
 
-// The editor's default presets and two blank-line rules: 20 rules.
-QString cleaningGroups()
-{
-    const char *finds[] = {"<iframe<%var%></iframe>",
-                           "<script<%var%></script>",
-                           "<select<%var%></select>",
-                           "<input<%var%>>",
-                           "<textarea<%var%></textarea>",
-                           "<object<%var%></object>",
-                           "<form<%var%></form>",
-                           "<t<%var%>>",
-                           "</t<%var%>>",
-                           "<div<%var%>>",
-                           "</div>",
-                           "<a<%var%>>",
-                           "</a>",
-                           "<font<%var%>>",
-                           "</font>",
-                           " on<%var%>=\"<%var%>\"",
-                           "&nbsp;",
-                           "<p<%var%>>"};
-    QList<CleaningRule> rules;
-    for (const char *find : finds)
-        rules.append({QString::fromUtf8(find), QString()});
-    rules[16].replacement = QStringLiteral(" ");
-    rules[17].replacement = QStringLiteral("<p>");
-    rules.append({QStringLiteral("<%crlf%><%blank%>"), QStringLiteral("\r\n")});
-    rules.append({QStringLiteral("<%crlf%>"), QStringLiteral("\r\n")});
-    return CleaningGroupBlock(QStringLiteral("正文整理"), WriteCleaningRules(rules));
-}
-
 // Ten items: the body with its cleaning group and corrected links, six other cut values, a regular
 // expression, a fixed value and one that quotes the body.
 const char *const TypicalItems =
@@ -81,7 +51,7 @@ void BM_ItemChain(benchmark::State &state)
 {
     TRDataFile job;
     job.link = QStringLiteral("http://site.test/news/2024/1.html");
-    job.datacj.zhengliitem = cleaningGroups();
+    job.datacj.zhengliitem = CleaningGroupBlock(QStringLiteral("正文整理"), TypicalCleaningBody());
     job.datacj.urlattr = QStringLiteral("src|href");
     const QString html = articlePage();
     Json pristine;
