@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/platform/prompts.h"
+
+// The updater's boxes: Qt message boxes kept on top of every window and modal for the whole program, as
+// the question before the main program is closed must be.
+class MessageBoxPrompts : public Prompts
+{
+public:
+    int show(Icon icon, const QString &caption, const QString &text, int buttons, int defaultButton) override;
+};
