@@ -7,8 +7,8 @@
 #include "console/frm_work.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
+#include "engine/net/extraca.h"
 #include "engine/net/update.h"
-#include "engine/platform/inifile.h"
 #include "engine/platform/programfolder.h"
 #include "engine/platform/runstate.h"
 #include "engine/platform/services.h"
@@ -64,6 +64,7 @@ int ProgramStart(int argc, char *argv[])
     QtPrompts boxes;
     wireProgramServices(boxes);
     connectRunHooks();
+    TrustExtraCaFromEnvironment();
     SignalCloser signalCloser;
 
     auto startWindow = std::make_unique<TFrm_start>();
@@ -100,7 +101,6 @@ int ProgramStart(int argc, char *argv[])
     const int exitCode = QApplication::exec();
     endMainWindow(work);
     services() = {};
-    if (runState().RestartRequested)
-        LaunchUpdater(0, QStringLiteral("ovrs"), OvIni::ProgramWord, runState().RestartExtraArgs);
+    RestartThroughUpdater();
     return exitCode;
 }

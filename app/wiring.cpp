@@ -1,9 +1,12 @@
 #include "app/wiring.h"
 
+#include "console/aboutbox.h"
 #include "console/frm_work.h"
 #include "console/logview.h"
 #include "console/welcomepage.h"
 #include "engine/net/translate.h"
+#include "engine/net/update.h"
+#include "engine/platform/inifile.h"
 #include "engine/platform/services.h"
 #include "engine/text/pinyin.h"
 #include "run/hooks.h"
@@ -32,6 +35,9 @@ void connectRunHooks()
         const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
         return HookResult{translation.text, translation.ok};
     };
+    // The occasional automatic update check of a list round, and the automatic restart.
+    checkForUpdateHook() = CheckForUpdate;
+    requestRestartHook() = RequestRestart;
     // Synonym rewriting on the worker thread; a time-out or a stop fails the step.
     rewriteHook() = [](const QString &text, const QString &synwords, const QString &wordsplit,
                        int psortlevel) {
@@ -61,6 +67,10 @@ void wireMainWindow(TFrm_work &window)
     // The configuration windows the menus open, centred on the main window.
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
+    // The update check by hand and from the welcome page: mode 2, no extra argument.
+    s.configWindows.insert(QStringLiteral("N9"),
+                           [](const QString &) { CheckForUpdate(2, QString(), OvIni::ProgramWord); });
+    s.configWindows.insert(QStringLiteral("NAbout"), [](const QString &) { ShowAboutBox(); });
 }
 
 void unwireMainWindow(TFrm_work &window)
@@ -75,6 +85,7 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
-    s.configWindows.remove(QStringLiteral("N21"));
+    for (const char *item : {"N21", "N9", "NAbout"})
+        s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

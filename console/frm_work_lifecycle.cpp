@@ -81,6 +81,7 @@ bool TFrm_work::createWindow()
     startAutomaticIfWanted(ini);
     selectRememberedPlan();
     checkWordSegmentationLibrary();
+    refreshMenuItems(); // the windows wired in after the menus were built can be opened at once
     startTickTimer();
     m_created = true;
     return true;

@@ -4,6 +4,7 @@
 #include "console/configguard.h"
 #include "console/configwindows.h"
 #include "console/productsection.h"
+#include "console/timerdlg.h"
 #include "console/urlopener.h"
 #include "engine/data/settings.h"
 #include "engine/platform/prompts.h"
@@ -113,6 +114,7 @@ void TFrm_work::switchLockOn()
     if (BaseSettings.lockpwd.trimmed().isEmpty())
         return;
     DataConfig.islock = true;
+    StartAutoClose(3000, true); // the notice closes itself, counting down in its caption
     prompts().information(QStringLiteral("软件配置窗口已经锁定"));
 }
 

@@ -24,11 +24,11 @@ void syncProductSection(IniFile &ini, QSqlDatabase baseDb, const QString &progra
 QString productSiteAddress()
 {
     return IniFile(DataConfig.inipathname)
-        .readString(OvIni::Product, QStringLiteral("site"), QString())
+        .readString(OvIni::Product, OvIni::ProductSite, QString())
         .trimmed();
 }
 
 QString updateBaseAddress()
 {
-    return IniFile(DataConfig.inipathname).readString(OvIni::Product, QStringLiteral("updateurl"));
+    return IniFile(DataConfig.inipathname).readString(OvIni::Product, OvIni::ProductUpdateUrl);
 }

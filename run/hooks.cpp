@@ -6,6 +6,18 @@ TranslateHook &translateHook()
     return hook;
 }
 
+CheckForUpdateHook &checkForUpdateHook()
+{
+    static CheckForUpdateHook hook;
+    return hook;
+}
+
+RequestRestartHook &requestRestartHook()
+{
+    static RequestRestartHook hook;
+    return hook;
+}
+
 SegmentWordsHook &segmentWordsHook()
 {
     static SegmentWordsHook hook;

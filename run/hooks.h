@@ -20,6 +20,17 @@ using TranslateHook = std::function<HookResult(int mode, const QString &source, 
                                                const QString &text, int delaySeconds, int codePage)>;
 TranslateHook &translateHook();
 
+// The update check in its mode (1 automatic, 2 by the user) with the extra argument for the updater and the
+// program word; true when the check could be made.
+using CheckForUpdateHook =
+    std::function<bool(int mode, const QString &extraArgument, const QString &programWord)>;
+CheckForUpdateHook &checkForUpdateHook();
+
+// Arms the restart through the updater after the event loop; true only when it is armed, and only then may
+// the caller close the main window.
+using RequestRestartHook = std::function<bool()>;
+RequestRestartHook &requestRestartHook();
+
 // What a data item asks of word segmentation: its text and the settings that filter the words.
 struct SegmentWordsRequest
 {

@@ -6,13 +6,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One publishing parameter: the name sent to the site, its value template and, once the publishing step
 // has expanded it, its value.
 struct TRpostpara
 {
-    QString name;
-    QString rule;
-    QString value;
+    QString name{};
+    QString rule{};
+    QString value{};
 };
 
 // One collected article in work: its row of table list, the plan's three rules, and what the pipeline
@@ -40,6 +42,9 @@ struct TRDataFile
     TRDataCj datacj;
     TRDataKey datakey;
     TRDataPost datapost;
+    // Called by the publishing step the moment the site has accepted the article, before any reply is
+    // posted, so the run can record it as published whatever happens after.
+    std::function<void()> accepted;
 };
 
 // Loads the list row (from DM->FconnData()), its plan and the plan's three rules, and checks them. The

@@ -1,6 +1,7 @@
 #include "engine/data/dbversion.h"
 
 #include "engine/data/dbschema.h"
+#include "engine/data/secretstore.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/programfolder.h"
 #include "engine/platform/runstate.h"
@@ -105,6 +106,38 @@ bool keepIdCounter(QSqlDatabase &db, const QString &table, QString *error)
     return false;
 }
 
+// Passwords an older version stored in the clear are sealed in the upgrade's transaction, so that none stays
+// readable in the file. A value that cannot be sealed (no key can be made) stays as it was: it is still read.
+bool sealStoredPasswords(QSqlDatabase &db, const QString &table, const QStringList &columns, QString *error)
+{
+    QSqlQuery rows(db);
+    if (!rows.exec(QStringLiteral("SELECT rowid, %1 FROM \"%2\"").arg(columns.join(u','), table))) {
+        *error = rows.lastError().text();
+        return false;
+    }
+    while (rows.next()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString stored = rows.value(i + 1).toString().trimmed();
+            if (stored.isEmpty() || SecretStore::isProtected(stored))
+                continue;
+            bool ok = false;
+            const QString sealed = SecretStore::protect(stored, &ok);
+            if (!ok)
+                continue;
+            QSqlQuery update(db);
+            update.prepare(
+                QStringLiteral("UPDATE \"%1\" SET %2=:value WHERE rowid=:row").arg(table, columns[i]));
+            update.bindValue(QStringLiteral(":value"), sealed);
+            update.bindValue(QStringLiteral(":row"), rows.value(0));
+            if (!update.exec()) {
+                *error = update.lastError().text();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool runUpgradeSteps(QSqlDatabase &db, QString *error)
 {
     if (!ExecSqlScript(db, moveTablesAsideSql(), error))
@@ -115,6 +148,14 @@ bool runUpgradeSteps(QSqlDatabase &db, QString *error)
     for (const QString &table : SettingsTables())
         if (!execStatement(db, BuildCopyBackSql(table, db), error) || !keepIdCounter(db, table, error))
             return false;
+    // The old tables go in the same transaction: a program ended right after the commit leaves none behind.
+    if (!ExecSqlScript(db, dropOldTablesSql(), error))
+        return false;
+    if (!sealStoredPasswords(db, QStringLiteral("base"), {QStringLiteral("proxypwd")}, error) ||
+        !sealStoredPasswords(
+            db, QStringLiteral("rule_post"),
+            {QStringLiteral("FTPpsw"), QStringLiteral("ftpproxypwd"), QStringLiteral("userlist")}, error))
+        return false;
     QSqlQuery version(db);
     version.prepare(QStringLiteral("UPDATE \"base\" SET softver=:softver"));
     version.bindValue(QStringLiteral(":softver"), QString::fromLatin1(SettingsSchemaVersion));
@@ -152,6 +193,19 @@ QString BuildCopyBackSql(const QString &table, const QSqlDatabase &db)
         .arg(table, list, oldTableName(table));
 }
 
+void DropLeftoverUpgradeTables(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name LIKE '\\_%\\_old' "
+                           "ESCAPE '\\'")) ||
+        !query.next() || query.value(0).toInt() == 0)
+        return;
+    query.finish();
+    QString ignored;
+    ExecSqlScript(db, dropOldTablesSql(), &ignored);
+}
+
 bool UpgradeDatabase(QSqlDatabase &db, QString *error)
 {
     QString message;
@@ -171,8 +225,6 @@ bool UpgradeDatabase(QSqlDatabase &db, QString *error)
     }
     if (!ok)
         db.rollback();
-    QString ignored;
-    ExecSqlScript(db, dropOldTablesSql(), &ignored);
     if (error)
         *error = message;
     return ok;
@@ -194,5 +246,6 @@ bool CheckDbVersion()
     }
     if (CompareVersion(QString::fromLatin1(SettingsSchemaVersion), version) > 0)
         return UpgradeDatabase(db);
+    DropLeftoverUpgradeTables(db);
     return true;
 }

@@ -11,9 +11,11 @@
 bool CheckDbVersion();
 
 // Moves the six settings tables aside, creates the current schema from ovmain.sql of the program folder and
-// copies the kept columns back, all in one transaction: on any failure the database is exactly as before and
-// error holds the reason.
+// copies the kept columns back, drops the moved tables and seals passwords stored in the clear, all in one
+// transaction: on any failure the database is exactly as before and error holds the reason.
 bool UpgradeDatabase(QSqlDatabase &db, QString *error = nullptr);
+// Drops tables an upgrade moved aside ("_" + table + "_old") that an earlier version left behind.
+void DropLeftoverUpgradeTables(QSqlDatabase &db);
 
 // The INSERT that copies the columns the old table (moved aside as "_" + table + "_old") shares with the new
 // table back into it.

@@ -224,6 +224,20 @@ QString UniqueItemName(QSqlDatabase db, const QString &table, const QString &bas
     });
 }
 
+bool RuleNameExists(QSqlDatabase db, const QString &table, const QString &name)
+{
+    static const QStringList ruleTables = {QStringLiteral("rule_c"), QStringLiteral("rule_key"),
+                                           QStringLiteral("rule_post")};
+    if (!ruleTables.contains(table))
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select 1 from ") + quotedIdentifier(table) +
+                  QStringLiteral(" where name=:name limit 1"));
+    query.bindValue(QStringLiteral(":name"), name);
+    bool failed = false;
+    return valueTaken(query, failed);
+}
+
 QString UniqueGroupName(QSqlDatabase db, const QString &kind, const QString &base)
 {
     QSqlQuery query(db);

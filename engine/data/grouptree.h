@@ -92,6 +92,9 @@ const GroupTreeNode *FindTreeNodeById(const QString &id, const GroupTree &tree);
 
 // A value of the column not yet used in the table: base, then base(1) ... base(1000).
 QString UniqueItemName(QSqlDatabase db, const QString &table, const QString &base, const QString &column);
+// Whether a row of the rule table (rule_c, rule_key or rule_post) has exactly this name. False when none
+// does, when the query fails, and for any other table, whose name is then never put into a statement.
+bool RuleNameExists(QSqlDatabase db, const QString &table, const QString &name);
 // A group name not yet used within the kind, by the same rule.
 QString UniqueGroupName(QSqlDatabase db, const QString &kind, const QString &base);
 

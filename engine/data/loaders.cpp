@@ -47,23 +47,6 @@ QString unprotected(const QString &stored)
     return SecretStore::unprotect(stored);
 }
 
-// The sub-folder template of the older integer column (ymupdir, ymdir).
-QString subFolderTemplate(int mode)
-{
-    switch (mode) {
-    case 1:
-        return QStringLiteral("<[time=yyyy/mm/]>");
-    case 2:
-        return QStringLiteral("<[time=yyyymm/dd/]>");
-    case 3:
-        return QStringLiteral("<[time=yyyy/mm/dd/]>");
-    case 4:
-        return QStringLiteral("<[time=yyyy/mmdd/]>");
-    default:
-        return QString();
-    }
-}
-
 QStringList nonEmptyLines(const QString &text)
 {
     return SplitLines(text, Qt::SkipEmptyParts);
@@ -220,10 +203,10 @@ void readPostColumns(const RowReader &row, TRDataPost &r)
     if (r.replyfield.isEmpty())
         r.replyfield = r.pcontent;
     r.isreply = row.boolean("isreply");
-    r.Len_t_s = std::abs(row.integer("Len_t_s", 0));
-    r.Len_t_l = std::abs(row.integer("Len_t_l", 200));
-    r.Len_c_s = std::abs(row.integer("Len_c_s", 0));
-    r.Len_c_l = std::abs(row.integer("len_c_l", 5000));
+    r.Len_t_s = std::abs(row.integer64("Len_t_s", 0));
+    r.Len_t_l = std::abs(row.integer64("Len_t_l", 200));
+    r.Len_c_s = std::abs(row.integer64("Len_c_s", 0));
+    r.Len_c_l = std::abs(row.integer64("len_c_l", 5000));
     r.iscut = row.boolean("iscut");
     r.ptitle = row.text("ptitle").trimmed();
     r.puser = row.text("puser").trimmed();
@@ -281,7 +264,7 @@ void readPostJson(const RowReader &row, TRDataPost &r)
         r.useftps = JsonText::readBool(configs, "useftps");
         r.usesftp = JsonText::readBool(configs, "usesftp");
     } else {
-        r.filesubpath = subFolderTemplate(row.integer("ymupdir"));
+        r.filesubpath = SubFolderTemplate(row.integer("ymupdir"));
         r.syncookies = r.useftps = r.usesftp = false;
     }
     if (r.useftps)
@@ -340,7 +323,7 @@ void readPlanConfigs(const RowReader &row, TRDataPlan &p)
     p.plandelaymax = p.plandelaymin;
     Json configs;
     if (!JsonText::parseObject(p.configs, &configs)) {
-        p.filesubpath = subFolderTemplate(row.integer("ymdir"));
+        p.filesubpath = SubFolderTemplate(row.integer("ymdir"));
         return;
     }
     p.filesubpath = JsonText::readText(configs, "filesubpath");
@@ -391,6 +374,22 @@ bool loadRule(Record &record, const QString &id, const LoaderMessages &messages,
 }
 
 } // namespace
+
+QString SubFolderTemplate(int mode)
+{
+    switch (mode) {
+    case 1:
+        return QStringLiteral("<[time=yyyy/mm/]>");
+    case 2:
+        return QStringLiteral("<[time=yyyymm/dd/]>");
+    case 3:
+        return QStringLiteral("<[time=yyyy/mm/dd/]>");
+    case 4:
+        return QStringLiteral("<[time=yyyy/mmdd/]>");
+    default:
+        return QString();
+    }
+}
 
 bool LoadCjRule(TRDataCj &rule, const QString &id)
 {

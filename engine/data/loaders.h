@@ -27,5 +27,9 @@ inline int CheckPlan(TRDataPlan &plan)
     return CheckPlanRules(plan);
 }
 
+// The remote sub-folder template that the older integer columns ymupdir and ymdir stand for (1 to 4); empty
+// for any other value.
+QString SubFolderTemplate(int mode);
+
 // The page configuration of a rule_c row that only has the older per-column form.
 QString ConvertCjRuleConfig(const QSqlRecord &row);

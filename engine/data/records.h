@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // In-memory copies of one collection rule, intermediate rule, publishing rule and plan, as their loaders
 // (engine/loaders.h) fill them from the settings database. Every record begins with have (the row was
@@ -117,10 +118,11 @@ struct TRDataPost
     QString URLreply;
     QString replyfield;
     bool isreply = false;
-    int Len_t_s = 0;
-    int Len_t_l = 0;
-    int Len_c_s = 0;
-    int Len_c_l = 0;
+    // Title and body length limits in characters; the body's upper limit may exceed 32 bits.
+    qint64 Len_t_s = 0;
+    qint64 Len_t_l = 0;
+    qint64 Len_c_s = 0;
+    qint64 Len_c_l = 0;
     bool iscut = false;
     QString ptitle;
     QString pcontent;

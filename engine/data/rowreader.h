@@ -32,6 +32,18 @@ public:
         const double n = number(name, &ok);
         return ok ? int(std::clamp<double>(n, INT_MIN, INT_MAX)) : fallback;
     }
+    // The same for columns whose values may exceed 32 bits.
+    qint64 integer64(const char *name, qint64 fallback = 0) const
+    {
+        const QVariant v = value(name);
+        bool ok = false;
+        const qint64 whole = v.isNull() ? 0 : v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return whole;
+        const double n = number(name, &ok);
+        // The bounds as doubles that round-trip: 2^63 itself is just outside qint64.
+        return ok ? qint64(std::clamp<double>(n, -9.2e18, 9.2e18)) : fallback;
+    }
     double real(const char *name, double fallback = 0) const
     {
         bool ok = false;

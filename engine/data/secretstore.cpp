@@ -1,4 +1,5 @@
 #include "engine/data/secretstore.h"
+#include "engine/platform/worklog.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -48,11 +49,40 @@ bool writeAll(int fd, const char *data, int size)
     return true;
 }
 
-QByteArray readKeyFile(const QByteArray &path)
+// Access for others is taken away from the key's folder or file (mode) when it has any; false when that
+// fails, and the key must not be used. *repaired says that a mode was changed.
+bool keepPrivate(int fd, mode_t privateMode, bool *repaired)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return false;
+    if ((info.st_mode & 077) == 0)
+        return true;
+    if (::fchmod(fd, privateMode) != 0)
+        return false;
+    *repaired = true;
+    return true;
+}
+
+bool keepFolderPrivate(const QByteArray &folder, bool *repaired)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool ok = keepPrivate(fd, 0700, repaired);
+    ::close(fd);
+    return ok;
+}
+
+QByteArray readKeyFile(const QByteArray &path, bool *repaired)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return QByteArray();
+    if (!keepPrivate(fd, 0600, repaired)) {
+        ::close(fd);
+        return QByteArray();
+    }
     QByteArray key(KeySize, Qt::Uninitialized);
     char extra;
     const bool ok = readAll(fd, key.data(), KeySize) && ::read(fd, &extra, 1) == 0;
@@ -68,8 +98,10 @@ QByteArray createKeyFile(const QByteArray &path)
     if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), KeySize) != 1)
         return QByteArray();
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno == EEXIST ? readKeyFile(path) : QByteArray();
+    if (fd < 0) {
+        bool repaired = false;
+        return errno == EEXIST ? readKeyFile(path, &repaired) : QByteArray();
+    }
     const bool ok = writeAll(fd, key.constData(), KeySize) && ::fsync(fd) == 0;
     ::close(fd);
     if (!ok) {
@@ -79,19 +111,38 @@ QByteArray createKeyFile(const QByteArray &path)
     return key;
 }
 
-QByteArray loadKey(bool create)
+QByteArray loadKeyLocked(bool create, bool *repaired)
 {
-    QMutexLocker lock(&keyMutex);
     if (!cachedKey.isEmpty())
         return cachedKey;
     const QString folder = SecretStore::keyFolder();
     const QByteArray path = QFile::encodeName(SecretStore::keyFilePath());
-    QByteArray key = readKeyFile(path);
+    // A key that others could read (or whose folder they could change) is no secret: its modes are made
+    // private, and a key whose modes cannot be repaired is not used.
+    if (!keepFolderPrivate(QFile::encodeName(folder), repaired))
+        return QByteArray();
+    QByteArray key = readKeyFile(path, repaired);
     if (key.isEmpty() && create && QDir().mkpath(folder)) {
         ::chmod(QFile::encodeName(folder).constData(), 0700);
         key = createKeyFile(path);
     }
     cachedKey = key;
+    return key;
+}
+
+QByteArray loadKey(bool create)
+{
+    bool repaired = false;
+    QByteArray key;
+    {
+        QMutexLocker lock(&keyMutex);
+        key = loadKeyLocked(create, &repaired);
+    }
+    if (repaired)
+        AddWorkLog(WorkView::Info,
+                   QStringLiteral("警告：密码密钥的访问权限过宽，已改为仅本人可用：") +
+                       SecretStore::keyFilePath(),
+                   LogColour::Purple);
     return key;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/data/settings.h"
+#include "engine/text/json.h"
 
 #include "engine/data/rowreader.h"
 #include "engine/data/secretstore.h"
@@ -61,7 +62,7 @@ void readBaseRow(const RowReader &row, TRDATABASE &s)
     s.configs = row.text("configs");
 }
 
-template <typename T> T jsonMember(const nlohmann::json &object, const char *key, T fallback)
+template <typename T> T jsonMember(const Json &object, const char *key, T fallback)
 {
     const auto it = object.find(key);
     if (it == object.end())
@@ -92,12 +93,12 @@ QString timedPlanIds()
 
 void ReadWordSegSettings(TRDATABASE &s)
 {
-    nlohmann::json configs = nlohmann::json::parse(s.configs.toStdString(), nullptr, false);
-    if (configs.is_discarded() || !configs.is_object())
-        configs = nlohmann::json::object();
-    nlohmann::json wordseg = configs.value("wordseg", nlohmann::json::object());
+    Json configs;
+    if (!JsonText::parseObject(s.configs, &configs))
+        configs = Json::object();
+    Json wordseg = configs.value("wordseg", Json::object());
     if (!wordseg.is_object())
-        wordseg = nlohmann::json::object();
+        wordseg = Json::object();
     s.wsuseuser = jsonMember(wordseg, "useuserdict", true);
     s.wsuselatin = jsonMember(wordseg, "uselatin", false);
     s.wsusenumer = jsonMember(wordseg, "usenumer", false);

@@ -8,6 +8,7 @@
 CurlSession::CurlSession()
 {
     m_transfer.shouldStop = [] { return runState().TimedOut || runState().StopRequested; };
+    m_transfer.onActivity = [] { runState().IdleSeconds = 0; };
     m_transfer.onProgress = [this](qint64 downNow, qint64 downTotal, qint64 upNow, qint64 upTotal) {
         const qint64 done = downNow + upNow;
         if (done == m_lastProgress || done == 0)
@@ -19,7 +20,6 @@ CurlSession::CurlSession()
             NetStatusText(QStringLiteral("停止传送数据"));
             return;
         }
-        runState().IdleSeconds = 0;
         NetProgressAdvance(done, downTotal + upTotal);
         NetStatusText(QStringLiteral("正在传送数据"));
     };

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <cstdio>
 #include <memory>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -15,7 +16,45 @@ constexpr qint64 IdleEveryMilliseconds = 2;
 
 QString g_extraCaFile;
 
+// The transfer trace of OV_CURL_VERBOSE on standard error, each line masked as MaskTraceLine says.
+int traceCallback(CURL *, curl_infotype type, char *data, size_t size, void *)
+{
+    const char *prefix = nullptr;
+    switch (type) {
+    case CURLINFO_TEXT:
+        prefix = "* ";
+        break;
+    case CURLINFO_HEADER_IN:
+        prefix = "< ";
+        break;
+    case CURLINFO_HEADER_OUT:
+        prefix = "> ";
+        break;
+    default:
+        return 0; // bodies are not traced
+    }
+    for (QByteArray line : QByteArray(data, qsizetype(size)).split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            fprintf(stderr, "%s%s\n", prefix, MaskTraceLine(line).constData());
+    }
+    return 0;
+}
+
 } // namespace
+
+QByteArray MaskTraceLine(const QByteArray &line)
+{
+    static const char *const secretLines[] = {
+        "pass ", "authorization:", "proxy-authorization:", "cookie:", "set-cookie:"};
+    const QByteArray lower = line.trimmed().toLower();
+    for (const char *start : secretLines) {
+        if (lower.startsWith(start))
+            return line.left(line.indexOf(start[qstrlen(start) - 1]) + 1).trimmed() + " ***";
+    }
+    return line;
+}
 
 // A multi handle holds a connection cache: one per thread is shared by consecutive transfers; a client that
 // keeps a session (FTP, SFTP) has its own, which closing the session empties.
@@ -93,8 +132,11 @@ CurlTransfer::CurlTransfer(bool ownConnections)
     curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     // OV_CURL_VERBOSE=1 traces every exchange on standard error (for diagnosing a server).
-    if (qEnvironmentVariableIntValue("OV_CURL_VERBOSE") == 1)
+    // Passwords, authorisation and cookie lines are masked in it.
+    if (qEnvironmentVariableIntValue("OV_CURL_VERBOSE") == 1) {
+        curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &traceCallback);
         curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
+    }
     // Only the protocols this program speaks, also after a redirect.
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,sftp");
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -154,7 +196,8 @@ CURLcode CurlTransfer::perform()
 {
     m_errorBuffer[0] = 0;
     m_error.clear();
-    m_done = m_aborted = m_cancelled = false;
+    m_done = m_aborted = m_cancelled = m_tooSlow = false;
+    m_movedSinceActivity = 0;
     m_result = CURLE_OK;
     m_lastUpload = 0;
     CURLM *multi = this->multi();
@@ -181,7 +224,14 @@ CURLcode CurlTransfer::perform()
         }
         if (m_sinceActivity.elapsed() > m_idleLimitMs) {
             m_result = CURLE_OPERATION_TIMEDOUT;
-            qstrncpy(m_errorBuffer, "no data moved within the time-out", CURL_ERROR_SIZE);
+            m_tooSlow = true;
+            qstrncpy(m_errorBuffer, "too little data moved within the time-out", CURL_ERROR_SIZE);
+            break;
+        }
+        if (m_deadline.hasExpired()) {
+            m_result = CURLE_OPERATION_TIMEDOUT;
+            m_tooSlow = true;
+            qstrncpy(m_errorBuffer, "the answer took longer than its limit", CURL_ERROR_SIZE);
             break;
         }
         int events = 0;
@@ -221,9 +271,21 @@ size_t CurlTransfer::readCallback(char *buffer, size_t size, size_t count, void 
     const qint64 read = transfer->onRead ? transfer->onRead(buffer, size * count) : 0;
     if (read < 0)
         return CURL_READFUNC_ABORT;
-    if (read > 0)
-        transfer->m_sinceActivity.restart();
     return size_t(read);
+}
+
+// Counts moved bytes; the transfer is active again once they reach MinBytesPerSecond for every second (at
+// least one) since it last was.
+void CurlTransfer::moved(qint64 bytes)
+{
+    m_movedSinceActivity += bytes;
+    const qint64 seconds = qMax<qint64>(1, m_sinceActivity.elapsed() / 1000);
+    if (m_movedSinceActivity < MinBytesPerSecond * seconds)
+        return;
+    m_movedSinceActivity = 0;
+    m_sinceActivity.restart();
+    if (onActivity)
+        onActivity();
 }
 
 void CurlTransfer::finished(CURLcode result)
@@ -258,7 +320,7 @@ size_t CurlTransfer::writeCallback(char *data, size_t size, size_t count, void *
     const size_t bytes = size * count;
     if (transfer->m_aborted)
         return 0;
-    transfer->m_sinceActivity.restart();
+    transfer->moved(qint64(bytes));
     if (transfer->onData && !transfer->onData(data, bytes)) {
         transfer->m_cancelled = true;
         return 0;
@@ -270,7 +332,7 @@ size_t CurlTransfer::headerCallback(char *data, size_t size, size_t count, void 
 {
     auto *transfer = static_cast<CurlTransfer *>(self);
     const size_t bytes = size * count;
-    transfer->m_sinceActivity.restart();
+    transfer->moved(qint64(bytes));
     if (transfer->onHeaderLine)
         transfer->onHeaderLine(QByteArray(data, qsizetype(bytes)));
     // A handler may have cancelled the transfer (a redirect to FTP, a name that exists already).
@@ -281,9 +343,9 @@ int CurlTransfer::progressCallback(void *self, curl_off_t dlTotal, curl_off_t dl
                                    curl_off_t ulNow)
 {
     auto *transfer = static_cast<CurlTransfer *>(self);
-    if (ulNow != transfer->m_lastUpload) {
+    if (ulNow > transfer->m_lastUpload) {
+        transfer->moved(ulNow - transfer->m_lastUpload);
         transfer->m_lastUpload = ulNow;
-        transfer->m_sinceActivity.restart();
     }
     if (transfer->onProgress)
         transfer->onProgress(dlNow, dlTotal, ulNow, ulTotal);

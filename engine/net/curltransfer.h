@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -35,13 +36,21 @@ public:
     std::function<qint64(char *buffer, size_t size)> onRead;
     // Asked between polls; true aborts the transfer.
     std::function<bool()> shouldStop;
+    // Called when the transfer counts as active (see setTimeouts): the watchdog's idle count starts again.
+    std::function<void()> onActivity;
 
     void setUrl(const QString &url);
     // The request header lines ("Name: value"); replaces earlier ones.
     void setHeaders(const QList<QByteArray> &lines);
-    // A connect time-out and an idle time-out: the transfer fails when no byte moves for that long. The whole
-    // transfer has no limit, so a large download that keeps moving is never cut.
+    // A connect time-out and an idle time-out. A transfer is active while its bytes (headers, body, upload)
+    // keep an average of at least MinBytesPerSecond since it last counted as active; it fails when it has
+    // not been active for idleSeconds, so a server that trickles a byte now and then holds it no longer
+    // than one that sends nothing. The whole transfer has no limit unless setDeadline gives one, so a large
+    // download that keeps moving is never cut.
     void setTimeouts(int connectSeconds, int idleSeconds);
+    static constexpr qint64 MinBytesPerSecond = 64;
+    // The moment by which the transfer must have ended (a page's total limit); the default never expires.
+    void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
     // TLS 1.2 or later with certificate and host-name checks.
     void requireVerifiedTls();
 
@@ -53,6 +62,8 @@ public:
     bool isRunning() const { return m_running; }
     bool wasAborted() const { return m_aborted; }
     bool wasCancelled() const { return m_cancelled; }
+    // The last perform() failed because the transfer stayed idle (or too slow) or passed its deadline.
+    bool wasTooSlow() const { return m_tooSlow; }
 
     // Closes the connections of a transfer with its own cache.
     void closeConnections();
@@ -69,6 +80,7 @@ private:
                                 curl_off_t ulNow);
     static size_t readCallback(char *buffer, size_t size, size_t count, void *self);
     void finished(CURLcode result);
+    void moved(qint64 bytes);
     CURLM *multi() const;
     friend void collectFinishedTransfers(CURLM *multi);
 
@@ -81,10 +93,13 @@ private:
     bool m_done = false;
     bool m_aborted = false;
     bool m_cancelled = false;
+    bool m_tooSlow = false;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+    qint64 m_movedSinceActivity = 0;
     CURLcode m_result = CURLE_OK;
     qint64 m_idleLimitMs = 60000;
     qint64 m_lastUpload = 0;
-    QElapsedTimer m_sinceActivity; // since the last byte moved
+    QElapsedTimer m_sinceActivity; // since the transfer last counted as active
 };
 
 // Closes the connections kept for reuse on this thread (a server that is going away, changed trust
@@ -94,6 +109,10 @@ void closeIdleConnections();
 // A CA file whose certificates are trusted in addition to the system's store (empty: none).
 void setExtraCaFile(const QString &path);
 QString extraCaFile();
+
+// One line of the transfer trace as OV_CURL_VERBOSE shows it: the value of a PASS command and of
+// Authorization, Proxy-Authorization, Cookie and Set-Cookie headers replaced by "***".
+QByteArray MaskTraceLine(const QByteArray &line);
 
 // The text of a libcurl result for messages.
 QString curlErrorText(CURLcode code);

@@ -18,28 +18,22 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// The file-system path of a local address ("file://" URL, drive-letter or absolute path).
+// The file-system path of a local address ("file:" URL, drive-letter or absolute path).
 QString localPathOf(const QString &address)
 {
     QString path = NormalizeUrl(address).trimmed();
-    if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         path = QUrl(path).toLocalFile();
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-void logRefusedLocal(const QString &address)
-{
-    AddWorkLog(WorkView::Info, QStringLiteral("错误：网页中的本地文件地址不允许读取：") + address,
-               LogColour::Red);
-}
-
-// A local address is used when it comes from the rule itself (no referer) or from a local page; otherwise
+// A local address is used when it comes from the rule itself (no origin) or from a local page; otherwise
 // the refusal is logged.
-bool localAddressUsable(const QString &referer, const QString &address)
+bool localAddressUsable(const QString &origin, const QString &address)
 {
-    if (referer.isEmpty() || LocalAddressAllowed(referer, address))
+    if (LocalAddressAllowed(origin, address))
         return true;
-    logRefusedLocal(address);
+    LogRefusedLocalAddress(address);
     return false;
 }
 
@@ -89,22 +83,39 @@ bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
 }
 
 // Whether the rule's login cookies may go to this address: only to the rule's own site (the hosts of its
-// list and login addresses).
+// list and login addresses). Every host is read from the address as the request sends it.
 bool isRuleSite(const TRDataCj &rule, const QString &url)
 {
-    const QString host = QUrl(url).host().toLower();
+    const auto hostOf = [&rule](const QString &address) {
+        return UrlHost(RequestAddress(address, rule.isurlencode, rule.codepage));
+    };
+    const QString host = hostOf(url);
     if (host.isEmpty())
         return false;
     QStringList addresses = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
     addresses << rule.URLlogin;
     for (const QString &address : addresses) {
-        if (QUrl(address.trimmed()).host().toLower() == host)
+        if (!TrimAll(address).isEmpty() && hostOf(address) == host)
             return true;
     }
     return false;
 }
 
+// The password of an FTP address is a log secret before the address is logged.
+void registerAddressPassword(const QString &url)
+{
+    if (IsFtpAddress(url))
+        AddLogSecret(ParseFtpUrl(url).password);
+}
+
 } // namespace
+
+void LogRefusedLocalAddress(const QString &address)
+{
+    AddWorkLog(WorkView::Info,
+               QStringLiteral("错误：网页中的本地文件地址不允许读取：") + MaskUrlPassword(address),
+               LogColour::Red);
+}
 
 QString UrlQuery(const QString &url)
 {
@@ -145,9 +156,9 @@ QString ReadLocalPage(const QString &path, int codepage, bool *ok)
 
 bool FetchPage(const PageRequest &request, PageReply &reply)
 {
-    if (IsLocalPage(request.url)) {
+    if (IsLocalAddress(request.url)) {
         reply = PageReply{.url = request.url, .cookies = request.cookies};
-        if (!localAddressUsable(request.referer, request.url))
+        if (!localAddressUsable(request.origin, request.url))
             return false;
         bool ok = true;
         reply.text = ReadLocalPage(request.url, request.codepage, &ok);
@@ -165,7 +176,7 @@ bool FetchPost(const PageRequest &request, PageReply &reply)
 
 bool FetchWithParams(const PageRequest &request, PageReply &reply)
 {
-    if (IsLocalPage(request.url))
+    if (IsLocalAddress(request.url))
         return FetchPage(request, reply);
     PageRequest post = request;
     post.postData =
@@ -212,8 +223,8 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
 {
     const QString source = localPathOf(address);
     const QString proposed = SafeFileComponent(request.name.toLower(), QStringLiteral("download"));
-    QString local =
-        SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed);
+    QString local = FinalFileName(
+        SafeFileComponent(NameForMode(proposed, PathFileName(source), request.nameType), proposed));
     // The same-name modes hold for copies as for downloads: rename never overwrites, skip keeps.
     if (QFileInfo::exists(folder + local) && request.sameMode != 2) {
         if (request.sameMode == 1) {
@@ -221,7 +232,7 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
             writtenName = local;
             return true;
         }
-        local = FreeFileName(folder, StripFileExt(local), PathFileExt(local));
+        local = FinalFileName(FreeFileName(folder, StripFileExt(local), PathFileExt(local)));
     }
     if (!CopyFileStream(source, folder + local))
         return false;
@@ -237,6 +248,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
     if (rule.accessdelay > 0)
         WaitPumping(rule.accessdelay * 1000);
     const QString folder = FolderWithSlash(request.folder);
+    registerAddressPassword(request.url);
     AddWorkLog(WorkView::Info, QStringLiteral("执行：开始下载文件："), LogColour::Black);
     AddWorkLog(WorkView::Info, QStringLiteral("      ") + MaskUrlPassword(request.url), LogColour::Black);
     if (!EnsureDir(folder)) {
@@ -250,12 +262,13 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
         return false;
     }
     if (decoded != request.url) {
+        registerAddressPassword(decoded);
         AddWorkLog(WorkView::Info,
                    QStringLiteral("执行：文件网址解析：\r\n      ") + MaskUrlPassword(decoded),
                    LogColour::Green);
     }
     if (IsLocalAddress(decoded)) {
-        if (!localAddressUsable(request.referer, decoded))
+        if (!localAddressUsable(request.origin, decoded))
             return false;
         return copyLocalFile(decoded, request, folder, writtenName);
     }
@@ -263,6 +276,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
     // Each way of fetching makes the proposed name one safe name, once.
     DownloadRequest download{.url = decoded,
                              .referer = request.referer,
+                             .origin = request.origin,
                              .folder = folder,
                              .name = request.name.toLower(),
                              .nameType = request.nameType,

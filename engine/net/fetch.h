@@ -10,9 +10,9 @@ struct TRDataFile;
 // attachment of an article is downloaded. None of these routines throws; failures are false results or
 // empty texts.
 //
-// Local addresses ("file://", a drive-letter path, or an absolute path of the rule's configuration) are read
-// only when the address comes from the rule itself or from a page that was itself local: the referer says
-// where an address was found (empty: the rule's own configuration).
+// Local addresses (IsLocalAddress: "file:", drive, UNC and absolute paths) are read only when the address
+// comes from the rule itself or from a page that was itself local: the request's origin says where an address
+// was found (empty: the rule's own configuration). A refused address is logged with LogRefusedLocalAddress.
 
 bool FetchPage(const PageRequest &request, PageReply &reply);
 // POSTs request.postData with its line breaks turned into "&".
@@ -26,6 +26,10 @@ QString FetchWithRetry(const QString &url, int codepage, bool forceTls);
 // A local page: a file (gzip allowed) decoded as a page, or a folder listing. ok false when the file cannot
 // be read; a mask without matches gives an empty text and true.
 QString ReadLocalPage(const QString &path, int codepage, bool *ok = nullptr);
+
+// The red work-log line of a local address that came from a web page:
+// "错误：网页中的本地文件地址不允许读取：" followed by the address.
+void LogRefusedLocalAddress(const QString &address);
 
 // The text after the first "?", or an empty text.
 QString UrlQuery(const QString &url);

@@ -14,6 +14,7 @@
 namespace {
 
 qint64 g_pageSizeLimit = 256ll * 1024 * 1024;
+constexpr int PageTotalLimitFactor = 10;
 
 // Publishes a client in CurrentHttpClient for its lifetime.
 struct PublishedClient
@@ -26,12 +27,6 @@ struct PublishedClient
         CurrentHttpClient = nullptr;
     }
 };
-
-QString preparedUrl(const QString &url, bool urlEncode, int codepage)
-{
-    const QString normal = StripFragment(NormalizeUrl(url));
-    return urlEncode ? EncodeUrlForCodePage(normal, codepage) : normal;
-}
 
 // The Referer header as sent: tidied, made absolute against the page address when one is given (a GET),
 // and encoded as the address is.
@@ -66,6 +61,15 @@ void logPageTooLarge(const QString &url)
                LogColour::Red);
 }
 
+bool isInflatableCoding(const QString &coding)
+{
+    for (const char *name : {"gzip", "x-gzip", "deflate"}) {
+        if (coding.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 enum class Method
 {
     Get,
@@ -81,11 +85,13 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     if (TakeStopRequest())
         return false;
     BeginNetOp();
-    const QString url = preparedUrl(request.url, request.urlEncode, request.codepage);
+    const QString url = RequestAddress(request.url, request.urlEncode, request.codepage);
     prepareClient(
         client, request,
         preparedReferer(request.referer, isPost ? QString() : url, request.urlEncode, request.codepage));
     client.UserAgent = userAgentOf(request);
+    // A page that keeps trickling in still ends: it has ten read time-outs in all.
+    client.TotalLimitMs = qMax(1, runState().ReadTimeoutSeconds) * 1000 * PageTotalLimitFactor;
     HttpCookieManager manager;
     CookieTextToManager(manager, request.cookies, url, true);
     client.CookieManager = &manager;
@@ -105,7 +111,13 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     const bool completed = isPost ? client.Post(url, request.postData.toUtf8(), sink) : client.Get(url, sink);
     bool ok = completed && !runState().TimedOut && !runState().StopRequested;
     reply.status = client.StatusCode;
-    if (tooLarge) {
+    if (client.TooSlow) {
+        // What arrived of an answer that stalled or trickled is no page: it fails like no answer.
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：网页接收超时，已放弃：") + MaskUrlPassword(url),
+                   LogColour::Red);
+        body.clear();
+        ok = false;
+    } else if (tooLarge) {
         logPageTooLarge(url);
         body.clear();
         ok = false;
@@ -115,7 +127,8 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     // libcurl passes over a cut or damaged compressed body without an error, so an encoded body that
     // arrived but decoded to nothing is undecodable too.
     const QString encoding = HttpHeaderValue(client.HeadersText, QStringLiteral("Content-Encoding"));
-    if (!tooLarge && !encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive)) {
+    if (!tooLarge && !client.TooSlow && !encoding.isEmpty() &&
+        encoding.compare("identity", Qt::CaseInsensitive)) {
         bool inflated = true;
         if (request.allowCompression)
             inflated = !ok || !body.isEmpty() || client.BodyBytesOnWire == 0;
@@ -164,14 +177,16 @@ int placeDownloadedFile(TXclhttp &client, const QString &transferPath, const QSt
         const QString sniffed = SniffFileExt(firstBytes);
         if (!sniffed.isEmpty()) {
             const QString ext = PathFileExt(client.Filename);
-            client.Filename = client.Filename.left(client.Filename.size() - ext.size()) + sniffed;
+            client.Filename =
+                EscapeFileName(client.Filename.left(client.Filename.size() - ext.size()) + sniffed);
         }
     }
+    client.Filename = FinalFileName(client.Filename);
     if (QFileInfo::exists(folder + client.Filename)) {
         if (sameMode == 1)
             return HttpDownloadSameNameKept;
         if (sameMode == 0)
-            client.Filename = FreeFileName(folder, proposed, PathFileExt(client.Filename));
+            client.Filename = FinalFileName(FreeFileName(folder, proposed, PathFileExt(client.Filename)));
         else if (!QFile::remove(folder + client.Filename))
             return HttpDownloadFailed;
     }
@@ -191,14 +206,19 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
     if (TakeStopRequest())
         return HttpDownloadFailed;
     BeginNetOp();
-    const QString target = preparedUrl(request.url, request.urlEncode, request.codepage);
+    const QString target = RequestAddress(request.url, request.urlEncode, request.codepage);
     prepareClient(client, request,
                   preparedReferer(request.referer, QString(), request.urlEncode, request.codepage));
+    // A file is asked for as it is: compression offered to a server would be decoded without a bound.
+    client.AllowCompression = false;
     client.UserAgent = BaseSettings.userAgent;
     client.SendCookieLine = true;
     client.CookieLine = request.cookies;
     AddCookieSecrets(request.cookies);
-    client.CookieHost = QUrl(request.cookieSite.isEmpty() ? target : request.cookieSite).host();
+    client.CookieHost =
+        UrlHost(request.cookieSite.isEmpty()
+                    ? target
+                    : RequestAddress(request.cookieSite, request.urlEncode, request.codepage));
     client.ApplyProxy(true);
 
     const QString folder = FolderWithSlash(request.folder);
@@ -208,7 +228,7 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
     client.Filepath = folder;
     client.Samemod = quint8(request.sameMode);
 
-    const QString transferPath = folder + proposed + QStringLiteral("._tmp");
+    const QString transferPath = folder + TransferFileName(proposed);
     QFile transfer(transferPath);
     if (!transfer.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         EndNetOp();
@@ -216,16 +236,41 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
     }
     QByteArray firstBytes;
     bool writeFailed = false;
-    auto sink = [&](const char *data, size_t size) {
+    auto write = [&](const char *data, qsizetype size) {
         if (firstBytes.size() < 4)
-            firstBytes.append(data, qMin<qsizetype>(qsizetype(size), 4 - firstBytes.size()));
+            firstBytes.append(data, qMin<qsizetype>(size, 4 - firstBytes.size()));
         writeFailed = transfer.write(data, qint64(size)) != qint64(size);
         return !writeFailed;
     };
+    // A server may compress the file although it was not offered: gzip and deflate are decoded within the
+    // inflater's bounds, other codings are kept as they came.
+    std::unique_ptr<StreamInflater> inflater;
+    bool codingKnown = false;
+    bool inflateRefused = false;
+    auto sink = [&](const char *data, size_t size) {
+        if (!codingKnown) {
+            codingKnown = true;
+            if (isInflatableCoding(HttpHeaderValue(client.HeadersText, QStringLiteral("Content-Encoding"))))
+                inflater = std::make_unique<StreamInflater>();
+        }
+        if (!inflater)
+            return write(data, qsizetype(size));
+        const bool fed = inflater->feed(data, qsizetype(size), write);
+        inflateRefused = !fed && !writeFailed;
+        return fed;
+    };
     const bool completed = method == Method::Post ? client.Post(target, request.postData.toUtf8(), sink)
                                                   : client.Get(target, sink);
+    const bool inflated = !inflater || inflater->finished();
+    if (inflateRefused || (completed && !inflated))
+        AddWorkLog(WorkView::Info,
+                   (inflater->tooBig() ? QStringLiteral("错误：下载的文件解压后超过上限，已放弃：")
+                                       : QStringLiteral("错误：下载的文件无法解压，已放弃：")) +
+                       MaskUrlPassword(target),
+                   LogColour::Red);
     // An error status is an error page, not the file.
-    int result = completed && !writeFailed && client.StatusCode < 400 ? HttpDownloadDone : HttpDownloadFailed;
+    int result = completed && inflated && !writeFailed && client.StatusCode < 400 ? HttpDownloadDone
+                                                                                  : HttpDownloadFailed;
     if (client.Fileissame) {
         result = HttpDownloadSameNameKept;
     } else if (client.RedirectFtp) {
@@ -233,13 +278,11 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
         result = HttpDownloadRedirectedToFtp;
     }
     transfer.close();
-    if (result == HttpDownloadSameNameKept)
-        QFile::remove(transferPath);
-    if (result == HttpDownloadDone) {
+    if (result == HttpDownloadDone)
         result = placeDownloadedFile(client, transferPath, proposed, firstBytes, request.sameMode);
-        if (result == HttpDownloadSameNameKept)
-            QFile::remove(transferPath);
-    }
+    // Whatever did not become the file goes: a failed or redirected download leaves nothing behind.
+    if (result != HttpDownloadDone)
+        QFile::remove(transferPath);
     if (result == HttpDownloadDone || result == HttpDownloadSameNameKept)
         reply.name = client.Filename; // the file written, or the one already there
     EndNetOp();
@@ -247,6 +290,12 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
 }
 
 } // namespace
+
+QString RequestAddress(const QString &url, bool urlEncode, int codepage)
+{
+    const QString normal = StripFragment(NormalizeUrl(url));
+    return urlEncode ? EncodeUrlForCodePage(normal, codepage) : normal;
+}
 
 bool HttpGetPage(const PageRequest &request, PageReply &reply)
 {
@@ -276,13 +325,4 @@ qint64 PageSizeLimit()
 void SetPageSizeLimit(qint64 bytes)
 {
     g_pageSizeLimit = bytes;
-}
-
-QString MaskUrlPassword(const QString &url)
-{
-    QUrl parsed(url);
-    if (!parsed.isValid() || parsed.password().isEmpty())
-        return url;
-    parsed.setPassword(QStringLiteral("***"));
-    return parsed.toString();
 }

@@ -28,9 +28,10 @@ enum HttpDownloadResult
 int HttpDownloadFile(const DownloadRequest &request, DownloadReply &reply);
 int HttpPostDownloadFile(const DownloadRequest &request, DownloadReply &reply);
 
+// The address exactly as a request sends it: tidied (NormalizeUrl), without its fragment, and encoded in the
+// code page when urlEncode is set. Read hosts from this (UrlHost) for every decision about the request.
+QString RequestAddress(const QString &url, bool urlEncode, int codepage);
+
 // The largest page body kept in memory (default 256 MiB); a larger answer fails the request.
 qint64 PageSizeLimit();
 void SetPageSizeLimit(qint64 bytes);
-
-// An address with its password replaced by "***", for log lines.
-QString MaskUrlPassword(const QString &url);

@@ -2,6 +2,7 @@
 
 // Routines of other engine topics that the network clients and the fetch routines call.
 #include "engine/net/browsersettings.h"
+#include "engine/net/hosts.h"
 #include "engine/net/mimetypes.h"
 #include "engine/net/pagedecode.h"
 #include "engine/net/url.h"

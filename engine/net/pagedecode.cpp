@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 #include <zlib.h>
 
 namespace {
 
 constexpr qint64 DefaultInflateLimit = 64ll * 1024 * 1024;
+constexpr int Gb2312 = 20936;
 std::atomic<qint64> inflateLimit{DefaultInflateLimit};
 
 int bomLength(int codePage)
@@ -76,20 +78,63 @@ QString charsetOfHeaders(const QString &headers)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-// A UTF-8 page with a few broken bytes (a cut multi-byte character, a stray Latin-1 sign) is still a UTF-8
-// page; a page in another code page that claims UTF-8 has nearly all of its non-ASCII characters broken.
-bool mostlyValidUtf8(const QString &lenient)
+// The length of the valid UTF-8 sequence that starts at i, or 0 when the bytes there are none (a stray
+// continuation byte, an overlong form, a surrogate, a cut sequence).
+int utf8SequenceAt(QByteArrayView bytes, qsizetype i)
 {
-    qsizetype nonAscii = 0;
-    qsizetype broken = 0;
-    for (const QChar c : lenient) {
-        if (c.unicode() < 0x80)
-            continue;
-        ++nonAscii;
-        if (c.unicode() == 0xFFFD)
-            ++broken;
+    const auto at = [&](qsizetype k) { return k < bytes.size() ? uchar(bytes[k]) : 0u; };
+    const uint lead = at(i);
+    int length = 0;
+    uint low = 0x80;
+    uint high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
     }
-    return broken * 10 <= nonAscii;
+    if (at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (int k = 2; k < length; ++k) {
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// Whether bytes that claim UTF-8 are UTF-8 in their structure, so that a few broken bytes (a stray cp1252
+// apostrophe, a page cut inside its last character) are read as U+FFFD rather than the whole page in
+// another code page: most multi-byte sequences are valid, or every broken byte stands alone between ASCII
+// characters. A page in a double-byte code page that claims UTF-8 has almost no valid sequences and its
+// broken bytes come in pairs.
+bool structurallyUtf8(QByteArrayView bytes)
+{
+    qsizetype valid = 0;
+    qsizetype broken = 0;
+    qsizetype paired = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (uchar(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (const int length = utf8SequenceAt(bytes, i)) {
+            ++valid;
+            i += length;
+            continue;
+        }
+        ++broken;
+        if (i + 1 < bytes.size() && uchar(bytes[i + 1]) >= 0x80)
+            ++paired;
+        ++i;
+    }
+    return valid >= broken || paired == 0;
 }
 
 int lookUp(const QString &charset)
@@ -130,9 +175,12 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
     QString text = CodePage::decode(body, codePage, true, &ok);
     if (ok && !text.isEmpty())
         return text;
-    if (codePage == CodePage::Utf8) {
+    // Not valid in its code page: read leniently in that same code page when the bytes are of it. GB2312
+    // pages often hold characters only GBK has (镕, 喆, 堃): those read whole through the ANSI code page.
+    const bool lenient = codePage == CodePage::Utf8 ? structurallyUtf8(body) : codePage != Gb2312;
+    if (lenient) {
         text = CodePage::decode(body, codePage, false, &ok);
-        if (ok && !text.isEmpty() && mostlyValidUtf8(text))
+        if (ok && !text.isEmpty())
             return text;
     }
     return AnsiToText(bytes, CodePage::Ansi);
@@ -265,4 +313,85 @@ void ReadInflateBodyLimit(const IniFile &ini)
     constexpr qint64 MiB = 1024 * 1024;
     const qint64 mebibytes = ini.readInteger(OvIni::Base, OvIni::BaseInflateLimit, 0);
     SetInflateBodyLimit(mebibytes > 0 ? mebibytes * MiB : 0); // 0 restores the default
+}
+
+struct StreamInflater::Stream
+{
+    z_stream z{};
+    bool open = false;
+    ~Stream()
+    {
+        if (open)
+            inflateEnd(&z);
+    }
+};
+
+StreamInflater::StreamInflater()
+{
+    start(15 + 32); // zlib or gzip, told apart by their headers
+}
+
+StreamInflater::~StreamInflater() = default;
+
+bool StreamInflater::start(int windowBits)
+{
+    m_stream = std::make_unique<Stream>();
+    m_stream->open = inflateInit2(&m_stream->z, windowBits) == Z_OK;
+    return m_stream->open;
+}
+
+bool StreamInflater::feed(const char *data, qsizetype size,
+                          const std::function<bool(const char *, qsizetype)> &sink)
+{
+    m_tooBig = false;
+    if (m_ended)
+        return size == 0;
+    m_in += size;
+    if (m_out == 0 && !m_raw)
+        m_received.append(data, size);
+    if (inflateInput(data, size, sink))
+        return true;
+    // "deflate" is often sent without its zlib header: nothing came out yet, so read it all again as raw.
+    if (m_out > 0 || m_raw || m_tooBig || !start(-15))
+        return false;
+    m_raw = true;
+    const QByteArray again = std::exchange(m_received, QByteArray());
+    return inflateInput(again.constData(), again.size(), sink);
+}
+
+bool StreamInflater::inflateInput(const char *data, qsizetype size,
+                                  const std::function<bool(const char *, qsizetype)> &sink)
+{
+    if (!m_stream || !m_stream->open)
+        return false;
+    z_stream &z = m_stream->z;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
+    char chunk[16 * 1024];
+    while (true) {
+        z.next_out = reinterpret_cast<Bytef *>(chunk);
+        z.avail_out = sizeof chunk;
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+            return false;
+        const qint64 produced = qint64(sizeof chunk) - z.avail_out;
+        if (produced > 0) {
+            m_out += produced;
+            if (m_out > qMin(InflateBodyLimit(), MaxRatio * m_in + RatioSlack)) {
+                m_tooBig = true;
+                return false;
+            }
+            if (!sink(chunk, produced))
+                return false;
+            m_received.clear();
+        }
+        if (status == Z_STREAM_END) {
+            m_ended = true;
+            return z.avail_in == 0; // bytes after the end are no part of the file
+        }
+        if (z.avail_in == 0 && produced < qint64(sizeof chunk))
+            return true;
+        if (status == Z_BUF_ERROR && produced == 0)
+            return true;
+    }
 }

@@ -6,7 +6,7 @@
 // plain request, in declaration order:
 //
 //     PageReply page;
-//     if (FetchPage({.url = address, .referer = listUrl, .cookies = rule.lgcookies,
+//     if (FetchPage({.url = address, .referer = listUrl, .origin = listUrl, .cookies = rule.lgcookies,
 //                    .useCookies = rule.syncookies, .codepage = rule.codepage}, page))
 //         rule.lgcookies = page.cookies;
 //
@@ -18,9 +18,11 @@
 struct PageRequest
 {
     QString url{};
-    // The Referer header (made absolute against url for a GET). The fetch routines also take it for the
-    // page the address was found on: empty means the rule's own configuration.
+    // The Referer header (made absolute against url for a GET).
     QString referer{};
+    // Where the address came from: empty for the rule's own configuration, otherwise the address of the
+    // page it was found on. A local address (see IsLocalAddress) is read only from the rule or a local page.
+    QString origin{};
     // The User-Agent header; empty sends the settings' agent (BaseSettings.userAgent).
     QString userAgent{};
     // The cookie text sent with the request ("a=1;b=2"), each cookie only to the host of url.
@@ -60,14 +62,16 @@ struct PageReply
 
 // One file download: over HTTP or HTTPS (HttpDownloadFile, HttpPostDownloadFile), over FTP
 // (FtpDownloadFile reads url, folder, name, nameType and sameMode), or one attachment of an article
-// (DownloadAttachment reads url, referer, folder, name, nameType and sameMode; the collection rule gives the
-// rest). The defaults are a GET that may replace a file of the same name.
+// (DownloadAttachment reads url, referer, origin, folder, name, nameType and sameMode; the collection rule
+// gives the rest). The defaults are a GET that may replace a file of the same name.
 struct DownloadRequest
 {
     QString url{};
-    // The Referer header. For an attachment also the page the address was found on: empty means the rule's
-    // own configuration.
+    // The Referer header.
     QString referer{};
+    // Where the address came from, as for a page: empty for the rule's own configuration, otherwise the page
+    // it was found on. A local file is copied only from the rule or a local page.
+    QString origin{};
     // The folder the file goes into; it must exist (an attachment's folder is created when missing).
     QString folder{};
     // The proposed name; the download makes it one safe name in folder.

@@ -1,12 +1,368 @@
 #include "engine/net/update.h"
 
-// The updater's command line and its start belong to the update check, which is not built yet; until then the
-// restart after the event loop does nothing.
-void LaunchUpdater(int mode, const QString &updaterFile, const QString &programWord,
-                   const QString &extraArgument)
+#include "engine/data/dbversion.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "engine/net/nethttp.h"
+#include "engine/platform/inifile.h"
+#include "engine/platform/programfolder.h"
+#include "engine/platform/runstate.h"
+#include "engine/platform/updaterargs.h"
+#include "engine/platform/versionmarker.h"
+#include "engine/platform/worklog.h"
+#include "engine/text/signature.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// Upper bounds of what a server may hand over before it is checked; real ones are a few hundred bytes.
+constexpr qint64 MaxDescriptorBytes = 1024 * 1024;
+constexpr qint64 MaxSignatureFileBytes = 4096;
+
+const QString NoServerLine = QStringLiteral("\r\n未设置升级服务器地址（Orvinta.ini [product] updateurl）");
+const QString NotHttpsLine = QStringLiteral("\r\n拒绝非HTTPS升级地址：");
+const QString NoKeyLine =
+    QStringLiteral("\r\n未设置升级签名公钥（Orvinta.ini [product] updatekey），不进行升级");
+const QString NotConnectedLine = QStringLiteral("\r\n未连接到OV升级中心");
+const QString BadSignatureLine = QStringLiteral("\r\n升级信息签名无效");
+const QString UpdaterUnreadableLine = QStringLiteral("\r\n无法正常访问更新程序ovrs");
+const QString UpdaterRefreshedLine = QStringLiteral("\r\n升级程序ovrs已更新");
+const QString UpdaterRefreshFailedLine = QStringLiteral("\r\n升级程序ovrs更新失败，升级未完成");
+const QString InvalidUpdaterLine =
+    QStringLiteral("\r\n警告：ovrs文件无效，无法自动重启，请前往官网下载最新程序");
+
+void logLine(const QString &text, quint32 colour)
 {
-    Q_UNUSED(mode);
-    Q_UNUSED(updaterFile);
-    Q_UNUSED(programWord);
-    Q_UNUSED(extraArgument);
+    AddWorkLog(WorkView::Info, text, colour);
+}
+
+QString iniPath()
+{
+    return DataConfig.inipathname.isEmpty() ? ProgramFolder() + QStringLiteral("Orvinta.ini")
+                                            : DataConfig.inipathname;
+}
+
+// Working is set while the check runs and given back its previous value afterwards, whatever happens: a
+// check inside a running list round must not end that round's Working.
+class WorkingForTheCheck
+{
+public:
+    WorkingForTheCheck() : m_previous(runState().Working) { runState().Working = true; }
+    ~WorkingForTheCheck() { runState().Working = m_previous; }
+    WorkingForTheCheck(const WorkingForTheCheck &) = delete;
+    WorkingForTheCheck &operator=(const WorkingForTheCheck &) = delete;
+
+private:
+    bool m_previous;
+};
+
+// Why the file cannot be started as a program; empty when it can.
+QString startProblem(const QString &program)
+{
+    const QFileInfo info(program);
+    if (!info.exists())
+        return QStringLiteral("升级程序不存在：") + program;
+    if (!info.isFile())
+        return QStringLiteral("升级程序不是普通文件：") + program;
+    if (!info.isExecutable())
+        return QStringLiteral("升级程序不可执行：") + program;
+    return {};
+}
+
+// The main program's arguments as the updater gets them: its absolute path first, never a relative
+// argv[0] that would mean nothing in the updater's working folder.
+QStringList mainProgramArguments()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    const QString self = QCoreApplication::applicationFilePath();
+    if (arguments.isEmpty())
+        arguments.append(self);
+    else
+        arguments[0] = self;
+    return arguments;
+}
+
+bool syncToDisk(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Downloads go into a private folder inside the program folder: nothing the server sends lands under a
+// name the program uses before it has been checked, and the finished updater is renamed over the old one
+// on the same file system. The folder and whatever is left in it go when the object goes.
+class UpdateDownloads
+{
+public:
+    UpdateDownloads() : m_dir(ProgramFolder() + QStringLiteral(".ovrs-update-XXXXXX")) {}
+
+    // The file's bytes; nullopt when every attempt failed, the answer was an error status, or the file is
+    // larger than maxBytes.
+    std::optional<QByteArray> fetch(const QString &url, const QString &name, qint64 maxBytes)
+    {
+        if (!download(url, name))
+            return std::nullopt;
+        QFile file(path(name));
+        if (file.size() > maxBytes || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+
+    // The same, NetAttempts + 1 times at most, as pages are fetched; a stop ends the attempts (each one
+    // begins by taking a stop request).
+    std::optional<QByteArray> fetchWithRetry(const QString &url, const QString &name, qint64 maxBytes)
+    {
+        runState().StopRequested = false;
+        for (int attempt = 0; attempt <= runState().NetAttempts; ++attempt) {
+            if (std::optional<QByteArray> bytes = fetch(url, name, maxBytes))
+                return bytes;
+        }
+        return std::nullopt;
+    }
+
+    bool download(const QString &url, const QString &name)
+    {
+        if (!m_dir.isValid())
+            return false;
+        DownloadReply reply;
+        const DownloadRequest request{.url = url,
+                                      .folder = m_dir.path(),
+                                      .name = name,
+                                      .sameMode = 2,
+                                      .urlEncode = true,
+                                      .allowCaching = false};
+        return HttpDownloadFile(request, reply) == HttpDownloadDone && reply.name == name;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The signed descriptor's keys; nullopt after a logged refusal.
+std::optional<UpdateDescriptor> fetchDescriptor(UpdateDownloads &downloads, const QString &address,
+                                                const QByteArray &key)
+{
+    const std::optional<QByteArray> bytes =
+        downloads.fetchWithRetry(address, QStringLiteral("update.inf"), MaxDescriptorBytes);
+    if (!bytes) {
+        logLine(NotConnectedLine, LogColour::Green);
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> signature = downloads.fetchWithRetry(
+        DetachedSignatureUrl(address), QStringLiteral("update.inf.sig"), MaxSignatureFileBytes);
+    if (!signature || !VerifySignedFile(key, *bytes, *signature)) {
+        logLine(BadSignatureLine, LogColour::Green);
+        return std::nullopt;
+    }
+    UpdateDescriptor descriptor = ParseUpdateDescriptor(QString::fromUtf8(*bytes));
+    if (!descriptor.complete()) {
+        logLine(NotConnectedLine, LogColour::Green);
+        return std::nullopt;
+    }
+    return descriptor;
+}
+
+// The new updater, downloaded and checked (size, signature) in the private folder, made executable and
+// flushed, then renamed over the old one in one step; on any failure the old one stays as it was.
+bool replaceUpdater(UpdateDownloads &downloads, const UpdateDescriptor &descriptor, const QByteArray &key,
+                    const QString &target)
+{
+    const QString name = UpdaterFileName;
+    if (!downloads.download(descriptor.updaterUrl, name))
+        return false;
+    const QString received = downloads.path(name);
+    if (QFileInfo(received).size() != descriptor.updaterSize)
+        return false;
+    const std::optional<QByteArray> signature = downloads.fetch(
+        DetachedSignatureUrl(descriptor.updaterUrl), name + QStringLiteral(".sig"), MaxSignatureFileBytes);
+    QFile file(received);
+    if (!signature || !file.open(QIODevice::ReadOnly) || !VerifySignedFile(key, file.readAll(), *signature))
+        return false;
+    file.close();
+    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (!QFile::setPermissions(received, executable) || !syncToDisk(received, O_RDONLY))
+        return false;
+    if (std::rename(QFile::encodeName(received).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    syncToDisk(ProgramFolder(), O_RDONLY | O_DIRECTORY); // the rename itself on disk; best effort
+    return true;
+}
+
+// Steps 6 and 7 of the check: the product version raised from Orvinta.ini, then ovrs started when the
+// server offers a newer product.
+void startUpdaterWhenNewer(int mode, const QString &extraArgument, const QString &programWord,
+                           const UpdateDescriptor &descriptor)
+{
+    const int iniVersion = IniFile(iniPath()).readInteger(OvIni::Product, OvIni::ProductVer, 0);
+    if (runState().ProductVersion < iniVersion) {
+        runState().ProductVersion = iniVersion;
+        if (DM) {
+            QSqlQuery update(DM->FConnbase());
+            update.prepare(QStringLiteral("update base set productver=:ver"));
+            update.bindValue(QStringLiteral(":ver"), iniVersion);
+            update.exec(); // a failed store changes nothing of the check
+        }
+    }
+    if (CompareVersion(descriptor.productVer, QString::number(runState().ProductVersion)) <= 0)
+        return;
+    QString failure;
+    if (!LaunchUpdater(mode, UpdaterFileName, programWord, extraArgument, &failure))
+        logLine(QStringLiteral("警告：") + failure, LogColour::Red);
+}
+
+QString descriptorValue(const QString &text, const QString &key)
+{
+    const QString opening = u'#' + key + u'=';
+    const qsizetype start = text.indexOf(opening);
+    if (start < 0)
+        return {};
+    const qsizetype valueStart = start + opening.size();
+    const qsizetype end = text.indexOf(u'#', valueStart);
+    if (end < 0)
+        return {};
+    return text.mid(valueStart, end - valueStart).trimmed();
+}
+
+} // namespace
+
+UpdateDescriptor ParseUpdateDescriptor(const QString &text)
+{
+    UpdateDescriptor descriptor{.productVer = descriptorValue(text, QStringLiteral("product_ver")),
+                                .updaterVer = descriptorValue(text, QStringLiteral("updater_ver")),
+                                .updaterUrl = descriptorValue(text, QStringLiteral("updater_url"))};
+    QString size = descriptorValue(text, QStringLiteral("updater_size"));
+    size.remove(u',');
+    bool ok = false;
+    const qint64 bytes = size.toLongLong(&ok);
+    if (ok && bytes >= 0)
+        descriptor.updaterSize = bytes;
+    return descriptor;
+}
+
+bool CheckForUpdate(int mode, const QString &extraArgument, const QString &programWord)
+{
+    WorkingForTheCheck working;
+    if (programWord.isEmpty())
+        return false;
+
+    // Three refusals before any traffic: no server, a server that is not https://, no key to check with.
+    const IniFile ini(iniPath());
+    const QString base = ini.readString(OvIni::Product, OvIni::ProductUpdateUrl).trimmed();
+    if (base.isEmpty()) {
+        logLine(NoServerLine, LogColour::Green);
+        return false;
+    }
+    const QString address = base + QStringLiteral("/update/") + programWord + QStringLiteral("update.inf");
+    if (!IsHttpsAddress(address)) {
+        logLine(NotHttpsLine + address, LogColour::Green);
+        return false;
+    }
+    const QByteArray key = DecodeUpdateKey(ini.readString(OvIni::Product, OvIni::ProductUpdateKey));
+    if (key.isEmpty()) {
+        logLine(NoKeyLine, LogColour::Green);
+        return false;
+    }
+
+    UpdateDownloads downloads;
+    const std::optional<UpdateDescriptor> descriptor = fetchDescriptor(downloads, address, key);
+    if (!descriptor)
+        return false;
+
+    const QString updater = ProgramFolder() + UpdaterFileName;
+    const QFileInfo local(updater);
+    if (!local.isFile()) {
+        logLine(UpdaterUnreadableLine, LogColour::Green);
+        return false;
+    }
+    const QString localVersion = GetFileVersionText(updater);
+    if (CompareVersion(descriptor->updaterVer, localVersion) > 0 || descriptor->updaterSize != local.size()) {
+        if (!IsHttpsAddress(descriptor->updaterUrl)) {
+            logLine(NotHttpsLine + descriptor->updaterUrl, LogColour::Green);
+            return false;
+        }
+        if (!replaceUpdater(downloads, *descriptor, key, updater)) {
+            logLine(UpdaterRefreshFailedLine, LogColour::Green);
+            return false;
+        }
+        logLine(UpdaterRefreshedLine, LogColour::Blue);
+    }
+
+    try {
+        startUpdaterWhenNewer(mode, extraArgument, programWord, *descriptor);
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("警告：") + QString::fromUtf8(error.what()), LogColour::Red);
+    }
+    return true;
+}
+
+bool LaunchUpdater(int mode, const QString &updaterFile, const QString &programWord,
+                   const QString &extraArgument, QString *failure)
+{
+    const QString program = ProgramFolder() + updaterFile;
+    QString problem = startProblem(program);
+    if (problem.isEmpty()) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(UpdaterArguments({.mode = mode,
+                                               .processId = QCoreApplication::applicationPid(),
+                                               .mainArguments = mainProgramArguments(),
+                                               .programWord = programWord,
+                                               .extraArgument = extraArgument}));
+        process.setWorkingDirectory(ProgramFolder());
+        if (!process.startDetached())
+            problem = QStringLiteral("无法启动升级程序：") + program + QStringLiteral("（") +
+                      process.errorString() + QStringLiteral("）");
+    }
+    if (failure)
+        *failure = problem;
+    return problem.isEmpty();
+}
+
+bool RequestRestart()
+{
+    try {
+        const QString updater = ProgramFolder() + UpdaterFileName;
+        if (GetFileVersionText(updater).isEmpty() || !startProblem(updater).isEmpty()) {
+            logLine(InvalidUpdaterLine, LogColour::Purple);
+            runState().RestartRequested = false;
+            return false;
+        }
+        if (runState().AutoMode)
+            runState().RestartExtraArgs = QStringLiteral("/auto");
+        runState().RestartRequested = true;
+        return true;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("错误：") + QString::fromUtf8(error.what()), LogColour::Red);
+        return false;
+    }
+}
+
+void RestartThroughUpdater()
+{
+    if (!runState().RestartRequested)
+        return;
+    QString failure;
+    if (!LaunchUpdater(0, UpdaterFileName, OvIni::ProgramWord, runState().RestartExtraArgs, &failure)) {
+        std::fprintf(stderr, "OV3base: %s\n", failure.toUtf8().constData());
+        std::fflush(stderr);
+    }
 }

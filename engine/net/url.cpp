@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
+
 QString FtpAnonymousPassword = QStringLiteral("anonymous@example.invalid");
 
 namespace {
@@ -127,20 +129,79 @@ bool IsDriveLetterPath(const QString &path)
            path[1] == QLatin1Char(':') && (path[2] == QLatin1Char('/') || path[2] == QLatin1Char('\\'));
 }
 
+namespace {
+
+// One spelling of an address judged by the definition of a local address.
+bool isLocalSpelling(const QString &text)
+{
+    if (startsWithNoCase(text, QLatin1StringView("file:")) || IsDriveLetterPath(text))
+        return true;
+    if (text.startsWith(QLatin1String("\\\\"))) // UNC: \\host\share
+        return true;
+    return text.startsWith(QLatin1Char('/')) && !text.startsWith(QLatin1String("//"));
+}
+
+bool isControlChar(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+} // namespace
+
 bool IsLocalAddress(const QString &address)
 {
-    return IsDriveLetterPath(address) || startsWithNoCase(address, QLatin1StringView("file://"));
+    return isLocalSpelling(TrimAll(address)) || isLocalSpelling(NormalizeUrl(address));
 }
 
-bool IsLocalPage(const QString &pageUrl)
+bool LocalAddressAllowed(const QString &origin, const QString &address)
+{
+    return TrimAll(origin).isEmpty() || !IsLocalAddress(address) || IsLocalAddress(origin);
+}
+
+QString CleanPageAddress(const QString &pageUrl)
 {
     const QString url = TrimAll(pageUrl);
-    return IsLocalAddress(url) || (url.startsWith(QLatin1Char('/')) && !url.startsWith(QLatin1String("//")));
+    return std::any_of(url.cbegin(), url.cend(), isControlChar) ? QString() : url;
 }
 
-bool LocalAddressAllowed(const QString &pageUrl, const QString &address)
+namespace {
+
+// Where the user information of an address ends (the index of its "@"), read as ParseFtpUrl reads it:
+// in the part before the first "/", the last "@". -1 when there is none. rest is the address after its
+// "scheme://".
+qsizetype userInfoEnd(QStringView rest)
 {
-    return !IsLocalAddress(TrimAll(address)) || IsLocalPage(pageUrl);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    return rest.left(slash < 0 ? rest.size() : slash).lastIndexOf(QLatin1Char('@'));
+}
+
+} // namespace
+
+QString MaskUrlPassword(const QString &url)
+{
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    const QStringView rest = QStringView(url).mid(start);
+    qsizetype at = userInfoEnd(rest);
+    if (at < 0) {
+        // A password holding a bare "/" hides the "@" from that reading: "user:pa/ss@host/x". The text
+        // after the first ":" is masked up to the first "@" when it is not a port ("host:8080/a@b").
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const qsizetype firstAt = rest.indexOf(QLatin1Char('@'));
+        if (colon < 0 || slash < colon || firstAt < slash)
+            return url;
+        const QStringView beforeSlash = rest.mid(colon + 1, slash - colon - 1);
+        const bool port = !beforeSlash.isEmpty() && std::all_of(beforeSlash.begin(), beforeSlash.end(),
+                                                                [](QChar c) { return c.isDigit(); });
+        if (port)
+            return url;
+        at = firstAt;
+    }
+    const qsizetype colon = rest.left(at).indexOf(QLatin1Char(':'));
+    if (colon < 0 || colon + 1 == at)
+        return url;
+    return url.left(start + colon + 1) + QStringLiteral("***") + url.mid(start + at);
 }
 
 FtpUrlParts ParseFtpUrl(const QString &url)
@@ -156,8 +217,7 @@ FtpUrlParts ParseFtpUrl(const QString &url)
     }
     // User information belongs to the part before the first "/": an "@" in the path is no login. The host
     // cannot hold an "@", so the last one ends the user information.
-    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-    const qsizetype at = rest.left(slash < 0 ? rest.size() : slash).lastIndexOf(QLatin1Char('@'));
+    const qsizetype at = userInfoEnd(rest);
     if (at >= 0) {
         const QString userInfo = rest.left(at);
         const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
@@ -280,7 +340,7 @@ QString UrlRoot(const QString &url)
     if (startsWithNoCase(tidied, QLatin1StringView("file:///")))
         return tidied.left(7);
     // The root is the first scheme with its host; the host ends where its path, query or fragment begins.
-    const QString full = withDefaultScheme(url);
+    const QString full = withDefaultScheme(TrimAll(url));
     qsizetype from = 0;
     while (true) {
         const qsizetype sep = full.indexOf(QLatin1String("://"), from);
@@ -300,7 +360,7 @@ QString UrlRoot(const QString &url)
 QString UrlDir(const QString &url)
 {
     const QString tidied = NormalizeUrl(url);
-    const QString text = IsDriveLetterPath(tidied) ? tidied : withDefaultScheme(url);
+    const QString text = IsDriveLetterPath(tidied) ? tidied : withDefaultScheme(TrimAll(url));
     // The folder ends at the last "/" of the path, never inside the query or fragment; a bare host is its
     // own folder.
     qsizetype pathEnd = text.size();

@@ -5,10 +5,11 @@
 // URLs, local paths and file names taken apart and put together. Pure functions: unusable input gives an
 // empty result or the input unchanged, never an error.
 //
-// Local addresses: a page or file on this machine is named by a "file://" URL, or (in rules written on
-// Windows) by a drive letter followed by ":" and a slash or backslash. A link such as "/x.jpg" cut from a web
-// page is root-relative, never a file here. A local address found on a page is used only when that page was
-// itself local.
+// Local addresses: a page or file on this machine. One definition serves every check (IsLocalAddress): a
+// "file:" URL in any case, a drive path ("c:/", "c:\"), a UNC path ("\\host\share") or an absolute path
+// ("/x"), also with blanks before it. A local address is read only when it comes from the rule's own
+// configuration or from a page that was itself local (LocalAddressAllowed). Links are resolved first:
+// "/x.jpg" on a web page is root-relative and "//host/x" a network address, so neither is ever a file here.
 
 // The parts of an FTP URL. Defaults: scheme "ftp", user "anonymous", password FtpAnonymousPassword, port
 // "21", directory "/".
@@ -66,9 +67,17 @@ bool IsFtpAddress(const QString &url);
 bool IsAbsoluteUrl(const QString &url);
 // A drive letter, ":" and a slash or backslash (a path written on Windows).
 bool IsDriveLetterPath(const QString &path);
-// A "file://" URL or a drive-letter path.
+// A local address by the one definition above, judged both as written and as the address is read
+// (NormalizeUrl), so that no spelling is local to one check and a web address to another.
 bool IsLocalAddress(const QString &address);
-// A page read from this machine: a local address or an absolute path from the rule's own configuration.
-bool IsLocalPage(const QString &pageUrl);
-// Whether an address found on the page may be fetched: a local one only from a local page.
-bool LocalAddressAllowed(const QString &pageUrl, const QString &address);
+// Whether an address may be read. origin says where it came from: empty for the rule's own configuration,
+// otherwise the address of the page it was found on. A local address is allowed only from the rule or from a
+// local page.
+bool LocalAddressAllowed(const QString &origin, const QString &address);
+// A page address fit to resolve links against: trimmed, and empty when control characters (CR, LF, TAB) stay
+// inside it, so that no base is made from a broken or forged address.
+QString CleanPageAddress(const QString &pageUrl);
+
+// An address with the password of its user information replaced by "***", for log lines. The user
+// information is read as ParseFtpUrl reads it, so a password holding "#", "?", "@" or "/" is masked whole.
+QString MaskUrlPassword(const QString &url);

@@ -12,13 +12,22 @@
 namespace {
 
 // The page address the links are resolved against: an absolute path from the rule's own configuration is
-// read as the file URL it names.
+// read as the file URL it names. An address with control characters inside gives no base at all.
 QString resolutionBase(const QString &pageUrl)
 {
-    const QString url = TrimAll(pageUrl);
+    const QString url = CleanPageAddress(pageUrl);
     if (url.startsWith(QLatin1Char('/')) && !url.startsWith(QLatin1String("//")))
         return QStringLiteral("file://") + url;
     return url;
+}
+
+// The list separator inside one link is percent-encoded, so that a link never becomes two entries when the
+// joined list is split again ("x#-0-#/etc/passwd" stays one address).
+const QString Separator = QStringLiteral("#-0-#");
+
+QString withSeparatorEncoded(QString link)
+{
+    return link.replace(Separator, QStringLiteral("%23-0-%23"));
 }
 
 QStringList exceptionLines(const QString &exceptions)
@@ -58,15 +67,26 @@ enum class LinkKind
     Refuse
 };
 
+// Links that name a file here ("file:", drive and UNC paths) cannot be resolved; "/x" and "//host/x" are
+// resolved against the page like any relative link. What the resolution gives is judged again, so a local
+// address never comes out of a web page.
 LinkKind classifyLink(bool localPage, const QString &link, const QStringList &exceptions)
 {
     if (link.isEmpty())
         return LinkKind::Keep;
-    if (IsLocalAddress(link))
+    const bool rooted = NormalizeUrl(link).startsWith(QLatin1Char('/')); // also "\/x" and "\\host"
+    if (!rooted && IsLocalAddress(link))
         return localPage ? LinkKind::Keep : LinkKind::Refuse;
     if (IsAbsoluteUrl(link) || holdsException(link, exceptions))
         return LinkKind::Keep;
     return LinkKind::Resolve;
+}
+
+// The resolved link, or empty when it came out local on a page that is not.
+QString resolvedLink(bool localPage, const QString &base, const QString &link)
+{
+    const QString resolved = absoluteLink(base, link);
+    return !localPage && IsLocalAddress(resolved) ? QString() : resolved;
 }
 
 } // namespace
@@ -76,24 +96,27 @@ bool ResolveUrl(const QString &pageUrl, const QString &exceptions, QString &link
     const QString base = resolutionBase(pageUrl);
     if (base.isEmpty() || TrimAll(links).isEmpty() || UrlRoot(base).isEmpty())
         return false;
-    const bool localPage = IsLocalPage(pageUrl);
+    const bool localPage = IsLocalAddress(base);
     const QStringList exceptionList = exceptionLines(exceptions);
     QStringList result;
     for (const QString &rawLine : SplitLines(links)) {
         const QString line = TrimAll(rawLine);
+        QString link;
         switch (classifyLink(localPage, line, exceptionList)) {
         case LinkKind::Keep:
-            result.append(line);
+            link = line;
             break;
         case LinkKind::Resolve:
-            result.append(absoluteLink(base, line));
+            link = resolvedLink(localPage, base, line);
+            if (link.isEmpty())
+                continue;
             break;
         case LinkKind::Refuse:
-            break;
+            continue;
         }
+        result.append(withSeparatorEncoded(link));
     }
-    links =
-        TrimAll(result.join(QLatin1String("\r\n"))).replace(QLatin1String("\r\n"), QLatin1String("#-0-#"));
+    links = TrimAll(result.join(QLatin1String("\r\n"))).replace(QLatin1String("\r\n"), Separator);
     return true;
 }
 
@@ -108,7 +131,7 @@ bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const QString &u
                                RegexPattern::IgnoreCase);
     if (!pattern.isValid())
         return false;
-    const bool localPage = IsLocalPage(pageUrl);
+    const bool localPage = IsLocalAddress(base);
     const QStringList exceptionList = exceptionLines(exceptions);
 
     // One pass over the page: each attribute is rewritten where it stands.
@@ -122,16 +145,15 @@ bool ResolveUrlArray(const QString &pageUrl, QString &pageText, const QString &u
         const QString raw = match.captured(1);
         QString value = TrimAll(raw);
         LinkKind kind = classifyLink(localPage, value, exceptionList);
-        if (kind == LinkKind::Keep)
+        if (kind == LinkKind::Keep && !value.contains(Separator))
             continue;
         if (kind == LinkKind::Resolve) {
             value = NormalizeUrl(value);
             kind = classifyLink(localPage, value, exceptionList);
             if (kind == LinkKind::Resolve)
-                value = absoluteLink(base, value);
+                value = resolvedLink(localPage, base, value);
         }
-        if (kind == LinkKind::Refuse)
-            value.clear();
+        value = kind == LinkKind::Refuse ? QString() : withSeparatorEncoded(value);
         QString rewritten = match.captured();
         const qsizetype at = match.capturedStart(1) - match.capturedStart();
         rewritten.replace(at, raw.size(), value);

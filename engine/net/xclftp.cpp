@@ -156,9 +156,11 @@ namespace {
 
 // Receives the remote file into the transfer file, resuming it when it holds a shorter part, and moves it
 // into place when complete.
-bool receiveIntoPlace(TXclftp &client, const QString &remoteFile, qint64 remoteSize, const QString &localPath)
+bool receiveIntoPlace(TXclftp &client, const QString &remoteFile, qint64 remoteSize, const QString &folder,
+                      const QString &localName)
 {
-    const QString transferPath = localPath + QStringLiteral("._tmp");
+    const QString localPath = folder + localName;
+    const QString transferPath = folder + TransferFileName(localName);
     const qint64 have = QFileInfo(transferPath).size();
     const qint64 restartAt =
         QFileInfo::exists(transferPath) && remoteSize > 0 && have < remoteSize ? have : 0;
@@ -204,7 +206,8 @@ int FtpDownloadFile(const DownloadRequest &request, DownloadReply &reply)
         const QString target = FolderWithSlash(request.folder);
         const QString remoteFile = parts.fileName;
         const QString proposed = SafeFileComponent(request.name, QStringLiteral("download"));
-        QString localName = SafeFileComponent(NameForMode(proposed, remoteFile, request.nameType), proposed);
+        QString localName =
+            FinalFileName(SafeFileComponent(NameForMode(proposed, remoteFile, request.nameType), proposed));
         // A server that does not tell sizes still serves files; only the skip mode's comparison needs one.
         bool sizeOk = false;
         const qint64 remoteSize = client.FileSize(remoteFile, &sizeOk);
@@ -219,10 +222,10 @@ int FtpDownloadFile(const DownloadRequest &request, DownloadReply &reply)
                 if (sameMode == 1 && QFileInfo(target + localName).size() == remoteSize)
                     result = FtpDownloadSameFilePresent;
                 else if (sameMode == 0)
-                    localName = FreeFileName(target, proposed, PathFileExt(remoteFile));
+                    localName = FinalFileName(FreeFileName(target, proposed, PathFileExt(remoteFile)));
             }
             if (result == FtpDownloadDone &&
-                !receiveIntoPlace(client, remoteFile, remoteSize, target + localName))
+                !receiveIntoPlace(client, remoteFile, remoteSize, target, localName))
                 result = FtpDownloadFailed;
         }
         if (result != FtpDownloadFailed)

@@ -18,14 +18,24 @@ void AbortHttp()
 
 namespace {
 
-QString hostOf(const QString &url)
+bool cookieMatches(const HttpCookieManager::Cookie &cookie, const QString &host)
 {
-    return QUrl(url).host().toLower();
+    return cookie.hostOnly ? !host.isEmpty() && host == cookie.domain : HostWithinDomain(host, cookie.domain);
 }
 
-bool domainMatches(const QString &host, const QString &domain)
+// The domain a Set-Cookie's Domain attribute may give: within the registrable domain of the host that set
+// it and no public suffix. Empty when the attribute cannot widen the cookie (it then stays host-only).
+QString acceptedCookieDomain(const QString &host, QString domain)
 {
-    return domain.isEmpty() || host == domain || host.endsWith(QLatin1Char('.') + domain);
+    domain = domain.trimmed().toLower();
+    while (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    if (domain.endsWith(QLatin1Char('.')))
+        domain.chop(1);
+    if (domain.isEmpty() || IsIpAddress(host) || IsPublicSuffix(domain) || !HostWithinDomain(host, domain) ||
+        !HostWithinDomain(domain, RegistrableDomain(host)))
+        return {};
+    return domain;
 }
 
 bool startsWithNoCase(const QString &text, const char *prefix)
@@ -55,7 +65,8 @@ QString HttpHeaderValue(const QString &headers, const QString &name)
 
 void HttpCookieManager::add(const QString &name, const QString &value, const QString &url)
 {
-    m_cookies.append({name, value, hostOf(url)});
+    // A cookie of the text goes to the host it was given for and the names under it.
+    m_cookies.append({name, value, UrlHost(url), false});
 }
 
 void HttpCookieManager::takeSetCookie(const QByteArray &headerValue, const QString &url)
@@ -65,8 +76,11 @@ void HttpCookieManager::takeSetCookie(const QByteArray &headerValue, const QStri
     const int eq = pair.indexOf('=');
     if (eq <= 0)
         return;
+    const QString host = UrlHost(url);
+    if (host.isEmpty())
+        return; // a cookie of no readable host would belong nowhere
     Cookie cookie{QString::fromUtf8(pair.left(eq).trimmed()), QString::fromUtf8(pair.mid(eq + 1).trimmed()),
-                  hostOf(url)};
+                  host, true};
     bool expired = false;
     for (int i = 1; i < parts.size(); ++i) {
         const QByteArray attribute = parts[i].trimmed();
@@ -79,12 +93,11 @@ void HttpCookieManager::takeSetCookie(const QByteArray &headerValue, const QStri
         } else if (key == "expires") {
             const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
             expired = expired || (when.isValid() && when < QDateTime::currentDateTimeUtc());
-        } else if (key == "domain" && !value.isEmpty()) {
-            const QString domain =
-                QString::fromLatin1(value).toLower().remove(0, value.startsWith('.') ? 1 : 0);
-            // A server may widen a cookie to its own parent domain, never to another site.
-            if (domainMatches(cookie.domain, domain))
-                cookie.domain = domain;
+        } else if (key == "domain") {
+            // A server may widen a cookie within its own site, never to a public suffix or another site.
+            const QString domain = acceptedCookieDomain(host, QString::fromUtf8(value));
+            cookie.domain = domain.isEmpty() ? host : domain;
+            cookie.hostOnly = domain.isEmpty();
         }
     }
     for (qsizetype i = m_cookies.size() - 1; i >= 0; --i) {
@@ -102,10 +115,10 @@ void HttpCookieManager::takeSetCookie(const QByteArray &headerValue, const QStri
 
 QByteArray HttpCookieManager::headerFor(const QString &url) const
 {
-    const QString host = hostOf(url);
+    const QString host = UrlHost(url);
     QStringList pairs;
     for (const Cookie &cookie : m_cookies) {
-        if (!cookie.name.isEmpty() && domainMatches(host, cookie.domain))
+        if (!cookie.name.isEmpty() && cookieMatches(cookie, host))
             pairs << cookie.name + QLatin1Char('=') + cookie.value;
     }
     return pairs.join(QStringLiteral("; ")).toUtf8();
@@ -157,6 +170,7 @@ TXclhttp::TXclhttp()
 {
     m_transfer.shouldStop = [] { return runState().StopRequested || runState().TimedOut; };
     m_transfer.onProgress = [this](qint64 dn, qint64 dt, qint64 un, qint64 ut) { progress(dn, dt, un, ut); };
+    m_transfer.onActivity = [] { runState().IdleSeconds = 0; };
     curl_easy_setopt(m_transfer.easy(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_FOLLOWLOCATION, 0L);
     // Only HTTP: an sftp:// or ftp:// link must not reach a server through this client, which checks no
@@ -229,14 +243,17 @@ QList<QByteArray> TXclhttp::requestHeaders(const QString &url, bool isPost) cons
         lines << "Accept-Encoding: identity";
     if (isPost)
         lines << "Content-Type: application/x-www-form-urlencoded";
-    if (CookieManager) {
+    if (m_downgraded) {
+        // A redirect from https to http: the cookies would cross the network in the clear.
+    } else if (CookieManager) {
         const QByteArray cookies = CookieManager->headerFor(url);
         if (!cookies.isEmpty())
             lines << "Cookie: " + cookies;
     } else if (SendCookieLine) {
         // The line is sent even when empty (libcurl sends "Name;" as an empty header), but only to the
         // host the cookies belong to.
-        if (CookieHost.isEmpty() || hostOf(url) == CookieHost.toLower())
+        const QString host = UrlHost(url);
+        if (!host.isEmpty() && host == CookieHost.toLower())
             lines << (CookieLine.isEmpty() ? QByteArray("Cookie;") : "Cookie: " + CookieLine.toUtf8());
     }
     return lines;
@@ -261,7 +278,7 @@ void TXclhttp::configureHop(const QString &url, const QByteArray &method, const 
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, AllowCompression ? "" : nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, AllowCompression ? 1L : 0L);
     // The system's proxy is passed by for the hosts its no_proxy list names.
-    const bool bypass = m_proxyFromSystem && ProxyBypassed(hostOf(url));
+    const bool bypass = m_proxyFromSystem && ProxyBypassed(UrlHost(url));
     curl_easy_setopt(easy, CURLOPT_PROXY, bypass ? "" : m_proxy.toUtf8().constData());
     // The settings' proxy serves every host; the environment's no_proxy was applied above for its own proxy.
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
@@ -278,12 +295,20 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
 {
     ErrorText.clear();
     StatusCode = 0;
+    TooSlow = false;
+    m_transfer.setDeadline(TotalLimitMs > 0 ? QDeadlineTimer(TotalLimitMs)
+                                            : QDeadlineTimer(QDeadlineTimer::Forever));
     m_transfer.onData = [this, &sink](const char *data, size_t size) {
         return m_isRedirect || !sink || sink(data, size);
     };
+    m_downgraded = false;
+    bool tlsBefore = false;
     for (int hop = 0; hop <= MaxRedirects; ++hop) {
         if (ForceTls && startsWithNoCase(url, "http://"))
             url = QStringLiteral("https://") + url.mid(7);
+        const bool tls = startsWithNoCase(url, "https://");
+        m_downgraded = m_downgraded || (tlsBefore && !tls);
+        tlsBefore = tls;
         Url = url;
         m_block.clear();
         m_isRedirect = m_finalSeen = false;
@@ -299,6 +324,7 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
         BodyBytesOnWire = onWire;
         if (result != CURLE_OK) {
             ErrorText = m_transfer.errorText();
+            TooSlow = m_transfer.wasTooSlow();
             if (m_transfer.wasAborted() && (runState().TimedOut || runState().StopRequested)) {
                 NetProgress(0);
                 NetStatusText(QStringLiteral("停止接收数据"));
@@ -435,7 +461,8 @@ void TXclhttp::progress(qint64 downNow, qint64 downTotal, qint64 upNow, qint64 u
         NetStatusText(QStringLiteral("停止接收数据"));
         return;
     }
-    runState().IdleSeconds = 0;
+    // The idle count starts again only when the transfer counts as active (onActivity), so a trickle does
+    // not keep the watchdog away.
     if (received)
         NetProgressAdvance(downNow, downTotal);
     else

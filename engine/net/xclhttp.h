@@ -9,7 +9,8 @@
 #include <memory>
 
 // The cookies of one page request, in the order they were added. Each cookie belongs to the host it was
-// added for (or the domain a server gave it) and is sent only there.
+// added for (or the domain a server gave it) and is sent only there; a cookie whose host could not be read
+// is kept for the cookie text but sent nowhere.
 class HttpCookieManager
 {
 public:
@@ -17,13 +18,16 @@ public:
     {
         QString name;
         QString value;
-        QString domain; // lower-case host or domain; empty matches every host
+        QString domain;        // lower-case host or domain; empty: sent nowhere
+        bool hostOnly = false; // only to that host, not to the names under it
     };
 
     void clear() { m_cookies.clear(); }
     void add(const QString &name, const QString &value, const QString &url);
     // Takes one Set-Cookie header value of an answer from url: replaces a cookie of that name in place,
-    // appends a new one, or removes it when the server expires it.
+    // appends a new one, or removes it when the server expires it. A Domain attribute widens the cookie only
+    // within the registrable domain of the answering host; an empty one, ".", a public suffix or a wider or
+    // foreign domain leaves the cookie host-only.
     void takeSetCookie(const QByteArray &headerValue, const QString &url);
     // The value of a Cookie header for url ("a=1; b=2"), empty when no cookie matches.
     QByteArray headerFor(const QString &url) const;
@@ -65,11 +69,14 @@ public:
     QString Referer;
     QString AcceptLanguage;
     int MaxRedirects = 100;
+    // The read time-out: connecting, and how long the transfer may stay idle (see CurlTransfer).
     int TimeoutMs = 60000;
+    // The whole request with its redirects must end within this (0: no limit; pages set one).
+    int TotalLimitMs = 0;
     // Page requests: the cookie manager (sent to its hosts) and whether answers may change it.
     HttpCookieManager *CookieManager = nullptr;
     bool UseCookies = false;
-    // Downloads: one "Cookie:" line, sent only to CookieHost (empty: to every host).
+    // Downloads: one "Cookie:" line, sent only to CookieHost (as UrlHost reads it; empty: to no host).
     bool SendCookieLine = false;
     QString CookieLine;
     QString CookieHost;
@@ -92,6 +99,8 @@ public:
     QString Location;           // the Location header of the last answer
     qint64 BodyBytesOnWire = 0; // body bytes of the last answer as they arrived, before any decoding
     QString ErrorText;
+    // The request failed because the answer stayed idle, trickled below the floor or passed TotalLimitMs.
+    bool TooSlow = false;
 
     // Called with the headers of the final answer of a download (Filename not empty), after the file name
     // rules ran; returning false cancels the transfer.
@@ -115,6 +124,7 @@ private:
     QByteArray m_block;        // header lines of the answer being received
     bool m_isRedirect = false; // the answer of this hop is a redirect: its body is dropped
     bool m_finalSeen = false;
+    bool m_downgraded = false; // a redirect went from https to http: no cookies go along any more
     qint64 m_lastDown = -1;
     qint64 m_lastUp = -1;
 };

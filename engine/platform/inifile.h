@@ -70,6 +70,9 @@ inline const QString Product = QStringLiteral("product");
 inline const QString ProductType = QStringLiteral("type");         // the program word "ov3base"
 inline const QString ProductSoftName = QStringLiteral("softname"); // file name of the main program
 inline const QString ProductVer = QStringLiteral("ver");           // product version number
+inline const QString ProductSite = QStringLiteral("site"); // the product web site (help items, about box)
+inline const QString ProductUpdateUrl = QStringLiteral("updateurl"); // the update server, https:// only
+inline const QString ProductUpdateKey = QStringLiteral("updatekey"); // Base64 Ed25519 key signing updates
 
 inline const QString Show = QStringLiteral("show");
 inline const QString ShowTop = QStringLiteral("Top");

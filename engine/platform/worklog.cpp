@@ -1,6 +1,9 @@
 #include "engine/platform/worklog.h"
 
 #include "engine/platform/services.h"
+#include "engine/text/codepage.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -11,29 +14,82 @@ bool PlanLogHasWarning = false;
 bool PlanLogHasError = false;
 
 namespace {
-QStringList &logSecrets()
+
+// One registered secret: its plain text, and a pattern that also finds it percent-encoded (UTF-8 or GBK
+// bytes, either case of hexadecimal digits, each character encoded or not) or form-encoded ("+" for a blank),
+// as URLs, queries and form bodies carry it.
+struct LogSecret
 {
-    static QStringList secrets;
+    QString plain;
+    QRegularExpression spelled;
+};
+
+QList<LogSecret> &logSecrets()
+{
+    static QList<LogSecret> secrets;
     return secrets;
+}
+
+QString hexEscapes(const QByteArray &bytes)
+{
+    QString pattern;
+    for (const char byte : bytes) {
+        pattern += QLatin1Char('%');
+        for (const QChar digit : QString::asprintf("%02X", uint(uchar(byte)))) {
+            if (digit.isLetter())
+                pattern += QLatin1Char('[') + digit + digit.toLower() + QLatin1Char(']');
+            else
+                pattern += digit;
+        }
+    }
+    return pattern;
+}
+
+QRegularExpression spellingsOf(const QString &secret)
+{
+    QString pattern;
+    for (qsizetype i = 0; i < secret.size(); ++i) {
+        const qsizetype length = secret.at(i).isHighSurrogate() && i + 1 < secret.size() ? 2 : 1;
+        const QString character = secret.mid(i, length);
+        i += length - 1;
+        QStringList forms{QRegularExpression::escape(character), hexEscapes(character.toUtf8())};
+        bool gbkOk = false;
+        const QByteArray gbk = CodePage::encode(character, CodePage::Ansi, true, &gbkOk);
+        if (gbkOk && gbk != character.toUtf8())
+            forms << hexEscapes(gbk);
+        if (character == QLatin1String(" "))
+            forms << QStringLiteral("\\+");
+        pattern += QStringLiteral("(?:") + forms.join(QLatin1Char('|')) + QLatin1Char(')');
+    }
+    return QRegularExpression(pattern);
 }
 
 QString withSecretsMasked(const QString &text)
 {
+    const QString mask = QStringLiteral("******");
     QString out = text;
-    for (const QString &secret : std::as_const(logSecrets()))
-        out.replace(secret, QStringLiteral("******"));
+    const bool encoded = text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('+'));
+    for (const LogSecret &secret : std::as_const(logSecrets())) {
+        if (encoded)
+            out.replace(secret.spelled, mask);
+        else
+            out.replace(secret.plain, mask);
+    }
     return out;
 }
+
 } // namespace
 
 void AddLogSecret(const QString &value)
 {
-    if (value.size() >= MinLogSecretLength && !logSecrets().contains(value)) {
-        logSecrets().append(value);
-        // Longer values first, so that a secret containing another is masked whole.
-        std::sort(logSecrets().begin(), logSecrets().end(),
-                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    }
+    QList<LogSecret> &secrets = logSecrets();
+    if (value.size() < MinLogSecretLength ||
+        std::any_of(secrets.cbegin(), secrets.cend(), [&](const LogSecret &s) { return s.plain == value; }))
+        return;
+    secrets.append({value, spellingsOf(value)});
+    // Longer values first, so that a secret containing another is masked whole.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const LogSecret &a, const LogSecret &b) { return a.plain.size() > b.plain.size(); });
 }
 
 void ClearLogSecrets()

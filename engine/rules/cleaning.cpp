@@ -2,6 +2,7 @@
 
 #include "engine/platform/idle.h"
 #include "engine/platform/worklog.h"
+#include "engine/rules/names.h"
 #include "engine/rules/regex.h"
 #include "engine/rules/regexhelpers.h"
 #include "engine/rules/rulepattern.h"
@@ -367,8 +368,7 @@ QString WriteCleaningRules(const QList<CleaningRule> &rules)
 
 bool IsStorableCleaningGroupName(const QString &name)
 {
-    return !TrimAll(name).isEmpty() && !name.contains(u"<@") && !name.contains(u"@>") &&
-           !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n'));
+    return IsValidConfigName(name, NameKind::CleaningGroup);
 }
 
 QString CleaningGroupBlock(const QString &name, const QString &body)
@@ -521,7 +521,12 @@ QString ApplyNotEqualMarker(const QString &value, const QString &find, const QSt
 
 QString RemoveLeftoverTags(const QString &text)
 {
-    return removeSpans(removeSpans(text, u"<%", u"%>", Qt::CaseSensitive), u"<[", u"]>", Qt::CaseSensitive);
+    return removeSpans(RemovePercentTags(text), u"<[", u"]>", Qt::CaseSensitive);
+}
+
+QString RemovePercentTags(const QString &text)
+{
+    return removeSpans(text, u"<%", u"%>", Qt::CaseSensitive);
 }
 
 QString StripSeparatorMarks(const QString &text)

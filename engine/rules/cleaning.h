@@ -65,6 +65,8 @@ void ApplyNullMarker(const QString &find, const QString &replacement, QString &v
 QString ApplyNotEqualMarker(const QString &value, const QString &find, const QString &replacement);
 // Removes the leftover "<%...%>" and "<[...]>" tag text.
 QString RemoveLeftoverTags(const QString &text);
+// Removes only the leftover "<%...%>" tag text.
+QString RemovePercentTags(const QString &text);
 
 // The text without the match separators "#-0-#" and the page separators "#-^-#".
 QString StripSeparatorMarks(const QString &text);

@@ -32,8 +32,16 @@ Values articleValues(const TRDataFile &job)
     return values;
 }
 
+// What becomes of a reference whose name is not known.
+enum class UnknownReference
+{
+    Keep,
+    Drop
+};
+
 // One pass over the text: each reference with a known name gives way to its value.
-QString expandReferences(const QString &text, const Values &values)
+QString expandReferences(const QString &text, const Values &values,
+                         UnknownReference unknown = UnknownReference::Keep)
 {
     if (!text.contains(u"<["))
         return text;
@@ -53,6 +61,13 @@ QString expandReferences(const QString &text, const Values &values)
             break;
         const auto value = values.constFind(foldCase(text.mid(open + 2, close - open - 2)));
         if (value == values.constEnd()) {
+            // Only a tag with no "<[" inside is dropped whole; an inner tag is looked at on its own.
+            const bool nested = QStringView(text).mid(open + 2, close - open - 2).contains(u"<[");
+            if (unknown == UnknownReference::Drop && !nested) {
+                result += QStringView(text).mid(copied, open - copied);
+                copied = from = close + 2;
+                continue;
+            }
             from = open + 2;
             continue;
         }
@@ -85,6 +100,20 @@ QString ExpandJsonFieldRefs(const TRDataFile &job, const QList<TPageDef> &pages,
             break;
     }
     return expandReferences(text, values);
+}
+
+QString ExpandPostTemplate(const TRDataFile &job, const QList<TPageDef> &pages, const QString &text)
+{
+    // The template's own leftover tags go before any value is in, so no collected text is cut by them.
+    const QString templateText = RemovePercentTags(text);
+    if (!templateText.contains(u"<["))
+        return templateText;
+    Values values = articleValues(job);
+    for (const TPageDef &page : pages) {
+        for (const TPageItem &item : page.items)
+            addValue(values, item.name, item.value);
+    }
+    return expandReferences(templateText, values, UnknownReference::Drop);
 }
 
 QString ExpandJsonFieldRefs(const TRDataFile &job, const Json &document, int lastPageIndex,

@@ -24,6 +24,11 @@ QString ExpandArticleFieldRefs(const TRDataFile &job, const QString &text);
 // separators; any other mode ("post") inserts them as stored.
 QString ExpandJsonFieldRefs(const TRDataFile &job, const QList<TPageDef> &pages, int lastPageIndex,
                             const QString &mode, const QString &text);
+// The publishing form of a value template whose own tags (random strings, times, picks) are expanded
+// already: its leftover "<%...%>" tags are removed, each reference that names a list field or an item gives
+// way to the value as stored (mode "post", every page) and every other "<[...]>" tag is removed. The values
+// are inserted once and never searched again, so collected text keeps whatever tag text it holds.
+QString ExpandPostTemplate(const TRDataFile &job, const QList<TPageDef> &pages, const QString &text);
 // The same over the page configuration document itself: its pages in stored order, each page's "items"
 // object in stored order, an item's value its member "value".
 QString ExpandJsonFieldRefs(const TRDataFile &job, const Json &document, int lastPageIndex,

@@ -547,3 +547,85 @@ QString Base64DecodeUtf8(const QString &text)
     compact.remove(u'\n');
     return QString::fromUtf8(QByteArray::fromBase64(compact.toLatin1()));
 }
+
+std::optional<QString> Base64DecodeUtf8Strict(const QString &text)
+{
+    QByteArray compact;
+    compact.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\r' || c == u'\n')
+            continue;
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+        compact.append(char(c.unicode()));
+    }
+    if (compact.size() % 4 != 0)
+        return std::nullopt;
+    const auto bytes = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return std::nullopt;
+    bool ok = false;
+    QString decoded = CodePage::decode(*bytes, CodePage::Utf8, true, &ok);
+    if (!ok)
+        return std::nullopt;
+    return decoded;
+}
+
+namespace {
+
+// The value of a Base64 alphabet byte, 64 for the padding "=", -1 outside the alphabet.
+int base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    if (c == '=')
+        return 64;
+    return -1;
+}
+
+// Appends the bytes of one group of up to four values (64 = "=").
+void decodeGroup(const int *values, int count, QByteArray &out)
+{
+    if (count < 2 || values[0] == 64 || values[1] == 64)
+        return;
+    out.append(char((values[0] << 2) | (values[1] >> 4)));
+    if (count < 3 || values[2] == 64)
+        return;
+    out.append(char(((values[1] & 0x0f) << 4) | (values[2] >> 2)));
+    if (count < 4 || values[3] == 64)
+        return;
+    out.append(char(((values[2] & 0x03) << 6) | values[3]));
+}
+
+} // namespace
+
+QString Base64DecodeAnsi(const QString &text)
+{
+    // Groups of four never straddle the reads of 76 characters (76 is a multiple of 4), so reading in
+    // those pieces and reading group by group give the same bytes.
+    const QByteArray bytes = CodePage::encode(text, CodePage::Ansi, false);
+    QByteArray out;
+    out.reserve(bytes.size() / 4 * 3 + 3);
+    int group[4];
+    int count = 0;
+    for (const char c : bytes) {
+        const int value = base64Value(c);
+        if (value < 0)
+            continue;
+        group[count++] = value;
+        if (count == 4) {
+            decodeGroup(group, 4, out);
+            count = 0;
+        }
+    }
+    decodeGroup(group, count, out);
+    return CodePage::decode(out, CodePage::Ansi, false);
+}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Percent-encoding and -decoding of URLs, queries and form values in a code page (Windows numbers, 0 meaning
 // UTF-8), HTML character references, "\u" escapes and Base64 of UTF-8 text. Escapes written here use
 // lower-case hexadecimal digits. None of these routines throws: an encoder gives what it could produce, a
@@ -41,4 +43,13 @@ QString DecodePercentU(const QString &text);
 
 // Base64 of the UTF-8 bytes in lines of 76 characters joined by CR LF.
 QString Base64EncodeUtf8(const QString &text);
+// Lenient: line breaks removed, other characters outside the alphabet skipped, invalid UTF-8 as U+FFFD.
 QString Base64DecodeUtf8(const QString &text);
+// Strict, for texts that must arrive whole: only the alphabet, line breaks and "=" padding at the end, whole
+// groups of four, and bytes that are valid UTF-8; nullopt otherwise.
+std::optional<QString> Base64DecodeUtf8Strict(const QString &text);
+// Rule texts of the older generations: the text's bytes in the ANSI code page (936) decoded as Base64 that
+// skips every byte outside the alphabet, read up to 76 alphabet characters at a time in groups of four ("="
+// as the third character gives one byte, as the fourth two); the bytes read back through the ANSI code page.
+// A trailing group of two or three characters gives the bytes it holds whole.
+QString Base64DecodeAnsi(const QString &text);

@@ -88,10 +88,34 @@ QString SafeFileComponent(const QString &name, const QString &fallback)
     return EscapeFileName(trimmed);
 }
 
+namespace {
+
+constexpr qsizetype MaxNameBytes = 255;
+
+// base + middle + ext with base cut so that the whole fits a file name.
+QString fittedName(const QString &base, const QString &middle, const QString &ext)
+{
+    const qsizetype room = MaxNameBytes - middle.toUtf8().size() - ext.toUtf8().size();
+    return cutToUtf8Bytes(base, qMax<qsizetype>(1, room)) + middle + ext;
+}
+
+} // namespace
+
 QString FreeFileName(const QString &folder, const QString &base, const QString &ext)
 {
-    QString name = base + ext;
+    QString name = fittedName(base, QString(), ext);
     for (int n = 1; QFileInfo::exists(folder + name); ++n)
-        name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
+        name = fittedName(base, QStringLiteral("(%1)").arg(n), ext);
     return name;
+}
+
+QString TransferFileName(const QString &finalName)
+{
+    return fittedName(finalName, QString(), TransferSuffix);
+}
+
+QString FinalFileName(const QString &name)
+{
+    return name.endsWith(TransferSuffix, Qt::CaseInsensitive) ? EscapeFileName(name + QLatin1Char('_'))
+                                                              : name;
 }

@@ -19,5 +19,15 @@ bool IsValidFileName(const QString &text);
 // or ".." gives the fallback as it is.
 QString SafeFileComponent(const QString &name, const QString &fallback);
 // A name in folder that does not exist yet: base + ext, else base(1) + ext, base(2) + ext, ...; the rename
-// mode of the downloads never overwrites a file.
+// mode of the downloads never overwrites a file. base is shortened where the whole would pass 255 bytes.
 QString FreeFileName(const QString &folder, const QString &base, const QString &ext);
+
+// A download is received into a transfer file (the final name + TransferSuffix) and takes its final name only
+// when complete.
+inline constexpr QLatin1StringView TransferSuffix("._tmp");
+// The transfer file of a final name: the name shortened, never the suffix, so that the whole stays within
+// 255 bytes.
+QString TransferFileName(const QString &finalName);
+// A final name that cannot be taken for a transfer file: a name ending with the transfer suffix (in any
+// case) gets "_" after it ("a.jpg._tmp" gives "a.jpg._tmp_").
+QString FinalFileName(const QString &name);

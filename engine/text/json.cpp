@@ -7,12 +7,39 @@
 
 namespace JsonText {
 
+bool withinNestingLimit(const QByteArray &utf8)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxNesting)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool parse(const QString &text, Json *out)
 {
     *out = Json();
     if (text.trimmed().isEmpty())
         return false;
     const QByteArray utf8 = text.toUtf8();
+    // A document nested deeper than any configuration is refused before it is read: every walk over a
+    // document (copying, writing, freeing) recurses once per level.
+    if (!withinNestingLimit(utf8))
+        return false;
     Json parsed = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (parsed.is_discarded())
         return false;

@@ -11,7 +11,12 @@ using Json = nlohmann::ordered_json;
 
 namespace JsonText {
 
-// Parses text; false (and a null document) when it is empty or not JSON.
+// The deepest nesting of arrays and objects a document may have; a deeper one is not JSON to this program.
+constexpr int MaxNesting = 200;
+// Whether the arrays and objects of a JSON text nest at most MaxNesting levels (strings are skipped).
+bool withinNestingLimit(const QByteArray &utf8);
+
+// Parses text; false (and a null document) when it is empty, not JSON, or nested deeper than MaxNesting.
 bool parse(const QString &text, Json *out);
 // As parse, but only an object counts.
 bool parseObject(const QString &text, Json *out);

@@ -1,6 +1,7 @@
 // Version comparison and the upgrade of an older settings database.
 #include "engine/data/dbschema.h"
 #include "engine/data/dbversion.h"
+#include "engine/data/secretstore.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/runstate.h"
 #include "support/programfolder.h"
@@ -108,8 +109,10 @@ TEST(Upgrade, KeepsRowsDropsGoneColumnsAndFillsNewOnes)
               QStringLiteral("{\"k\":1}"));
     EXPECT_EQ(scalar(QStringLiteral("select synword from rule_key where id=2")).toString(),
               QStringLiteral("a=b"));
-    EXPECT_EQ(scalar(QStringLiteral("select FTPpsw from rule_post where id=9")).toString(),
-              QStringLiteral("it's secret"));
+    // A password stored in the clear comes out sealed, and opens to what it was.
+    const QString sealed = scalar(QStringLiteral("select FTPpsw from rule_post where id=9")).toString();
+    EXPECT_TRUE(SecretStore::isProtected(sealed)) << sealed.toStdString();
+    EXPECT_EQ(SecretStore::unprotect(sealed), QStringLiteral("it's secret"));
     EXPECT_EQ(scalar(QStringLiteral("select FTPport from rule_post where id=9")).toInt(), 21);
 
     EXPECT_LT(DM->FConnbase().record(QStringLiteral("plan")).indexOf(QStringLiteral("oldplancol")), 0);
@@ -185,6 +188,22 @@ TEST(Upgrade, FailureLeavesTheDatabaseExactlyAsItWas)
         }
         EXPECT_EQ(dumpDatabase(folder.baseDb()), before) << c.name;
     }
+}
+
+TEST(Upgrade, LeftoverOldTablesAreDroppedAtStart)
+{
+    // An older version could be ended between its commit and the drop of the moved tables.
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("create table _plan_old (id integer, name text);"
+                                                            "insert into _plan_old values (1, 'old');"
+                                                            "create table _rule_c_old (id integer);")));
+    ASSERT_TRUE(CheckDbVersion());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from sqlite_master where name like '\\_%\\_old' escape '\\'"))
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from sqlite_master where name='plan'")).toInt(), 1);
 }
 
 TEST(Upgrade, MissingBaseRowOrTableUpgrades)

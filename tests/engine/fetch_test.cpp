@@ -90,18 +90,17 @@ TEST_F(FetchTest, LocalPagesOnlyFromTheRuleOrALocalPage)
     writeTestFile(dir.filePath("secret.txt"), "local text");
     struct Case
     {
-        QString referer;
+        QString origin;
         bool ok;
     } cases[] = {
         {QString(), true}, {"file://" + dir.filePath("list.html"), true}, {server.url("/list"), false}};
     for (const Case &c : cases) {
         PageReply page;
         EXPECT_EQ(
-            FetchPage(
-                {.url = "file://" + dir.filePath("secret.txt"), .referer = c.referer, .codepage = 65001},
-                page),
+            FetchPage({.url = "file://" + dir.filePath("secret.txt"), .origin = c.origin, .codepage = 65001},
+                      page),
             c.ok)
-            << c.referer.toStdString();
+            << c.origin.toStdString();
         EXPECT_EQ(page.text, c.ok ? "local text" : "");
     }
     EXPECT_TRUE(log.contains(QStringLiteral("不允许读取")));
@@ -171,9 +170,9 @@ TEST_F(FetchTest, LocalAttachmentsAndFailures)
     QDir(dir.path()).mkdir("src");
     writeTestFile(dir.filePath("src/photo.jpg"), "jpeg bytes");
     const QString source = "file://" + dir.filePath("src/photo.jpg");
-    const auto picture = [&](int sameMode, const QString &referer = QString()) {
+    const auto picture = [&](int sameMode, const QString &origin = QString()) {
         return DownloadRequest{.url = source,
-                               .referer = referer,
+                               .origin = origin,
                                .folder = dir.filePath("out"),
                                .name = QStringLiteral("pic"),
                                .nameType = 1,

@@ -14,6 +14,22 @@ TEST(JsonText, ParsesLooselyAndNeverThrows)
     EXPECT_TRUE(JsonText::parseObject(QStringLiteral("{\"名\":1}"), &doc));
 }
 
+TEST(JsonText, DeepNestingIsNoJson)
+{
+    const auto nested = [](int depth, const char *open, const char *close) -> QString {
+        return QString::fromLatin1(open).repeated(depth) + QString::fromLatin1(close).repeated(depth);
+    };
+    Json doc;
+    EXPECT_TRUE(JsonText::parse(nested(JsonText::MaxNesting, "[", "]"), &doc));
+    EXPECT_FALSE(JsonText::parse(nested(JsonText::MaxNesting + 1, "[", "]"), &doc));
+    EXPECT_FALSE(JsonText::parse(nested(20000, "[", "]"), &doc));
+    EXPECT_FALSE(JsonText::parse(nested(20000, "{\"a\":", "}"), &doc));
+    EXPECT_FALSE(JsonText::isValid(QStringLiteral("{\"configs\":") + nested(20000, "[", "]") + u'}'));
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(JsonText::parse(
+        QStringLiteral("[\"") + QStringLiteral("[").repeated(1000) + QStringLiteral("\\\"\"]"), &doc));
+}
+
 TEST(JsonText, WritesCompactInOrderWithNonAsciiAsIs)
 {
     Json doc;

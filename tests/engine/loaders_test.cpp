@@ -145,6 +145,14 @@ TEST_F(LoadersTest, CollectionRuleChecks)
          4,
          QStringLiteral("采集规则（规则）的采集页或数据项配置无效，请修改！")},
         {true, QStringLiteral("<a>"), {}, QStringLiteral("{}"), 0, QString()},
+        // Nested deeper than any page configuration: invalid, not a crash.
+        {true,
+         QStringLiteral("<a>"),
+         {},
+         QStringLiteral("{\"p\":") + QStringLiteral("[").repeated(20000) +
+             QStringLiteral("]").repeated(20000) + u'}',
+         4,
+         QStringLiteral("采集规则（规则）的采集页或数据项配置无效，请修改！")},
     };
     for (const Case &c : cases) {
         rule.have = c.have;
@@ -200,6 +208,7 @@ TEST_F(LoadersTest, PublishingRuleColumnsPasswordsAndJson)
                                {"Len_t_s", -5},
                                {"Len_t_l", QVariant()},
                                {"len_c_l", "abc"},
+                               {"Len_c_s", qint64(-9999999999)},
                                {"pcontent", " body "},
                                {"FTPport", QVariant()},
                                {"FTPpasv", 0},
@@ -219,6 +228,7 @@ TEST_F(LoadersTest, PublishingRuleColumnsPasswordsAndJson)
     EXPECT_EQ(rule.Len_t_s, 5);
     EXPECT_EQ(rule.Len_t_l, 200);
     EXPECT_EQ(rule.Len_c_l, 5000);
+    EXPECT_EQ(rule.Len_c_s, 9999999999) << "the limits are wider than 32 bits";
     EXPECT_EQ(rule.replyfield, QStringLiteral("body"));
     EXPECT_EQ(rule.prlyno, QStringLiteral("replyno"));
     EXPECT_EQ(rule.FTPport, 21);

@@ -4,18 +4,13 @@
 #include "engine/platform/worklog.h"
 #include "support/httpserver.h"
 #include "support/netfixtures.h"
+#include "support/rawserver.h"
 #include "support/recording.h"
 
 #include <QDir>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
-#include <atomic>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -24,50 +19,17 @@ namespace {
 class RawAnswerServer
 {
 public:
-    explicit RawAnswerServer(QByteArray answer) : m_answer(std::move(answer))
+    explicit RawAnswerServer(QByteArray answer)
+        : m_server([answer = std::move(answer)](int socket, RawLoopbackServer &) {
+              RawLoopbackServer::readRequest(socket); // its content does not matter
+              RawLoopbackServer::send(socket, answer);
+          })
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_socket, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
     }
-    ~RawAnswerServer()
-    {
-        m_stop = true;
-        ::shutdown(m_socket, SHUT_RDWR);
-        ::close(m_socket);
-        m_thread.join();
-    }
-    QString url(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
-    }
+    QString url(const QString &path) const { return m_server.url(path); }
 
 private:
-    void serve()
-    {
-        while (!m_stop) {
-            const int client = ::accept(m_socket, nullptr, nullptr);
-            if (client < 0)
-                return;
-            char buffer[4096];
-            ::recv(client, buffer, sizeof buffer, 0); // the request; its content does not matter
-            ::send(client, m_answer.constData(), size_t(m_answer.size()), MSG_NOSIGNAL);
-            ::close(client);
-        }
-    }
-
-    QByteArray m_answer;
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    RawLoopbackServer m_server;
 };
 
 class NetBadInputTest : public ::testing::Test
@@ -106,7 +68,7 @@ TEST_F(NetBadInputTest, BrokenAnswersFailOrKeepWhatArrived)
         {"not http", "SSH-2.0-OpenSSH\r\n\r\nnonsense", false, ""},
         {"closes at once", "", false, ""},
         {"garbage header lines",
-         QByteArray("HTTP/1.1 200 OK\r\n\x01\x02 junk\r\n:::\r\nContent-Length: 2\r\n\r\nok", 57), false, ""},
+         QByteArray("HTTP/1.1 200 OK\r\n\x01\x02 junk\r\n:::\r\nContent-Length: 2\r\n\r\nok"), false, ""},
         {"shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", true, "short"},
         {"cut inside a chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nfirst\r\n40\r\nsec",
          true, "firstsec"},

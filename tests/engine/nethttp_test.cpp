@@ -201,14 +201,14 @@ TEST_F(NetHttpTest, PostSendsAFormAndGivesTheStatus)
     EXPECT_EQ(page.url, server.url("/form"));
 }
 
-TEST_F(NetHttpTest, StallingServerEndsByIdleTimeOutWithThePartialPage)
+TEST_F(NetHttpTest, StallingServerEndsByIdleTimeOutAsAFailedFetch)
 {
     runState().ReadTimeoutSeconds = 1;
     QString url = server.url("/stall");
-    bool ok = false;
-    EXPECT_EQ(get(url, &ok), "first part ");
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(log.contains(QStringLiteral("未完整接收")));
+    bool ok = true;
+    EXPECT_EQ(get(url, &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(log.contains(QStringLiteral("错误：网页接收超时，已放弃：")));
 }
 
 TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
@@ -240,7 +240,7 @@ TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
         EXPECT_TRUE(trigger == Abort || status.texts.contains(QStringLiteral("停止接收数据")));
         EXPECT_FALSE(runState().TimedOut); // EndNetOp clears it
 
-        // A download ends too; its transfer file stays for the caller to remove.
+        // A download ends too, and leaves no transfer file behind.
         QTemporaryDir dir;
         runState().StopRequested = false;
         status.position = 0;
@@ -251,7 +251,7 @@ TEST_F(NetHttpTest, StopWatchdogAndAbortEndARunningTransfer)
             HttpDownloadFailed)
             << trigger;
         EXPECT_EQ(written.name, "part");
-        EXPECT_TRUE(QFile::exists(dir.filePath("part._tmp")));
+        EXPECT_FALSE(QFile::exists(dir.filePath("part._tmp")));
         EXPECT_FALSE(QFile::exists(dir.filePath("part")));
     }
     // A stop requested before the request skips it.
@@ -439,7 +439,7 @@ TEST_F(NetDownloadTest, FailuresAndRedirectToFtp)
     QString url;
     EXPECT_EQ(download("/files/to-ftp", name, 0, 2, &url), HttpDownloadRedirectedToFtp);
     EXPECT_EQ(url, "FTP://127.0.0.1:1/pub/file.bin");
-    EXPECT_TRUE(QFile::exists(dir.filePath("file._tmp")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("file._tmp")));
 
     for (const char *path : {"/missing", "/files/range"}) {
         name = QStringLiteral("gone");
@@ -455,11 +455,12 @@ TEST_F(NetDownloadTest, FailuresAndRedirectToFtp)
                                reply),
               HttpDownloadNoTransferFile);
 
-    // A stall ends by the idle time-out; the transfer file stays for the caller to remove.
+    // A stall ends by the idle time-out and leaves nothing.
     runState().ReadTimeoutSeconds = 1;
     name = QStringLiteral("slow");
     EXPECT_EQ(download("/stall", name, 0, 2), HttpDownloadFailed);
     EXPECT_FALSE(QFile::exists(dir.filePath("slow")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("slow._tmp")));
 }
 
 TEST_F(NetDownloadTest, CookieLineGoesOnlyToTheRuleSite)

@@ -86,9 +86,39 @@ TEST(DecodePageBytes, FollowsTheDetectionOrder)
         {"utf-8 with one broken byte stays utf-8", "<meta charset=utf-8>" + utf8.repeated(4) + "\xFF",
          QString(), 0, QStringLiteral("<meta charset=utf-8>") + chinese.repeated(4) + QChar(0xFFFD)},
         {"code page without converter falls back", gbk(chinese), QString(), 20269, chinese},
+        // A declared UTF-8 page is read leniently when its bytes are UTF-8 in structure.
+        {"english page with a stray cp1252 apostrophe", "<meta charset=utf-8>don\x92t \xC2\xA9 caf\xC3\xA9",
+         QString(), 0, QStringLiteral("<meta charset=utf-8>don\uFFFDt \u00A9 caf\u00E9")},
+        {"short page cut inside its last character", "\xC2\xA9 " + utf8 + "\xE4\xB8", QString(), 65001,
+         QStringLiteral("\u00A9 ") + chinese + QChar(0xFFFD)},
+        {"page with one valid sign and one stray byte", "\xC3\xA9 x\xFFy", QString(), 65001,
+         QStringLiteral("\u00E9 x\uFFFDy")},
+        {"gb2312 page with GBK-only characters reads through GBK",
+         "<meta charset=gb2312>" + gbk(QStringLiteral("朱镕基 喆 堃")), QString(), 0,
+         QStringLiteral("<meta charset=gb2312>朱镕基 喆 堃")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DecodePageBytes(c.bytes, c.headers, c.codePage), c.expected) << c.what;
+
+    // Other code pages: one broken byte costs one character (the converter's substitute), not the page.
+    struct Broken
+    {
+        const char *what;
+        QByteArray bytes;
+        int codePage;
+        QString text;
+    } broken[] = {
+        {"big5", CodePage::encode(QStringLiteral("繁體中文"), 950, true) + "\xFF", 950,
+         QStringLiteral("繁體中文")},
+        {"shift_jis declared",
+         "<meta charset=shift_jis>" + CodePage::encode(QStringLiteral("日本語"), 932, true) + "\xA0", 0,
+         QStringLiteral("<meta charset=shift_jis>日本語")},
+    };
+    for (const Broken &b : broken) {
+        const QString decoded = DecodePageBytes(b.bytes, QString(), b.codePage);
+        EXPECT_TRUE(decoded.startsWith(b.text)) << b.what;
+        EXPECT_EQ(decoded.size(), b.text.size() + 1) << b.what;
+    }
 }
 
 TEST(PageBytes, BomAndByteHelpers)

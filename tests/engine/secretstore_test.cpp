@@ -1,4 +1,5 @@
 #include "engine/data/secretstore.h"
+#include "support/recording.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,33 @@ TEST_F(SecretStoreTest, ProtectsAndReadsBackWithAPrivateKeyFile)
     SecretStore::setKeyFolder(QFileInfo(SecretStore::keyFilePath()).path());
     EXPECT_EQ(SecretStore::unprotect(stored, &ok), QStringLiteral("密码 p@ss"));
     EXPECT_TRUE(ok);
+}
+
+TEST_F(SecretStoreTest, KeyOpenToOthersIsMadePrivateWithOneWarning)
+{
+    RecordingLogSink log;
+    const QString stored = SecretStore::protect(QStringLiteral("secret"));
+    const QString folder = QFileInfo(SecretStore::keyFilePath()).path();
+    QFile::setPermissions(SecretStore::keyFilePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther);
+    SecretStore::setKeyFolder(folder); // a fresh start reads the key again
+
+    bool ok = false;
+    EXPECT_EQ(SecretStore::unprotect(stored, &ok), QStringLiteral("secret"));
+    EXPECT_TRUE(ok);
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(SecretStore::keyFilePath()).permissions() & others, QFile::Permissions());
+    EXPECT_EQ(QFileInfo(folder).permissions() & others, QFile::Permissions());
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_EQ(log.lines[0].colour, LogColour::Purple);
+    EXPECT_TRUE(log.lines[0].text.startsWith(QStringLiteral("警告：密码密钥的访问权限过宽")));
+
+    SecretStore::setKeyFolder(folder);
+    EXPECT_EQ(SecretStore::unprotect(stored), QStringLiteral("secret"));
+    EXPECT_EQ(log.lines.size(), 1) << "a private key gives no further warning";
 }
 
 TEST_F(SecretStoreTest, OlderPlainValuesAndDamagedValues)

@@ -220,7 +220,7 @@ TEST(ResolveUrl, LocalLinksOnlyFromLocalPages)
 
     EXPECT_TRUE(LocalAddressAllowed(QStringLiteral("file:///a/p.html"), QStringLiteral("file:///a/b.jpg")));
     EXPECT_FALSE(LocalAddressAllowed(QStringLiteral("http://h/p.html"), QStringLiteral("FILE:///a/b.jpg")));
-    EXPECT_TRUE(LocalAddressAllowed(QStringLiteral("http://h/p.html"), QStringLiteral("/a/b.jpg")));
+    EXPECT_FALSE(LocalAddressAllowed(QStringLiteral("http://h/p.html"), QStringLiteral("/a/b.jpg")));
 }
 
 TEST(AbsoluteReferer, FollowsThePage)

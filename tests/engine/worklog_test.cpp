@@ -63,3 +63,22 @@ TEST_F(WorkLogTest, RegisteredSecretsAreMaskedInViewsAndGatheredTexts)
     EXPECT_EQ(sink.text(WorkView::Info), QStringLiteral("pa55word"))
         << "cleared secrets are no longer masked";
 }
+
+TEST_F(WorkLogTest, SecretsAreMaskedInTheirEncodedSpellings)
+{
+    AddLogSecret(QStringLiteral("p@ss w/密"));
+    const char *spellings[] = {
+        "p%40ss%20w%2F%E5%AF%86", // percent-encoded UTF-8
+        "p%40ss+w%2f%e5%af%86",   // form-encoded, lower-case digits
+        "p@ss%20w/%C3%9C",        // a character GBK spells otherwise stays: no match
+        "p%40ss+w%2F%C3%DC",      // GBK bytes
+        "p@ss w/密",              // plain
+    };
+    for (const char *spelling : spellings)
+        AddWorkLog(WorkView::codeview_post, QStringLiteral("pwd=") + QString::fromUtf8(spelling) + u';',
+                   LogColour::Black);
+    ClearLogSecrets();
+    EXPECT_EQ(sink.text(WorkView::codeview_post).toStdString(),
+              QStringLiteral("pwd=******;\npwd=******;\npwd=p@ss%20w/%C3%9C;\npwd=******;\npwd=******;")
+                  .toStdString());
+}

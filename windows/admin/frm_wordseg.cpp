@@ -1,7 +1,7 @@
 #include "windows/admin/frm_wordseg.h"
 
 #include "engine/platform/runstate.h"
-#include "windows/admin/showhelp_standin.h"
+#include "gui/frm_help.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,0 +1,531 @@
+#include "engine/rules/ruletext.h"
+
+#include "engine/data/dbversion.h"
+#include "engine/data/grouptree.h"
+#include "engine/data/loaders.h"
+#include "engine/data/secretstore.h"
+#include "engine/platform/prompts.h"
+#include "engine/rules/names.h"
+#include "engine/text/encoding.h"
+#include "engine/text/json.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+#include <variant>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString VersionMark = QStringLiteral("# 版本号：");
+const QString InvalidText = QStringLiteral("无效的规则文本");
+
+// The columns that hold passwords in their protected form.
+bool isPasswordColumn(const QString &kind, const QString &column)
+{
+    return kind == QLatin1String("post") &&
+           (column == QLatin1String("ftppsw") || column == QLatin1String("ftpproxypwd") ||
+            column == QLatin1String("userlist"));
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// ---- Writing ----
+
+QString columnText(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString writingTime()
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(now.time(), QLocale::LongFormat);
+}
+
+// ---- Reading ----
+
+// The blocks of a rule text by column. The text is scanned once for bracketed names of the table's columns
+// ("[c]" and "[/c]", any case), so a text full of unclosed openings costs one pass, not one per column and
+// opening. A block is the text after the first opening up to the first closing that leaves at least one
+// character between them.
+class BlockIndex
+{
+public:
+    BlockIndex(const QString &text, const QStringList &columns) : m_text(text)
+    {
+        qsizetype longest = 0;
+        for (const QString &column : columns) {
+            m_openings.insert(column, {});
+            m_closings.insert(column, {});
+            longest = std::max(longest, column.size() + 1);
+        }
+        const qsizetype size = text.size();
+        for (qsizetype at = text.indexOf(u'['); at >= 0; at = text.indexOf(u'[', at + 1)) {
+            qsizetype end = at + 1;
+            while (end < size && end - at <= longest + 1 && text.at(end) != u']' && text.at(end) != u'[')
+                ++end;
+            if (end >= size || text.at(end) != u']')
+                continue;
+            QString name = text.mid(at + 1, end - at - 1).toLower();
+            const bool closing = name.startsWith(u'/');
+            if (closing)
+                name.remove(0, 1);
+            auto &table = closing ? m_closings : m_openings;
+            auto found = table.find(name);
+            if (found != table.end())
+                found->append(at);
+        }
+    }
+
+    // The block's text, or nullopt when the text has none for the column.
+    std::optional<QStringView> block(const QString &column) const
+    {
+        const auto openings = m_openings.value(column);
+        if (openings.isEmpty())
+            return std::nullopt;
+        const qsizetype begin = openings.first() + column.size() + 2;
+        const auto closings = m_closings.value(column);
+        const auto closing = std::lower_bound(closings.begin(), closings.end(), begin + 1);
+        if (closing == closings.end())
+            return std::nullopt;
+        return QStringView(m_text).mid(begin, *closing - begin);
+    }
+
+private:
+    const QString &m_text;
+    QHash<QString, QList<qsizetype>> m_openings;
+    QHash<QString, QList<qsizetype>> m_closings;
+};
+
+// The version of the text: after "# 版本号：" up to the next "#", trimmed; empty without one.
+QString textVersion(const QString &text)
+{
+    const qsizetype mark = text.indexOf(VersionMark);
+    if (mark < 0)
+        return {};
+    const qsizetype begin = mark + VersionMark.size();
+    const qsizetype end = text.indexOf(u'#', begin + 1);
+    return end < 0 ? QString() : text.mid(begin, end - begin).trimmed();
+}
+
+// Decodes the blocks of one text with the decoder of its version.
+class BlockDecoder
+{
+public:
+    explicit BlockDecoder(const QString &version)
+        : m_ansi(version.isEmpty() || CompareVersion(version, QStringLiteral("3.1.9")) <= 0)
+    {
+    }
+
+    // nullopt when a block of a newer text is not whole Base64 of UTF-8; older texts decode leniently.
+    std::optional<QString> decode(QStringView block) const
+    {
+        const QString trimmed = block.trimmed().toString();
+        if (m_ansi)
+            return Base64DecodeAnsi(trimmed);
+        return Base64DecodeUtf8Strict(trimmed);
+    }
+
+private:
+    bool m_ansi;
+};
+
+int integerValue(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QString languagePair(const char *source, const char *target)
+{
+    Json pair = Json::object();
+    pair["slang"] = source;
+    pair["dlang"] = target;
+    return JsonText::write(pair);
+}
+
+// The translation languages that the previous generation's number L stood for.
+QString localConversionPair(int l)
+{
+    switch (l) {
+    case 1:
+        return languagePair("zh-CN", "zh-TW");
+    case 2:
+        return languagePair("zh-TW", "zh-CN");
+    default:
+        return languagePair("", "");
+    }
+}
+
+QString webTranslationPair(int l)
+{
+    switch (l) {
+    case 1:
+        return languagePair("zh-CN", "en");
+    case 2:
+        return languagePair("en", "zh-CN");
+    case 3:
+        return languagePair("en", "zh-TW");
+    case 6:
+        return languagePair("zh-CN", "ja");
+    case 7:
+        return languagePair("ja", "zh-CN");
+    default:
+        return languagePair("", "");
+    }
+}
+
+// Decoded values by lower-case column, and the columns to write.
+using Values = QHash<QString, QString>;
+
+void convertLegacyCharset(Values &values)
+{
+    const auto charset = values.find(QStringLiteral("charset"));
+    if (charset == values.end())
+        return;
+    const QString value = charset->trimmed();
+    *charset = value == u"1"   ? QStringLiteral("65001")
+               : value == u"2" ? QStringLiteral("936")
+                               : QStringLiteral("0");
+}
+
+std::optional<QString> take(Values &values, const QString &column)
+{
+    const auto found = values.find(column);
+    if (found == values.end())
+        return std::nullopt;
+    QString value = *found;
+    values.erase(found);
+    return value;
+}
+
+// The previous generation kept the code page of the sent values, the translation mode and its languages as
+// three numbers. All blocks are decoded first: translang's number feeds the conversion of transmod, which
+// comes before it in the table. translang's own block is never stored.
+void convertLegacyTranslation(Values &values)
+{
+    const std::optional<QString> transmod = take(values, QStringLiteral("transmod"));
+    const int l = integerValue(take(values, QStringLiteral("translang")).value_or(QString()));
+
+    bool setByCodePage = false;
+    const auto codepage = values.find(QStringLiteral("codepage"));
+    if (codepage != values.end()) {
+        const int n = integerValue(*codepage);
+        if (n == 0 || n == 3)
+            *codepage = QStringLiteral("936");
+        else if (n == 2)
+            *codepage = QStringLiteral("950");
+        else if (n >= 1 && n <= 9)
+            *codepage = QStringLiteral("65001");
+        else
+            *codepage = QStringLiteral("0");
+        if (n == 8 || n == 9) {
+            setByCodePage = true;
+            values.insert(QStringLiteral("transmod"), QStringLiteral("3"));
+            values.insert(QStringLiteral("translang"),
+                          n == 8 ? languagePair("zh-CN", "zh-TW") : languagePair("zh-TW", "zh-CN"));
+        }
+    }
+    if (!transmod)
+        return;
+    const int m = integerValue(*transmod);
+    if (setByCodePage) {
+        values.insert(QStringLiteral("transmod"), QString::number(m));
+    } else if (m != 0 && m != 1) {
+        values.insert(QStringLiteral("transmod"), QStringLiteral("3"));
+        values.insert(QStringLiteral("translang"), localConversionPair(l));
+    } else {
+        values.insert(QStringLiteral("transmod"), QString::number(m));
+        values.insert(QStringLiteral("translang"), webTranslationPair(l));
+    }
+}
+
+// The remote sub-folder was a number before it became a template in configs; the number is no longer read
+// once configs holds JSON, so it is stored as 0 whatever the text says.
+void convertSubFolder(Values &values, bool legacy)
+{
+    const auto ymupdir = values.find(QStringLiteral("ymupdir"));
+    if (ymupdir == values.end())
+        return;
+    if (legacy) {
+        Json configs = Json::object();
+        configs["filesubpath"] = JsonText::key(SubFolderTemplate(integerValue(*ymupdir)));
+        values.insert(QStringLiteral("configs"), JsonText::write(configs));
+    }
+    *ymupdir = QStringLiteral("0");
+}
+
+RuleTextImportResult refusal(RuleTextImportResult::Outcome outcome, const QString &reason)
+{
+    RuleTextImportResult result;
+    result.outcome = outcome;
+    result.reason = reason;
+    return result;
+}
+
+struct ParsedText
+{
+    QString name;
+    Values values; // by lower-case column; only columns the text carries
+};
+
+// Steps up to the first write: marker, generation, version, name and every block decoded.
+std::variant<RuleTextImportResult, ParsedText> parseRuleText(const QString &text, const QString &kind,
+                                                             const QStringList &columns)
+{
+    if (text.isEmpty() ||
+        !text.contains(QStringLiteral("OV") + RuleKindWord(kind) + QStringLiteral("规则文本"),
+                       Qt::CaseInsensitive))
+        return RuleTextImportResult{};
+    const bool legacy = kind != QLatin1String("key") && text.contains(VersionMark + QStringLiteral("2."));
+    const BlockDecoder decoder(textVersion(text));
+    const BlockIndex blocks(text, columns);
+    const auto invalid = [](const QString &column) {
+        QString reason = InvalidText;
+        if (!column.isEmpty())
+            reason += CrLf + u'[' + column + u']';
+        return refusal(RuleTextImportResult::Invalid, reason);
+    };
+
+    ParsedText parsed;
+    const auto nameBlock = blocks.block(QStringLiteral("name"));
+    if (nameBlock) {
+        const auto name = decoder.decode(*nameBlock);
+        if (!name)
+            return invalid(QStringLiteral("name"));
+        parsed.name = name->trimmed();
+    }
+    if (!IsValidConfigName(parsed.name, NameKind::RuleOrGroup))
+        return invalid(QString());
+
+    for (const QString &column : columns) {
+        if (column == u"name" || column == u"g_id")
+            continue;
+        const auto block = blocks.block(column);
+        if (!block)
+            continue;
+        const auto value = decoder.decode(*block);
+        if (!value)
+            return invalid(column);
+        parsed.values.insert(column, *value);
+    }
+    if (legacy && kind == QLatin1String("cj"))
+        convertLegacyCharset(parsed.values);
+    if (legacy && kind == QLatin1String("post"))
+        convertLegacyTranslation(parsed.values);
+    convertSubFolder(parsed.values, legacy);
+    return parsed;
+}
+
+RuleTextImportResult failed(const QString &reason)
+{
+    return refusal(RuleTextImportResult::Failed, reason);
+}
+
+// The stored form of every password the text carries; nullopt (and the reason) when one cannot be
+// protected: storing the empty text protect() then gives would silently drop the password.
+std::optional<QString> protectPasswords(const QString &kind, Values &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!isPasswordColumn(kind, it.key()))
+            continue;
+        bool ok = false;
+        const QString stored = SecretStore::protect(*it, &ok);
+        if (!ok)
+            return QStringLiteral("无法加密保存密码（密钥文件不可用：") + SecretStore::keyFilePath() + u')';
+        *it = stored;
+    }
+    return std::nullopt;
+}
+
+struct Target
+{
+    QString table;
+    QString groupId;
+    QString name;
+    QString overwriteId; // empty: a new row
+};
+
+// One INSERT or UPDATE over the table's own columns with every value bound; nothing from the text is part of
+// the statement. Returns the written id, or nullopt and the database's error text.
+std::optional<QString> writeRow(QSqlDatabase db, const QSqlRecord &record, const Target &target,
+                                const Values &values, QString *error)
+{
+    QStringList columns;
+    QVariantList bound;
+    for (int i = 1; i < record.count(); ++i) {
+        const QString column = record.fieldName(i);
+        const QString lower = column.toLower();
+        if (lower == u"g_id")
+            bound.append(target.groupId.toLongLong());
+        else if (lower == u"name")
+            bound.append(target.name);
+        else if (values.contains(lower))
+            bound.append(values.value(lower));
+        else
+            continue;
+        columns.append(quotedIdentifier(column));
+    }
+    QString sql;
+    if (target.overwriteId.isEmpty()) {
+        QStringList placeholders;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            placeholders.append(QStringLiteral(":v%1").arg(i));
+        sql = QStringLiteral("insert into ") + quotedIdentifier(target.table) + u'(' + columns.join(u',') +
+              QStringLiteral(") values(") + placeholders.join(u',') + u')';
+    } else {
+        QStringList assignments;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            assignments.append(columns[i] + QStringLiteral("=:v%1").arg(i));
+        sql = QStringLiteral("update ") + quotedIdentifier(target.table) + QStringLiteral(" set ") +
+              assignments.join(u',') + QStringLiteral(" where id=:id");
+    }
+    QSqlQuery query(db);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        for (qsizetype i = 0; i < bound.size(); ++i)
+            query.bindValue(QStringLiteral(":v%1").arg(i), bound[i]);
+        if (!target.overwriteId.isEmpty())
+            query.bindValue(QStringLiteral(":id"), target.overwriteId.toLongLong());
+        ok = query.exec();
+    }
+    if (!ok) {
+        *error = query.lastError().text();
+        return std::nullopt;
+    }
+    return target.overwriteId.isEmpty() ? query.lastInsertId().toString() : target.overwriteId;
+}
+
+// The id of the row of that name that an overwrite replaces (the first one when older data holds several).
+std::optional<QString> rowWithName(QSqlDatabase db, const QString &table, const QString &name, QString *error)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select id from ") + quotedIdentifier(table) +
+                  QStringLiteral(" where name=:name order by id limit 1"));
+    query.bindValue(QStringLiteral(":name"), name);
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return std::nullopt;
+    }
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+} // namespace
+
+QString RuleKindWord(const QString &kind)
+{
+    const QString k = kind.toLower();
+    if (k == u"cj")
+        return QStringLiteral("采集");
+    if (k == u"key")
+        return QStringLiteral("中间");
+    if (k == u"post")
+        return QStringLiteral("发布");
+    return {};
+}
+
+QString ExportRuleText(const QSqlRecord &rule, const QString &kind)
+{
+    const QString k = kind.toLower();
+    const QString word = RuleKindWord(k);
+    QStringList lines = {
+        QStringLiteral("# OV") + word + QStringLiteral("规则文本"),
+        QStringLiteral("# ") + word + QStringLiteral("规则名称：") +
+            columnText(rule.value(QStringLiteral("name"))),
+        VersionMark + QStringLiteral("3.3.5"),
+        QStringLiteral("# 生成时间：") + writingTime(),
+        QStringLiteral("#"),
+    };
+    for (int i = 1; i < rule.count(); ++i) {
+        const QString column = rule.fieldName(i).toLower();
+        QString value = columnText(rule.value(i));
+        if (isPasswordColumn(k, column))
+            value = SecretStore::unprotect(value);
+        lines.append(u'[' + column + u']');
+        lines.append(Base64EncodeUtf8(value));
+        lines.append(QStringLiteral("[/") + column + u']');
+    }
+    return lines.join(CrLf) + CrLf;
+}
+
+QString RuleTextImportResult::message() const
+{
+    switch (outcome) {
+    case Invalid:
+        return reason;
+    case Failed:
+        return QStringLiteral("规则导入失败：") + reason;
+    default:
+        return {};
+    }
+}
+
+RuleTextImportResult ImportRuleText(QSqlDatabase db, const RuleTextImport &request)
+{
+    const QString kind = request.kind.toLower();
+    const QString table = RuleKindWord(kind).isEmpty() ? QString() : groupKindTable(kind);
+    if (table.isEmpty() || request.text.isEmpty())
+        return {};
+    if (!db.isOpen() && !db.open())
+        return failed(db.lastError().text());
+    const QSqlRecord record = db.record(table);
+    if (record.isEmpty())
+        return failed(db.lastError().text());
+    QStringList columns;
+    for (int i = 1; i < record.count(); ++i)
+        columns.append(record.fieldName(i).toLower());
+
+    auto parsed = parseRuleText(request.text, kind, columns);
+    if (auto *result = std::get_if<RuleTextImportResult>(&parsed))
+        return *result;
+    ParsedText &rule = std::get<ParsedText>(parsed);
+    if (const auto error = protectPasswords(kind, rule.values))
+        return failed(*error);
+
+    Target target{.table = table, .groupId = request.groupId, .name = rule.name, .overwriteId = QString()};
+    bool overwrite = false;
+    if (RuleNameExists(db, table, rule.name)) {
+        overwrite = prompts().show(Prompts::Icon::Question, QStringLiteral("询问"),
+                                   QStringLiteral("发现相同名称规则，是否覆盖？"), Prompts::Yes | Prompts::No,
+                                   Prompts::Yes) == Prompts::Yes;
+        if (!overwrite)
+            target.name = UniqueItemName(db, table, rule.name, QStringLiteral("name"));
+    }
+
+    if (!db.transaction())
+        return failed(db.lastError().text());
+    const auto rollBack = [&db](const QString &reason) {
+        db.rollback();
+        return failed(reason);
+    };
+    QString error;
+    if (overwrite) {
+        const auto existing = rowWithName(db, table, rule.name, &error);
+        if (!existing)
+            return rollBack(error);
+        target.overwriteId = *existing; // empty when the row went meanwhile: then it is written anew
+    }
+    const auto id = writeRow(db, record, target, rule.values, &error);
+    if (!id)
+        return rollBack(error);
+    if (!db.commit())
+        return rollBack(db.lastError().text());
+    RuleTextImportResult result;
+    result.outcome = RuleTextImportResult::Written;
+    result.id = *id;
+    result.name = target.name;
+    result.overwritten = !target.overwriteId.isEmpty();
+    return result;
+}

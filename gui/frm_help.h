@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+
+// Where the help window goes beside the form that asked for it: the frame rectangles of both.
+struct HelpPlacement
+{
+    QRect form;
+    QRect help;
+};
+
+// The help window goes to the right of the form, as tall as the form, top edges level. When that runs past
+// the right edge of the work area (the usable part of the screen at the help window's top-left corner), the
+// help window moves left until it fits, and the form moves left by as much so the two stay side by side; a
+// form that cannot move that far goes to the work area's left edge and the help window overlaps it.
+HelpPlacement DockBesideForm(const QRect &formFrame, const QSize &helpSize, const QRect &workArea);
+
+// The floating help window: a title and a help text beside the window that asked for them. It is modeless
+// and stays on top, so the user keeps working in the asking window while reading; one window serves every
+// request while it is open and is freed when the user closes it.
+class TFrm_help : public QWidget
+{
+    Q_OBJECT
+public:
+    // A new help window placed beside parentform (or in the middle of the screen without one). It belongs to
+    // no other window: it is freed when it is closed.
+    static TFrm_help *MyCreate(QWidget *parentform);
+    // The open help window, or nullptr.
+    static TFrm_help *current();
+
+    void setHelp(const QString &title, const QString &text);
+    QString title() const;
+    QString text() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TFrm_help();
+    ~TFrm_help() override;
+    void FormCreate();
+    void FormClose();
+
+    QLabel *headp = nullptr;
+    QPlainTextEdit *info = nullptr;
+};
+
+// Shows the text under its title in the help window, creating the window beside parentform when none is
+// open; an open window keeps its place and only changes its texts. Then the window comes to the front.
+void ShowHelp(const QString &title, const QString &text, QWidget *parentform);
+// Closes the help window when one is open (the editors do so when they close).
+void CloseHelp();

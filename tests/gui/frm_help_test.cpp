@@ -1,0 +1,146 @@
+#include "gui/frm_help.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Lets the deferred deletion of a closed window happen.
+void processDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class HelpWindowTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        CloseHelp();
+        processDeletions();
+    }
+};
+
+} // namespace
+
+TEST(DockBesideForm, PlacesTheHelpWindowBesideTheForm)
+{
+    const QSize help(384, 262);
+    const QRect screen(0, 0, 1920, 1040);
+    const struct
+    {
+        const char *what;
+        QRect workArea, form;
+        QRect expectedForm, expectedHelp;
+    } cases[] = {
+        {"room on the right", screen, QRect(100, 50, 600, 400), QRect(100, 50, 600, 400),
+         QRect(700, 50, 384, 400)},
+        {"just fits", screen, QRect(936, 0, 600, 500), QRect(936, 0, 600, 500), QRect(1536, 0, 384, 500)},
+        // Near the right edge: both move left by the overflow and stay side by side.
+        {"near the right edge", screen, QRect(1200, 80, 600, 400), QRect(936, 80, 600, 400),
+         QRect(1536, 80, 384, 400)},
+        // Too far right to move enough: the form goes to the left edge, the help window overlaps it.
+        {"too far right", QRect(0, 0, 1000, 700), QRect(300, 10, 900, 600), QRect(0, 10, 900, 600),
+         QRect(616, 10, 384, 600)},
+        {"negative x", screen, QRect(-50, 0, 1700, 600), QRect(0, 0, 1700, 600), QRect(1536, 0, 384, 600)},
+        // A work area smaller than the two together.
+        {"small work area", QRect(0, 0, 800, 600), QRect(100, 0, 600, 500), QRect(0, 0, 600, 500),
+         QRect(416, 0, 384, 500)},
+        // A second screen to the right of the first: its own left edge counts.
+        {"second screen", QRect(1920, 0, 1280, 1024), QRect(2600, 100, 600, 400), QRect(2216, 100, 600, 400),
+         QRect(2816, 100, 384, 400)},
+        {"second screen, too far", QRect(1920, 0, 1280, 1024), QRect(1950, 100, 1200, 400),
+         QRect(1920, 100, 1200, 400), QRect(2816, 100, 384, 400)},
+    };
+    for (const auto &c : cases) {
+        const HelpPlacement placement = DockBesideForm(c.form, help, c.workArea);
+        EXPECT_EQ(placement.form, c.expectedForm) << c.what;
+        EXPECT_EQ(placement.help, c.expectedHelp) << c.what;
+    }
+}
+
+TEST_F(HelpWindowTest, ASecondRequestOnlyReplacesTheTexts)
+{
+    QWidget form;
+    form.setGeometry(40, 40, 300, 320);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    ShowHelp(u("帮助：发布配置-检查网址"), u("检查网址用于……\r\n第二行"), &form);
+    QPointer<TFrm_help> help = TFrm_help::current();
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_EQ(help->windowTitle(), u("Help"));
+    EXPECT_TRUE(help->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(help->isModal());
+    EXPECT_EQ(help->findChild<QLabel *>(u("headp"))->text(), u("帮助：发布配置-检查网址"));
+    EXPECT_EQ(help->findChild<QPlainTextEdit *>(u("info"))->toPlainText(), u("检查网址用于……\n第二行"));
+    // Beside the form, as tall as it.
+    EXPECT_EQ(help->frameGeometry().left(), form.frameGeometry().right() + 1);
+    EXPECT_EQ(help->frameGeometry().top(), form.frameGeometry().top());
+    EXPECT_EQ(help->frameGeometry().height(), form.frameGeometry().height());
+    EXPECT_EQ(help->width(), 384);
+
+    // The user moves the help window; the next request keeps it there.
+    help->move(help->pos() + QPoint(10, 20));
+    const QPoint moved = help->pos();
+    ShowHelp(u("帮助：采集配置-列表网址"), u("列表网址"), &form);
+    EXPECT_EQ(TFrm_help::current(), help.data());
+    EXPECT_EQ(help->pos(), moved);
+    EXPECT_EQ(help->title(), u("帮助：采集配置-列表网址"));
+    EXPECT_EQ(help->text(), u("列表网址"));
+}
+
+TEST_F(HelpWindowTest, TheTextCanBeSelectedAndCopiedWithKeys)
+{
+    ShowHelp(u("帮助"), u("可复制的帮助文本"), nullptr);
+    TFrm_help *help = TFrm_help::current();
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    auto *info = help->findChild<QPlainTextEdit *>(u("info"));
+    QTest::mouseClick(info->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(info, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(info, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u("可复制的帮助文本"));
+    QTest::keyClick(info, Qt::Key_Delete);
+    EXPECT_EQ(help->text(), u("可复制的帮助文本")) << "the text is read-only";
+}
+
+TEST_F(HelpWindowTest, ClosingFreesItAndTheNextRequestPlacesANewOne)
+{
+    // Without an asking form: somewhere on the screen.
+    ShowHelp(u("帮助"), u("文本"), nullptr);
+    QPointer<TFrm_help> first = TFrm_help::current();
+    ASSERT_TRUE(first);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(first->frameGeometry().center()));
+
+    first->close();
+    EXPECT_EQ(TFrm_help::current(), nullptr);
+    processDeletions();
+    EXPECT_TRUE(first.isNull());
+
+    QWidget form;
+    form.setGeometry(10, 10, 200, 240);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ShowHelp(u("帮助2"), u("文本2"), &form);
+    TFrm_help *second = TFrm_help::current();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->frameGeometry().left(), form.frameGeometry().right() + 1);
+    EXPECT_EQ(second->title(), u("帮助2"));
+}
