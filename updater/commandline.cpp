@@ -26,9 +26,8 @@ std::optional<UpdaterContext> ReadCommandLine(const QStringList &items, QString 
     const std::optional<qint64> processId = decimal(items.at(2));
     if (!mode || !processId || *mode < INT_MIN || *mode > INT_MAX) {
         if (error)
-            *error = QStringLiteral("命令行参数不是整数：") + (!mode || *mode < INT_MIN || *mode > INT_MAX
-                                                                  ? items.at(1)
-                                                                  : items.at(2));
+            *error = QStringLiteral("命令行参数不是整数：") +
+                     (!mode || *mode < INT_MIN || *mode > INT_MAX ? items.at(1) : items.at(2));
         return std::nullopt;
     }
     context.UpdaterMode = int(*mode);

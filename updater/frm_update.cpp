@@ -83,7 +83,8 @@ Tfrm_update::Tfrm_update(ovrs::UpdaterContext &context, ovrs::SessionTimings tim
 
     m_session = std::make_unique<ovrs::UpdateSession>(context, *this, timings);
     m_session->closeWindow = [this] { close(); };
-    connect(btn_update, &QPushButton::clicked, this, [this] { run([this] { m_session->updateButtonClicked(); }); });
+    connect(btn_update, &QPushButton::clicked, this,
+            [this] { run([this] { m_session->updateButtonClicked(); }); });
     connect(btn_cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 

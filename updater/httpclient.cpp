@@ -91,7 +91,10 @@ public:
     QString currentUrl() const { return m_currentUrl; }
     // The last address a redirection named, absolute; empty when there was none.
     QString lastLocation() const { return m_location; }
-    bool redirectedToFtp() const { return m_location.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive); }
+    bool redirectedToFtp() const
+    {
+        return m_location.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive);
+    }
 
 private:
     void headerLine(QByteArray line)
@@ -243,8 +246,7 @@ bool HttpGetText(QString &url, const HttpOptions &options, QByteArray &text, QBy
     if (netState().UpdateCancelled)
         return false;
     NetWait wait;
-    const PreparedAddress address =
-        prepare(url, absoluteReferer(url, options.referer), options.encodeUrl);
+    const PreparedAddress address = prepare(url, absoluteReferer(url, options.referer), options.encodeUrl);
     if (!IsHttpsAddress(address.url))
         return false;
 

@@ -70,6 +70,7 @@ bool HttpGetText(QString &url, const HttpOptions &options, QByteArray &text, QBy
 // Downloads url into folder (which ends with "/") under fileName: given whole (it holds a "."), it is used
 // as it is; empty, the server's name is taken; a bare name gets the server's extension. The file is received
 // as fileName + "._tmp" and renamed when whole; no part of a failed download is left.
-HttpFileResult HttpGetFile(QString &url, const QString &folder, QString &fileName, const HttpOptions &options);
+HttpFileResult HttpGetFile(QString &url, const QString &folder, QString &fileName,
+                           const HttpOptions &options);
 
 } // namespace ovrs

@@ -88,7 +88,9 @@ bool RenameIntoPlace(const QString &from, const QString &to, bool executable)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray destination = QFile::encodeName(to);
-    struct stat old{};
+    struct stat old
+    {
+    };
     mode_t mode = 0;
     if (executable)
         mode = 0755;

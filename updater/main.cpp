@@ -22,8 +22,8 @@ int main(int argc, char *argv[])
         items.append(QString::fromLocal8Bit(argv[i]));
     const std::optional<ovrs::UpdaterContext> asked = ovrs::ReadCommandLine(items, nullptr);
     // Only the window needs a display: a restart and an automatic update run without one.
-    const bool windowed = asked && (asked->UpdaterMode == ovrs::ModeInteractive ||
-                                    asked->UpdaterMode == ovrs::ModeStandalone);
+    const bool windowed =
+        asked && (asked->UpdaterMode == ovrs::ModeInteractive || asked->UpdaterMode == ovrs::ModeStandalone);
     std::unique_ptr<QCoreApplication> application;
     if (windowed)
         application = std::make_unique<QApplication>(argc, argv);

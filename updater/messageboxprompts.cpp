@@ -39,7 +39,8 @@ QMessageBox::StandardButton standardButton(int button)
 
 } // namespace
 
-int MessageBoxPrompts::show(Icon icon, const QString &caption, const QString &text, int buttons, int defaultButton)
+int MessageBoxPrompts::show(Icon icon, const QString &caption, const QString &text, int buttons,
+                            int defaultButton)
 {
     QMessageBox box(boxIcon(icon), caption, text);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

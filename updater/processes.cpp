@@ -5,6 +5,7 @@
 #include "updater/netstate.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -47,10 +48,14 @@ bool sameFile(const struct stat &a, const struct stat &b)
 bool runsProgram(qint64 processId, const QString &mainProgram)
 {
     const QByteArray exe = procPath(processId, "exe");
-    struct stat running{};
+    struct stat running
+    {
+    };
     if (::stat(exe.constData(), &running) != 0)
         return false;
-    struct stat program{};
+    struct stat program
+    {
+    };
     const QString canonical = QFileInfo(mainProgram).canonicalFilePath();
     if (!canonical.isEmpty() && ::stat(QFile::encodeName(canonical).constData(), &program) == 0 &&
         sameFile(running, program))
@@ -113,8 +118,8 @@ bool SignalProgramProcess(qint64 processId, const QString &mainProgram, int sign
     return sent;
 }
 
-int ShellExecuteWait(const QString &file, const QStringList &arguments, const QString &workingFolder, bool show,
-                     bool wait)
+int ShellExecuteWait(const QString &file, const QStringList &arguments, const QString &workingFolder,
+                     bool show, bool wait)
 {
     return ShellRun(ShellRunRequest{.file = file,
                                     .arguments = arguments,

@@ -26,8 +26,8 @@ bool SignalProgramProcess(qint64 processId, const QString &mainProgram, int sign
 // Starts file with its arguments (never through a shell) in the working folder: 65535 when it cannot be
 // started, 0 when started without waiting; with wait, the exit code once it has ended. The wait dispatches
 // events and is given up when the update is cancelled.
-int ShellExecuteWait(const QString &file, const QStringList &arguments, const QString &workingFolder, bool show,
-                     bool wait);
+int ShellExecuteWait(const QString &file, const QStringList &arguments, const QString &workingFolder,
+                     bool show, bool wait);
 
 // Waits that long while dispatching events; ends early when the update is cancelled. 0 does nothing.
 void WaitPumping(int milliseconds);

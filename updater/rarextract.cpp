@@ -67,8 +67,8 @@ bool copyData(archive *reader, archive *writer, qint64 &budget)
 // Flags of the writer: paths with "..", paths through a symbolic link on disk and absolute paths refused
 // (the last by SafeArchivePath, since the entries are given the folder's absolute path), nothing of the
 // entry's owner or permissions restored, no file replaced that the archive already wrote.
-constexpr int SecureFlags = ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                            ARCHIVE_EXTRACT_NO_OVERWRITE;
+constexpr int SecureFlags =
+    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE;
 
 } // namespace
 

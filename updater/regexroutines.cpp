@@ -79,8 +79,8 @@ bool beginsWithSpaceOrAny(const QString &pattern)
 
 } // namespace
 
-QString RegexReplace(const QString &subject, const QString &pattern, const QString &replacement, bool groupRefs,
-                     bool all)
+QString RegexReplace(const QString &subject, const QString &pattern, const QString &replacement,
+                     bool groupRefs, bool all)
 {
     if (pattern.isEmpty() || subject.isEmpty())
         return {};

@@ -9,8 +9,8 @@ namespace ovrs {
 // The first match, or every match with all, replaced. The replacement is literal text; with groupRefs "$n"
 // (one or two digits) and "${n}" insert group n. An empty pattern or subject, or an invalid pattern, gives
 // an empty text.
-QString RegexReplace(const QString &subject, const QString &pattern, const QString &replacement, bool groupRefs,
-                     bool all);
+QString RegexReplace(const QString &subject, const QString &pattern, const QString &replacement,
+                     bool groupRefs, bool all);
 
 // Group 1 of the first match when the pattern has exactly one group, else empty. With anchor the pattern is
 // first tied to the start and end of the subject where it begins or ends with "\s" or "." (AnchorPattern).

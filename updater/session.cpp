@@ -55,7 +55,8 @@ UpdateSource readUpdateSource()
 {
     const IniFile ini(iniFile());
     return UpdateSource{.serverUrl = ini.readString(OvIni::Product, OvIni::ProductUpdateUrl).trimmed(),
-                        .publicKey = DecodeUpdateKey(ini.readString(OvIni::Product, OvIni::ProductUpdateKey))};
+                        .publicKey =
+                            DecodeUpdateKey(ini.readString(OvIni::Product, OvIni::ProductUpdateKey))};
 }
 
 QString extractionError(const TRdownfile &file)
@@ -91,8 +92,10 @@ bool waitForEnd(const UpdaterContext &context, int milliseconds)
 } // namespace
 
 UpdateSession::UpdateSession(UpdaterContext &context, UpdateView &view, SessionTimings timings)
-    : m_context(context), m_view(view), m_timings(timings),
-      m_button{.caption = UpdateNowCaption, .tag = TagStartUpdate, .visible = true, .enabled = false}
+    : m_context(context), m_view(view), m_timings(timings), m_button{.caption = UpdateNowCaption,
+                                                                     .tag = TagStartUpdate,
+                                                                     .visible = true,
+                                                                     .enabled = false}
 {
     netState().progressChanged = [this](int position) { m_view.setProgress(position); };
     m_view.setUpdateButton(m_button);
@@ -147,7 +150,10 @@ void UpdateSession::CheckForUpdates()
         if (!BuildDownloadList())
             break;
         if (m_context.UpdaterMode == ModeAutomatic) {
-            setButton({.caption = m_button.caption, .tag = m_button.tag, .visible = m_button.visible, .enabled = false});
+            setButton({.caption = m_button.caption,
+                       .tag = m_button.tag,
+                       .visible = m_button.visible,
+                       .enabled = false});
             ExecuteUpdate();
             StartMainProgram(m_context);
         } else if (m_context.UpdaterMode == ModeStandalone) {
@@ -275,11 +281,11 @@ bool UpdateSession::installAll()
         Prepared item{.file = &file, .target = *target, .extracted = QString()};
         if (isArchive(file)) {
             item.extracted = staging.filePath(QString::number(i));
-            const RarExtraction extraction{
-                .folder = item.extracted,
-                .archive = target->upFile(),
-                .names = file.compress == 1 ? QStringList{file.name} : QStringList(),
-                .maxTotalBytes = ExtractionLimit(file.size)};
+            const RarExtraction extraction{.folder = item.extracted,
+                                           .archive = target->upFile(),
+                                           .names =
+                                               file.compress == 1 ? QStringList{file.name} : QStringList(),
+                                           .maxTotalBytes = ExtractionLimit(file.size)};
             if (!staging.isValid() || !QDir().mkpath(item.extracted) || !ExtractRar(extraction)) {
                 ShowUpdateError(extractionError(file));
                 return false;
@@ -290,8 +296,8 @@ bool UpdateSession::installAll()
             return false;
     }
 
-    const bool closesMainProgram =
-        std::any_of(m_downloadList.cbegin(), m_downloadList.cend(), [](const TRdownfile &f) { return f.umod == 1; });
+    const bool closesMainProgram = std::any_of(m_downloadList.cbegin(), m_downloadList.cend(),
+                                               [](const TRdownfile &f) { return f.umod == 1; });
     if (closesMainProgram) {
         switch (closeMainProgram()) {
         case CloseOutcome::Cancelled:
@@ -354,7 +360,8 @@ UpdateSession::CloseOutcome UpdateSession::closeMainProgram()
             m_agreedToClose = true;
             continue; // it may have ended while the question was open
         }
-        const bool overdue = sinceFirstRequest.isValid() && sinceFirstRequest.elapsed() >= m_timings.killAfterMs;
+        const bool overdue =
+            sinceFirstRequest.isValid() && sinceFirstRequest.elapsed() >= m_timings.killAfterMs;
         SignalProgramProcess(m_context.MainProcessId, MainProgramFile(), overdue ? SIGKILL : SIGTERM);
         if (!sinceFirstRequest.isValid())
             sinceFirstRequest.start();

@@ -19,8 +19,9 @@ template <typename Text> QList<qsizetype> occurrences(const Text &text, const Te
 
 // One allocation of the result's final length, then the pieces between the occurrences and the
 // replacements copied in order.
-template <typename Text> Text replaceAt(const Text &text, const QList<qsizetype> &found, qsizetype searchLength,
-                                        const Text &replacement)
+template <typename Text>
+Text replaceAt(const Text &text, const QList<qsizetype> &found, qsizetype searchLength,
+               const Text &replacement)
 {
     if (found.isEmpty())
         return text;

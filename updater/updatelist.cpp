@@ -202,8 +202,8 @@ ProductInfo ReadProductInfo(const QString &iniFile, const QString &programWord)
 {
     const IniFile ini(iniFile);
     ProductInfo info;
-    info.type = programWord.isEmpty() ? ini.readString(OvIni::Product, OvIni::ProductType).trimmed()
-                                      : programWord;
+    info.type =
+        programWord.isEmpty() ? ini.readString(OvIni::Product, OvIni::ProductType).trimmed() : programWord;
     info.ver = ini.readString(OvIni::Product, OvIni::ProductVer).trimmed();
     info.softname = ini.readString(OvIni::Product, OvIni::ProductSoftName).trimmed();
     info.ok = !info.type.isEmpty() && !info.ver.isEmpty();

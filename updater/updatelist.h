@@ -27,14 +27,14 @@ namespace ovrs {
 
 struct TRdownfile
 {
-    QString name;
-    QString path; // as listed, without its trailing separator
+    QString name{};
+    QString path{}; // as listed, without its trailing separator
     quint8 umod = 0;
     quint8 compress = 0;
     qint64 size = 0;
-    QString url;
-    QString type;
-    QByteArray sha256; // the 32 bytes of the file's SHA-256
+    QString url{};
+    QString type{};
+    QByteArray sha256{}; // the 32 bytes of the file's SHA-256
 };
 using TDownloadList = QList<TRdownfile>;
 
@@ -61,8 +61,8 @@ struct UpdateListReading
 // Where the list comes from and how it is checked.
 struct UpdateSource
 {
-    QString serverUrl;    // [product] updateurl
-    QByteArray publicKey; // [product] updatekey decoded; empty refuses every list
+    QString serverUrl{};    // [product] updateurl
+    QByteArray publicKey{}; // [product] updatekey decoded; empty refuses every list
 };
 
 // The list's address for a program word.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 // What the update routines show, as the window (or, without one, the standard error) shows it: the log
 // box rlog, the message line Lab_msg, the counter lab_pb, the progress bar PBar in the panel pan_pb, and the

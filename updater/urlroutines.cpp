@@ -190,8 +190,7 @@ QString NormalizeUrl(const QString &url)
 
 QString UrlRoot(const QString &url)
 {
-    return RegexFirstGroup(QStringLiteral("([a-zA-Z0-9]+:\\/\\/[^/]+)"), withScheme(url), false)
-        .trimmed();
+    return RegexFirstGroup(QStringLiteral("([a-zA-Z0-9]+:\\/\\/[^/]+)"), withScheme(url), false).trimmed();
 }
 
 QString UrlDir(const QString &url)
