@@ -5,20 +5,25 @@
 #include "engine/text/filenames.h"
 #include "engine/text/signature.h"
 #include "updater/regexroutines.h"
+#include "updater/sha256.h"
 #include "updater/textroutines.h"
 #include "updater/urlroutines.h"
 
 #include <QFile>
 #include <QUrl>
 
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace ovrs {
 
 namespace {
 
 constexpr long MaxRedirections = 15;
+constexpr long DownloadBufferBytes = 512 * 1024;
 
 bool shouldEnd()
 {
@@ -84,6 +89,9 @@ public:
         netState().NetIdleSeconds = 0;
         return result == CURLE_OK && !m_failed && m_status > 0 && m_status < 400 && !shouldEnd();
     }
+
+    // Larger reads for a file download: fewer calls for the same bytes.
+    void setReceiveBuffer(long bytes) { curl_easy_setopt(m_transfer.easy(), CURLOPT_BUFFERSIZE, bytes); }
 
     // Ends the request from a handler (the probe has its name).
     void finish() { m_transfer.cancel(); }
@@ -179,6 +187,112 @@ private:
     qint64 m_received = 0;
     long m_status = 0;
     bool m_failed = false;
+};
+
+// The transfer file of a download. The received bytes are written as they come; when a hash is asked for,
+// a thread of its own reads them back (from the page cache) and hashes them meanwhile, so that over a fast
+// line the hash adds nothing to the time of the download.
+class TransferFile
+{
+public:
+    TransferFile(const QString &path, bool hashed) : m_file(path), m_reader(path), m_hashed(hashed) {}
+    ~TransferFile() { stopHashing(); }
+    TransferFile(const TransferFile &) = delete;
+    TransferFile &operator=(const TransferFile &) = delete;
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            return false;
+        if (m_hashed) {
+            if (!m_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                return false;
+            m_worker = std::thread([this] { hashWritten(); });
+        }
+        return true;
+    }
+
+    bool write(const char *data, qint64 size)
+    {
+        if (m_file.write(data, size) != size)
+            return false;
+        if (m_hashed) {
+            std::lock_guard lock(m_mutex);
+            m_written += size;
+            m_changed.notify_one();
+        }
+        return true;
+    }
+
+    // Closes the file once everything written is hashed; false when it could not be written.
+    bool finish()
+    {
+        stopHashing();
+        m_file.close();
+        return m_file.error() == QFile::NoError && m_readable;
+    }
+
+    void remove()
+    {
+        stopHashing();
+        m_file.close();
+        m_file.remove();
+    }
+
+    QByteArray sha256() { return m_hash.result(); }
+
+private:
+    static constexpr qint64 ReadBlockBytes = 1024 * 1024;
+
+    void stopHashing()
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_changed.notify_one();
+        m_worker.join();
+        m_reader.close();
+    }
+
+    void hashWritten()
+    {
+        QByteArray block(ReadBlockBytes, Qt::Uninitialized);
+        qint64 hashed = 0;
+        for (;;) {
+            qint64 available = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_written > hashed || m_ending; });
+                if (m_written == hashed)
+                    return;
+                available = m_written - hashed;
+            }
+            while (available > 0) {
+                const qint64 read = m_reader.read(block.data(), qMin(available, ReadBlockBytes));
+                if (read <= 0) {
+                    m_readable = false;
+                    return;
+                }
+                m_hash.add(block.constData(), read);
+                hashed += read;
+                available -= read;
+            }
+        }
+    }
+
+    QFile m_file;
+    QFile m_reader;
+    bool m_hashed;
+    bool m_readable = true;
+    Sha256Stream m_hash;
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_written = 0;
+    bool m_ending = false;
 };
 
 struct NetWait
@@ -303,13 +417,15 @@ HttpFileResult HttpGetFile(QString &url, const QString &folder, QString &fileNam
 
     const QString transferFile = folder + fileName + QStringLiteral("._tmp");
     const QString target = folder + fileName;
-    QFile file(transferFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    TransferFile file(transferFile, options.sha256 != nullptr);
+    if (!file.open()) {
+        file.remove();
         return HttpFileFailed;
+    }
     Exchange download(client, address.url, address.referer, options);
-    download.onBody = [&file](const char *data, qint64 size) { return file.write(data, size) == size; };
-    const bool received = download.run() && file.flush();
-    file.close();
+    download.setReceiveBuffer(DownloadBufferBytes);
+    download.onBody = [&file](const char *data, qint64 size) { return file.write(data, size); };
+    const bool received = download.run() && file.finish();
     if (download.redirectedToFtp()) {
         file.remove();
         url = download.lastLocation();
@@ -319,7 +435,11 @@ HttpFileResult HttpGetFile(QString &url, const QString &folder, QString &fileNam
         file.remove();
         return HttpFileFailed;
     }
-    return moveIntoPlace(transferFile, target) ? HttpFileDone : HttpFileFailed;
+    if (!moveIntoPlace(transferFile, target))
+        return HttpFileFailed;
+    if (options.sha256)
+        *options.sha256 = file.sha256();
+    return HttpFileDone;
 }
 
 } // namespace ovrs

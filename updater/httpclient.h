@@ -26,6 +26,8 @@ struct HttpOptions
     bool encodeUrl = true;
     // A body larger than this (or announced larger) fails the request; -1 for no limit.
     qint64 maxBytes = -1;
+    // When given, receives the SHA-256 of a downloaded file's bytes, hashed as they arrive.
+    QByteArray *sha256 = nullptr;
 };
 
 // Results of HttpGetFile.

@@ -3,7 +3,6 @@
 #include "engine/text/text.h"
 #include "updater/httpclient.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -60,24 +59,16 @@ std::optional<InstallTarget> PrepareTarget(const QString &programFolder, const T
     return target;
 }
 
-bool FileMatches(const QString &path, qint64 size, const QByteArray &sha256)
-{
-    QFile file(path);
-    if (file.size() != size || !file.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) && hash.result() == sha256;
-}
-
 bool DownloadChecked(const TRdownfile &file, const InstallTarget &target)
 {
     for (int attempt = 0; attempt < DownloadAttempts && !netState().UpdateCancelled; ++attempt) {
         QString url = file.url;
         QString name = target.leaf + QStringLiteral("._up");
+        QByteArray received;
         const HttpFileResult result =
-            HttpGetFile(url, target.folder, name, HttpOptions{.maxBytes = file.size});
+            HttpGetFile(url, target.folder, name, HttpOptions{.maxBytes = file.size, .sha256 = &received});
         if (result == HttpFileDone && name == target.leaf + QStringLiteral("._up") &&
-            FileMatches(target.upFile(), file.size, file.sha256))
+            received == file.sha256 && QFileInfo(target.upFile()).size() == file.size)
             return true;
         QFile::remove(target.upFile());
     }

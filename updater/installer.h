@@ -33,9 +33,6 @@ bool LiesInside(const QString &path, const QString &folder);
 // and SHA-256; a refused download is deleted. False after 3 failures or when the update is cancelled.
 bool DownloadChecked(const TRdownfile &file, const InstallTarget &target);
 
-// Whether the file holds exactly size bytes with that SHA-256.
-bool FileMatches(const QString &path, qint64 size, const QByteArray &sha256);
-
 // Renames from over to in one step. The file gets the old file's permission bits when one is replaced, or
 // rwxr-xr-x when executable is asked for.
 bool RenameIntoPlace(const QString &from, const QString &to, bool executable);
