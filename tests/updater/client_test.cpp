@@ -75,6 +75,17 @@ protected:
                     return false;
                 });
         });
+        // A Content-Length of 1000 and only 10 bytes, then the connection closes.
+        s.Get("/short", [](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(1000, "application/octet-stream",
+                                          [](size_t offset, size_t, httplib::DataSink &sink) {
+                                              return offset == 0 && sink.write("0123456789", 10) && false;
+                                          });
+        });
+        s.Get("/nul-header", [](const httplib::Request &, httplib::Response &response) {
+            response.set_header("X-Note", std::string("a\0b", 3));
+            response.set_content("body", "text/plain");
+        });
         server->start();
     }
     void TearDown() override
@@ -135,6 +146,13 @@ TEST_F(ClientTest, TextComesOverHttpsOnly)
         EXPECT_FALSE(HttpGetText(requested, {}, body)) << c.name;
         EXPECT_TRUE(body.isEmpty()) << c.name;
     }
+
+    // A NUL byte in a header line: the answer is refused or read, never misread.
+    address = url(QStringLiteral("/nul-header"));
+    text.clear();
+    if (HttpGetText(address, {}, text)) {
+        EXPECT_EQ(text, QByteArray("body"));
+    }
 }
 
 TEST_F(ClientTest, FilesArriveWholeUnderTheirNames)
@@ -190,6 +208,7 @@ TEST_F(ClientTest, FailedDownloadsLeaveNothingBehind)
         {"an error status", "/missing", -1},
         {"a body far beyond the listed size", "/endless", 1024},
         {"a stalled body", "/stall", -1},
+        {"a Content-Length that lies", "/short", -1},
         {"plain http", "", -1},
     };
     for (const Case &c : cases) {

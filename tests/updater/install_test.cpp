@@ -150,6 +150,14 @@ TEST_F(InstallTest, AFileThatNeverChecksOutInstallsNothing)
         {"a wrong SHA-256", file("b.txt", "123456", {.sha256 = QString(64, u'0')}), 3},
         {"an http:// address", {.url = "http://127.0.0.1:1/b.txt", .name = "b.txt", .bytes = "x"}, 0},
     };
+    // A folder that cannot be made (a file stands where it would be).
+    writeTestFile(programFile(QStringLiteral("data")), "a file, not a folder");
+    bed.publish({{.ver = "3040", .files = {file("x.txt", "x", {.path = "data"})}}});
+    UpdateSession &blocked = session();
+    blocked.CheckForUpdates();
+    EXPECT_FALSE(blocked.ExecuteUpdate());
+    EXPECT_EQ(view.message.text, QStringLiteral("创建本地文件夹失败"));
+
     for (const Case &c : cases) {
         writeTestFile(programFile(QStringLiteral("a.txt")), "old a");
         writeTestFile(programFile(QStringLiteral("b.txt")), "old b");
