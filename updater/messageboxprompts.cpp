@@ -1,5 +1,6 @@
 #include "updater/messageboxprompts.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {

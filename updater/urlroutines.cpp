@@ -1,10 +1,11 @@
 #include "updater/urlroutines.h"
 
+#include "engine/net/contenttypes.h"
 #include "engine/text/codepage.h"
-#include "updater/contenttypes.h"
 #include "updater/regexroutines.h"
 
-#include <QHash>
+#include <QStringList>
+
 #include <optional>
 
 namespace ovrs {
@@ -83,21 +84,6 @@ QString withScheme(const QString &url)
     return RegexIsMatch(SchemePattern, url) ? url : QStringLiteral("http://") + url;
 }
 
-const QHash<QString, QString> &contentTypeTable()
-{
-    static const QHash<QString, QString> table = [] {
-        QHash<QString, QString> types;
-        // The first row of a type wins, as a lookup in table order would.
-        for (const ContentTypeExtension &row : ContentTypeExtensions) {
-            const QString type = QString::fromLatin1(row.contentType);
-            if (!types.contains(type))
-                types.insert(type, QString::fromLatin1(row.extension));
-        }
-        return types;
-    }();
-    return table;
-}
-
 } // namespace
 
 QString FileNameFromUrl(const QString &url)
@@ -120,7 +106,7 @@ QString ExtFromContentType(const QString &headers)
 {
     const QString type =
         RegexFirstGroup(QStringLiteral("Content-Type: *([^\\n\\r;]+)"), headers, false).trimmed().toLower();
-    return type.isEmpty() ? QString() : contentTypeTable().value(type);
+    return type.isEmpty() ? QString() : ExtensionOfContentType(type, ContentTypeTable::Updater);
 }
 
 QString PercentEncode(const QByteArray &bytes)

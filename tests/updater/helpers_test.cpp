@@ -1,12 +1,11 @@
 // The updater's own text, address, regular-expression and XML routines, and its command line.
+#include "engine/net/contenttypes.h"
 #include "updater/commandline.h"
-#include "updater/contenttypes.h"
 #include "updater/regexroutines.h"
 #include "updater/textroutines.h"
 #include "updater/urlroutines.h"
 #include "updater/xmlnodes.h"
 
-#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace ovrs;
@@ -99,11 +98,12 @@ TEST(UpdaterUrls, FileNamesFromAddressesAndHeaders)
     for (const Case &c : types)
         EXPECT_EQ(ExtFromContentType(c.headers), c.extension) << qPrintable(c.headers);
 
-    QSet<QString> distinct;
-    for (const ContentTypeExtension &row : ContentTypeExtensions)
-        distinct.insert(QString::fromLatin1(row.contentType));
-    EXPECT_EQ(ContentTypeCount, 125u);
-    EXPECT_EQ(distinct.size(), 125);
+    // The updater's table lacks the one row the main program added later.
+    EXPECT_EQ(ContentTypeCount(ContentTypeTable::Updater), 125);
+    EXPECT_EQ(ExtFromContentType(QStringLiteral("Content-Type: application/vnd.openxmlformats\r\n")),
+              QString());
+    EXPECT_EQ(ExtensionOfContentType(QStringLiteral("application/vnd.openxmlformats")),
+              QStringLiteral(".docx"));
 }
 
 TEST(UpdaterUrls, EncodeUrlEncodesWhatIsNotEncodedYet)

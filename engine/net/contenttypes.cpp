@@ -1,9 +1,16 @@
-// The content types the updater knows an extension for, looked up exactly (lower case, no parameters).
-#include "updater/contenttypes.h"
+#include "engine/net/contenttypes.h"
 
-namespace ovrs {
+#include <QLatin1StringView>
 
-const ContentTypeExtension ContentTypeExtensions[ContentTypeCount] = {
+#include <array>
+#include <utility>
+
+namespace {
+
+// The one row only the main program knows.
+constexpr const char OfficeXml[] = "application/vnd.openxmlformats";
+
+const std::array<std::pair<const char *, const char *>, 126> contentTypes = {{
     {"application/envoy", ".evy"},
     {"application/fractals", ".fif"},
     {"application/futuresplash", ".spl"},
@@ -21,6 +28,7 @@ const ContentTypeExtension ContentTypeExtensions[ContentTypeCount] = {
     {"application/rtf", ".rtf"},
     {"application/set-payment-initiation", ".setpay"},
     {"application/set-registration-initiation", ".setreg"},
+    {"application/vnd.openxmlformats", ".docx"},
     {"application/vnd.ms-excel", ".xls"},
     {"application/vnd.ms-outlook", ".msg"},
     {"application/vnd.ms-pkicertstore", ".sst"},
@@ -129,6 +137,28 @@ const ContentTypeExtension ContentTypeExtensions[ContentTypeCount] = {
     {"video/x-msvideo", ".avi"},
     {"video/x-sgi-movie", ".movie"},
     {"x-world/x-vrml", ".vrml"},
-};
+}};
 
-} // namespace ovrs
+bool inTable(const char *type, ContentTypeTable table)
+{
+    return table == ContentTypeTable::MainProgram || QLatin1StringView(type) != QLatin1StringView(OfficeXml);
+}
+
+} // namespace
+
+QString ExtensionOfContentType(const QString &type, ContentTypeTable table)
+{
+    for (const auto &[known, extension] : contentTypes) {
+        if (type == QLatin1StringView(known) && inTable(known, table))
+            return QString::fromLatin1(extension);
+    }
+    return {};
+}
+
+int ContentTypeCount(ContentTypeTable table)
+{
+    int count = 0;
+    for (const auto &row : contentTypes)
+        count += inTable(row.first, table) ? 1 : 0;
+    return count;
+}
