@@ -1,6 +1,5 @@
 #include "updater/installer.h"
 
-#include "engine/text/text.h"
 #include "updater/httpclient.h"
 
 #include <QDir>
@@ -24,10 +23,22 @@ QString withSlash(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// Makes the folder and checks that it is inside programFolder once made.
+// Makes the folder one level at a time below programFolder, each level checked to lie inside it before
+// anything is made in it: a level that is a link leading elsewhere stops the walk before it writes there.
 bool ensureFolderInside(const QString &folder, const QString &programFolder)
 {
-    return EnsureDir(folder) && LiesInside(folder, programFolder);
+    const QString root = withSlash(programFolder);
+    if (!LiesInside(root, root) || !withSlash(folder).startsWith(root))
+        return false;
+    QString level = root;
+    for (const QString &segment : folder.mid(root.size()).split(u'/', Qt::SkipEmptyParts)) {
+        level += segment + u'/';
+        if (!QFileInfo(level).isDir() && !QDir().mkdir(level))
+            return false;
+        if (!LiesInside(level, root))
+            return false;
+    }
+    return true;
 }
 
 } // namespace

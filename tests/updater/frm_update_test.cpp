@@ -36,13 +36,14 @@ TEST(UpdateWindow, ShowsTheListAndInstallsOnAClick)
     ASSERT_TRUE(bed.ok());
     Installed idle(services().idle, [] { QCoreApplication::processEvents(); });
     const QByteArray bytes = "new core";
-    bed.publish({{.ver = "3040",
-                  .title = "OV 3.4.0 更新",
-                  .date = "2026-01-02",
-                  .log = "修正：发布失败时的重试\n新增：签名的更新列表",
-                  .files = {{.url = bed.url("/files/core.dat"), .name = "core.dat", .bytes = bytes},
-                            {.url = bed.url("/files/b.dat"), .name = "b.dat", .bytes = "b"}}},
-                 {.ver = "3039", .title = "OV 3.3.9 更新", .date = "2025-12-01", .log = "修正：列表页"}});
+    bed.publish(
+        {{.ver = "3040",
+          .title = "OV 3.4.0 更新",
+          .date = "2026-01-02",
+          .log = "修正：发布失败时的重试\n新增：签名的更新列表",
+          .files = {{.url = bed.url("/files/core.dat"), .name = "core.dat", .bytes = bytes},
+                    {.url = bed.url("/files/b.dat"), .name = "b.dat", .bytes = "b"}}},
+         {.ver = "3039", .title = "OV 3.3.9 <b>更新</b>", .date = "2025-12-01", .log = "修正：列表页"}});
 
     UpdaterContext context{.UpdaterMode = ModeInteractive, .ProductType = QStringLiteral("ov3base")};
     Tfrm_update window(context);
@@ -60,6 +61,8 @@ TEST(UpdateWindow, ShowsTheListAndInstallsOnAClick)
                 child<QTimer>(window, "Timer1"));
     EXPECT_TRUE(rlog->isReadOnly());
     EXPECT_TRUE(rlog->toPlainText().contains(QStringLiteral("日期：2026-01-02")));
+    EXPECT_TRUE(
+        rlog->toPlainText().contains(QStringLiteral("OV 3.3.9 <b>更新</b>"))); // plain text, as written
     EXPECT_TRUE(child<QWidget>(window, "pan_pb")->isVisible());
     EXPECT_EQ(lab_pb->text(), QStringLiteral("0/2"));
     EXPECT_EQ(btn_update->text(), QStringLiteral("立即更新"));

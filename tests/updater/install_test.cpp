@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -157,6 +158,15 @@ TEST_F(InstallTest, AFileThatNeverChecksOutInstallsNothing)
     blocked.CheckForUpdates();
     EXPECT_FALSE(blocked.ExecuteUpdate());
     EXPECT_EQ(view.message.text, QStringLiteral("创建本地文件夹失败"));
+    // A folder of the program folder that is a link to somewhere else leads nowhere.
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), programFile(QStringLiteral("linked"))));
+    bed.publish({{.ver = "3040", .files = {file("x.txt", "x", {.path = "linked/sub"})}}});
+    UpdateSession &linked = session();
+    linked.CheckForUpdates();
+    EXPECT_FALSE(linked.ExecuteUpdate());
+    EXPECT_EQ(view.message.text, QStringLiteral("创建本地文件夹失败"));
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
     for (const Case &c : cases) {
         writeTestFile(programFile(QStringLiteral("a.txt")), "old a");
