@@ -311,7 +311,10 @@ bool UpdateSession::installAll()
     }
 
     // Then everything is put in place, one rename per file; closing the window no longer stops this part,
-    // which would leave files of two versions side by side.
+    // which would leave files of two versions side by side. It only gives up the wait for a program the
+    // update runs: the version is then not written, so the next check offers the update (and that program)
+    // again.
+    bool ranWhole = true;
     for (const Prepared &item : std::as_const(prepared)) {
         const TRdownfile &file = *item.file;
         const QString installed = item.target.file();
@@ -333,10 +336,12 @@ bool UpdateSession::installAll()
             ShowUpdateError(QStringLiteral("更新失败，请确认OV主程序已关闭"));
             return false;
         }
-        if (file.type == u"run")
+        if (file.type == u"run") {
             ShellExecuteWait(installed, QStringList(), programFolder, true, true);
+            ranWhole = ranWhole && !netState().UpdateCancelled;
+        }
     }
-    return true;
+    return ranWhole;
 }
 
 UpdateSession::CloseOutcome UpdateSession::closeMainProgram()

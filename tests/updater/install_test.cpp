@@ -284,10 +284,11 @@ TEST_F(InstallTest, ARunFileRunsInTheProgramFolderAndClosingGivesUpItsWait)
         if (QFile::exists(programFile(QStringLiteral("hang.pid"))) && ++idleCalls == 5)
             hanging.requestClose();
     });
-    hanging.ExecuteUpdate();
+    EXPECT_FALSE(hanging.ExecuteUpdate());
     const qint64 pid = installed(QStringLiteral("hang.pid")).trimmed().toLongLong();
     EXPECT_GT(pid, 1);
     EXPECT_FALSE(ProcessExists(pid));
+    EXPECT_EQ(bed.iniValue(OvIni::ProductVer), QStringLiteral("3040")); // offered again next time
 }
 
 TEST_F(InstallTest, EveryStatusOfTheCheck)
