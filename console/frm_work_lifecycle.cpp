@@ -74,6 +74,7 @@ bool TFrm_work::createWindow()
     applyDataFont();
     applyPlacement(ini);
 
+    showTrayIcon(); // before its balloon
     setTitles(productTitle(), windowCaption());
     setTrayTexts(startTrayTexts(programFileName()));
     readRestartLimits(ini);
@@ -95,6 +96,20 @@ void TFrm_work::applyDataFont()
     QFont hintFont(iniOptions().DataFontName);
     hintFont.setPointSize(9);
     QToolTip::setFont(hintFont);
+}
+
+WindowPlacement TFrm_work::placementToSave() const
+{
+    // Top and Left are where move() puts the window: its frame, not the inner area, or the window would
+    // creep down by the title bar's height at every start. A maximised window is remembered at its normal
+    // place and size.
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QPoint frameTopLeft = normal.topLeft() - frameOffset;
+    return {.top = frameTopLeft.y(),
+            .left = frameTopLeft.x(),
+            .width = normal.width(),
+            .height = normal.height()};
 }
 
 void TFrm_work::applyPlacement(const IniFile &ini)
@@ -180,8 +195,7 @@ void TFrm_work::saveOnClose()
         saveRememberedSelections(DM->FConnbase());
     IniFile ini(DataConfig.inipathname);
     iniStep([&] {
-        const QRect frame = geometry();
-        return writePlacement(ini, {frame.top(), frame.left(), frame.width(), frame.height()}) &&
+        return writePlacement(ini, placementToSave()) &&
                ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, runState().CurrentPlanId);
     });
 }
