@@ -100,16 +100,11 @@ void TFrm_work::applyDataFont()
 
 WindowPlacement TFrm_work::placementToSave() const
 {
-    // Top and Left are where move() puts the window: its frame, not the inner area, or the window would
-    // creep down by the title bar's height at every start. A maximised window is remembered at its normal
-    // place and size.
-    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const QPoint frameTopLeft = normal.topLeft() - frameOffset;
-    return {.top = frameTopLeft.y(),
-            .left = frameTopLeft.x(),
-            .width = normal.width(),
-            .height = normal.height()};
+    // The inner area's place and size, as applyPlacement puts them back: saving one thing and applying
+    // another (the frame's corner) moved the window by its title bar at every start. A maximised or
+    // minimised window is remembered at its normal place and size.
+    const QRect place = normalGeometry().isValid() ? normalGeometry() : geometry();
+    return {.top = place.top(), .left = place.left(), .width = place.width(), .height = place.height()};
 }
 
 void TFrm_work::applyPlacement(const IniFile &ini)
@@ -118,8 +113,9 @@ void TFrm_work::applyPlacement(const IniFile &ini)
     if (p.width > 0)
         resize(p.width, height());
     if (p.height > 0) {
-        resize(width(), p.height);
-        move(p.left >= 0 ? p.left : x(), p.top >= 0 ? p.top : y());
+        const QRect inner = geometry();
+        setGeometry(p.left >= 0 ? p.left : inner.left(), p.top >= 0 ? p.top : inner.top(), inner.width(),
+                    p.height);
         return;
     }
     // Without a remembered height the window stays centred on the screen.

@@ -1,10 +1,10 @@
 // The main window's frame around the work: where it stands, its tray icon, its menus and which of their
 // items can be used, and leaving automatic mode.
+#include "app/signalcloser.h"
 #include "app/wiring.h"
 #include "console/configwindows.h"
 #include "console/frm_work.h"
 #include "engine/data/settings.h"
-#include "engine/platform/inifile.h"
 #include "engine/platform/runstate.h"
 #include "gui/grouptreeview.h"
 #include "support/itemclicks.h"
@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -23,6 +24,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -95,12 +98,6 @@ TEST_F(WorkShellTest, ClosedAndOpenedAgainItStandsWhereItWas)
         ASSERT_NE(window->geometry().topLeft(), window->pos()) << "the platform draws a frame";
         window->close();
     }
-    const IniFile ini(folder.iniFile());
-    EXPECT_EQ(
-        QPoint(ini.readInteger(OvIni::Show, OvIni::ShowLeft), ini.readInteger(OvIni::Show, OvIni::ShowTop)),
-        place)
-        << "Top and Left are the frame's, as move() takes them";
-
     // Start after start it comes back at the same place with the same size, without creeping.
     for (int start = 0; start < 3; ++start) {
         WorkWindow window;
@@ -255,4 +252,32 @@ TEST_F(WorkShellTest, StopLeavesAutomaticModeHoweverItWasEntered)
         ballRun->trigger(); // the tray's "自动运行" is the second way in
         EXPECT_TRUE(runState().AutoMode);
     }
+}
+
+TEST_F(WorkShellTest, ATerminationSignalClosesAWaitingBoxFirst)
+{
+    // A refused start: no main window yet, its box waiting for an answer.
+    {
+        SignalCloser closer;
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Orvinta3"),
+                        QStringLiteral("\"ovmain.sql\"文件丢失"));
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &box);
+        std::raise(SIGTERM);
+        QTRY_VERIFY(closer.terminationRequested());
+        EXPECT_FALSE(box.isVisible());
+    }
+    // A running program with a box up: the box goes, then the window closes.
+    WorkWindow window;
+    show(*window);
+    SignalCloser closer;
+    closer.setMainWindow(&*window);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Orvinta3"), QStringLiteral("继续？"),
+                    QMessageBox::Yes | QMessageBox::No, &*window);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    std::raise(SIGTERM);
+    QTRY_VERIFY(!window->isVisible());
+    EXPECT_FALSE(box.isVisible());
 }
