@@ -131,6 +131,8 @@ bool TFrm_start::start(SingleInstanceLock &lock)
     if (!result)
         fail(QStringLiteral("升级数据出错，Orvinta启动失败"),
              QStringLiteral("升级数据失败，请恢复数据库文件ov.sdb的备份重新运行"));
+    else
+        DM->switchSettingsToWal();
     setPanel(QStringLiteral("Orvinta 正在初始化......"));
     return result;
 }

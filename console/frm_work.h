@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/data/articlejob.h"
 #include "engine/platform/netstatus.h"
+#include "engine/text/json.h"
 #include "run/consoleservice.h"
 #include "run/runhost.h"
 
@@ -84,6 +86,10 @@ public:
     // The grid shows the busy cursor while a step works (the busyCursor service).
     void SetBusyCursor(bool busy);
 
+    // One list round of the current plan, and the occasional update check; both run in the run pipeline.
+    void workcjlist(bool Isauto);
+    void updatesoft(bool Aforce);
+
     WorkLogViews &logViews() { return *m_logViews; }
     // Brings the work record to the front (a warning the user should see was logged).
     void showWorkRecord();
@@ -95,6 +101,9 @@ public:
     // Frees what was handed to releaseAfterEventLoop, newest first. The program calls it once its event loop
     // has returned; the window's destruction frees what is left.
     void releaseQueuedObjects();
+
+    // The upload of an article's files to the user's server (the run pipeline's UploadArticleFiles).
+    bool upload(TRDataFile &job, const TRDataPlan &plan, const Json &document);
 
     // ---- RunHost
     QList<PlanNode> planNodes() const override;

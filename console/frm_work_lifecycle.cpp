@@ -31,10 +31,6 @@
 
 namespace {
 
-QString programFileName()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
 
 // Writes an INI step of creation or closing; a failure is a warning in the work record.
 void iniStep(const std::function<bool()> &step)

@@ -3,7 +3,9 @@
 #include "console/frm_work.h"
 
 #include "engine/platform/runstate.h"
+#include "run/listround.h"
 #include "run/runcontrol.h"
+#include "run/upload.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +68,7 @@ QWidget *TFrm_work::buildControlPanel()
     grid->addWidget(m_btnDof, 2, 2);
 
     connect(m_btnAuto, &QPushButton::clicked, this, [] { runControl().startAuto(); });
-    connect(m_btnStop, &QPushButton::clicked, this, [] { runControl().stopAuto(); });
+    connect(m_btnStop, &QPushButton::clicked, this, [] { runControl().stopByHand(); });
     connect(m_btnDol, &QPushButton::clicked, this,
             [] { runControl().runByHand([] { runControl().listRoundByHand(); }); });
     connect(m_btnDof, &QPushButton::clicked, this,
@@ -113,4 +115,19 @@ bool TFrm_work::timedPlansPaused() const
 bool TFrm_work::configWindowOpen() const
 {
     return runState().ConfigWindowOpen;
+}
+
+void TFrm_work::workcjlist(bool Isauto)
+{
+    ::workcjlist(Isauto);
+}
+
+void TFrm_work::updatesoft(bool Aforce)
+{
+    ::updatesoft(Aforce);
+}
+
+bool TFrm_work::upload(TRDataFile &job, const TRDataPlan &plan, const Json &document)
+{
+    return UploadArticleFiles(job, plan, document);
 }

@@ -35,3 +35,15 @@ PinyinHook &pinyinHook()
     static PinyinHook hook;
     return hook;
 }
+
+bool restartArmedByHook()
+{
+    const RequestRestartHook &hook = requestRestartHook();
+    return hook && hook();
+}
+
+bool checkForUpdateByHook(int mode, const QString &extraArgument, const QString &programWord)
+{
+    const CheckForUpdateHook &hook = checkForUpdateHook();
+    return hook && hook(mode, extraArgument, programWord);
+}

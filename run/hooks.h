@@ -59,3 +59,8 @@ RewriteHook &rewriteHook();
 // Chinese to pinyin of one value (ToPinyin with its flags and upper-case choice).
 using PinyinHook = std::function<HookResult(const QString &text, int flags, bool upper)>;
 PinyinHook &pinyinHook();
+
+// The answers of the two hooks above, as the pipeline asks them: no restart is armed and no check is made
+// while a hook is empty.
+bool restartArmedByHook();
+bool checkForUpdateByHook(int mode, const QString &extraArgument, const QString &programWord);

@@ -15,7 +15,7 @@ const QString WorkingMessage = QStringLiteral("正在工作，请停止后使用
 
 namespace {
 
-// Holds the mark for the lifetime of a step, also when the step throws.
+// Holds the mark for the lifetime of a step, also when the step throws; the grid takes no edit meanwhile.
 class StepMark
 {
 public:
@@ -26,6 +26,7 @@ public:
 
 private:
     bool &m_mark;
+    GridReadOnlyHold m_readOnlyGrid;
 };
 
 } // namespace
@@ -66,6 +67,12 @@ void RunControl::stopAuto()
     RunHost &host = runHost();
     host.enableRunButtons(runButtonsFor(false, runState().Working));
     host.clearProgress();
+}
+
+void RunControl::stopByHand()
+{
+    ++runState().StopClicks;
+    stopAuto();
 }
 
 bool RunControl::runByHand(const Step &step)

@@ -44,6 +44,8 @@ public:
     virtual void articleOfRow(const QString &rowId) {}
     virtual void startAuto() {} // "开始" and the tray's "自动运行"
     virtual void stopAuto();    // "停止": at least leaves automatic mode
+    // The Stop button: counted (StopClicks), then stopAuto().
+    void stopByHand();
 
     // The decisions of the one-second tick (the watchdog, the timed plans, the automatic cycle); returns the
     // step to run next, if any. timerTick() calls it every second, also while a step is pending or running

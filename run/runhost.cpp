@@ -5,6 +5,8 @@
 
 namespace {
 
+int g_gridHolds = 0;
+
 class NoWindowHost final : public RunHost
 {
 public:
@@ -44,4 +46,19 @@ RunHost &runHost()
     static NoWindowHost noWindow;
     RunHost *installed = services().runHost;
     return installed ? *installed : noWindow;
+}
+
+GridReadOnlyHold::GridReadOnlyHold()
+{
+    if (g_gridHolds++ == 0)
+        runHost().setGridReadOnly(true);
+}
+
+void GridReadOnlyHold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (--g_gridHolds == 0)
+        runHost().setGridReadOnly(false);
 }

@@ -91,3 +91,21 @@ public:
 // plan nodes, nothing shown, every reload succeeds and a release runs at once (nothing can close under a
 // running step when there is no window).
 RunHost &runHost();
+
+// Keeps the pending-row grid read-only while it lives: a step's rows are written inside its transaction,
+// which a grid edit would join and lose with a rollback. Holds nest (a list round inside a step of the run
+// control); the grid takes edits again when the outermost one goes.
+class GridReadOnlyHold
+{
+public:
+    GridReadOnlyHold();
+    ~GridReadOnlyHold() { release(); }
+    GridReadOnlyHold(const GridReadOnlyHold &) = delete;
+    GridReadOnlyHold &operator=(const GridReadOnlyHold &) = delete;
+
+    // Lets go before the end of the scope; a second call does nothing.
+    void release();
+
+private:
+    bool m_held = true;
+};

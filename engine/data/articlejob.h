@@ -17,6 +17,15 @@ struct TRpostpara
     QString value{};
 };
 
+// One file the attachment stage put into the download folder for an article: its name there, and whether
+// this article wrote it. A same-name skip names a file that an earlier article wrote; such a file is
+// uploaded and linked but never deleted or changed for this article.
+struct TRArticleFile
+{
+    QString name;
+    bool written = false;
+};
+
 // One collected article in work: its row of table list, the plan's three rules, and what the pipeline
 // fills in as the article goes through collection, processing, download, upload and publication.
 struct TRDataFile
@@ -39,6 +48,9 @@ struct TRDataFile
     QString savepath;
     QString subuppath;
     QString upfiles;
+    // The files behind upfiles, in download order, each name once: what the upload sends and what a failed
+    // article deletes (only the ones it wrote).
+    QList<TRArticleFile> downfiles;
     TRDataCj datacj;
     TRDataKey datakey;
     TRDataPost datapost;

@@ -27,9 +27,18 @@ CREATE TABLE "list" (
   "postflag" BOOLEAN DEFAULT 0,
   "errflag" INTEGER DEFAULT 0
 );
-CREATE INDEX "list_plan_action" ON "list" ("planid", "actionflag", "id");
-CREATE INDEX "list_hashlink" ON "list" ("hashlink");
-CREATE INDEX "list_hashtitle" ON "list" ("hashtitle");
+)sql";
+
+// Every index of table list. The pending rows of a plan and its next pending row read (planid, actionflag,
+// id); the purge of published rows and the reset of failed ones read (planid, postflag, id); the article
+// lists read (postflag, id); the duplicate test reads one hash column. A data.sdb of an older install gets
+// the missing ones when it is opened.
+const char DataIndexes[] = R"sql(
+CREATE INDEX IF NOT EXISTS "list_plan_action" ON "list" ("planid", "actionflag", "id");
+CREATE INDEX IF NOT EXISTS "list_plan_post" ON "list" ("planid", "postflag", "id");
+CREATE INDEX IF NOT EXISTS "list_post" ON "list" ("postflag", "id");
+CREATE INDEX IF NOT EXISTS "list_hashlink" ON "list" ("hashlink");
+CREATE INDEX IF NOT EXISTS "list_hashtitle" ON "list" ("hashtitle");
 )sql";
 
 // Opens a fresh database file at path under a private connection, runs fill on it, and removes the file
@@ -52,6 +61,32 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+bool TransactionOpen(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+int SqliteResultCode(const QSqlError &error)
+{
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    return isNumber ? code & 0xff : 0;
+}
+
+bool IsDatabaseFailure(const QSqlError &error)
+{
+    switch (SqliteResultCode(error)) {
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return false;
+    default:
+        return true;
+    }
 }
 
 QString uniqueConnectionName(const QString &prefix)
@@ -101,7 +136,25 @@ bool ExecSqlScript(QSqlDatabase &db, const QString &script, QString *error)
 
 QString DataDatabaseSchema()
 {
-    return QString::fromUtf8(DataSchema);
+    return QString::fromUtf8(DataSchema) + QString::fromUtf8(DataIndexes);
+}
+
+bool EnsureDataIndexes(QSqlDatabase &db)
+{
+    return ExecSqlScript(db, QString::fromUtf8(DataIndexes));
+}
+
+bool UseWriteAheadLog(QSqlDatabase &db)
+{
+    QSqlQuery journal(db);
+    return journal.exec(QStringLiteral("pragma journal_mode=WAL")) && journal.next() &&
+           journal.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+void UseNormalSync(QSqlDatabase &db)
+{
+    QSqlQuery sync(db);
+    sync.exec(QStringLiteral("pragma synchronous=NORMAL"));
 }
 
 bool CreateSettingsDatabase(const QString &path, const QString &schemaScript, QString *error)

@@ -23,11 +23,33 @@ bool CreateDataDatabase(const QString &path, QString *error = nullptr);
 
 // The statements that make the article database's table `list` and its indexes.
 QString DataDatabaseSchema();
+// Creates every index of table list that the database lacks (an older install's data.sdb); false when one
+// could not be made (no table list, a read-only or locked file).
+bool EnsureDataIndexes(QSqlDatabase &db);
+
+// The program's own databases run in WAL mode: a write does not wait for the disk, readers do not wait for a
+// writer, and a crash of the program loses no committed row. The mode is kept in the file, so it is switched
+// once; false when the database could not switch (read-only, locked, or not a database).
+bool UseWriteAheadLog(QSqlDatabase &db);
+// Synchronous NORMAL is a setting of each connection: in WAL mode a commit then costs no wait for the disk,
+// and only a crash of the whole system could lose the last commits, never corrupt the file.
+void UseNormalSync(QSqlDatabase &db);
 
 // The driver's own handle of an open SQLite connection, for the few calls Qt Sql does not offer; null when
 // the connection is not an open SQLite one.
 struct sqlite3;
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
+
+// A transaction is open on the connection (begun and neither committed nor rolled back).
+bool TransactionOpen(const QSqlDatabase &db);
+
+// The primary SQLite result code of a failed statement (SQLITE_BUSY, SQLITE_READONLY, ...), 0 when the error
+// names none.
+int SqliteResultCode(const class QSqlError &error);
+// A failure of the database as a whole (busy, locked, read-only, missing table, damaged file, disk full),
+// as opposed to one that only the values of one row caused (too big, a constraint, a mismatched type): after
+// the first, every further statement would fail the same way.
+bool IsDatabaseFailure(const QSqlError &error);
 
 // A connection name no other connection of this process uses, with the given prefix.
 QString uniqueConnectionName(const QString &prefix);

@@ -15,8 +15,8 @@ constexpr int BusyTimeoutMs = 3000;
 QSqlDatabase openedConnection(const QString &name)
 {
     QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (db.isValid() && !db.isOpen())
-        db.open();
+    if (db.isValid() && !db.isOpen() && db.open())
+        UseNormalSync(db);
     return db;
 }
 
@@ -43,6 +43,7 @@ bool connectTo(const QString &connectionName, const QString &fileName)
         db.close();
         return false;
     }
+    UseNormalSync(db);
     return true;
 }
 } // namespace
@@ -118,7 +119,19 @@ bool TDM::ConnectBaseDb()
 
 bool TDM::ConnectDataDb()
 {
-    return connectTo(m_dataName, QStringLiteral("data.sdb"));
+    if (!connectTo(m_dataName, QStringLiteral("data.sdb")))
+        return false;
+    // An older install's file is brought up to date here; a failure costs speed, never the connection.
+    QSqlDatabase db = QSqlDatabase::database(m_dataName, false);
+    UseWriteAheadLog(db);
+    EnsureDataIndexes(db);
+    return true;
+}
+
+bool TDM::switchSettingsToWal()
+{
+    QSqlDatabase db = FConnbase();
+    return db.isOpen() && UseWriteAheadLog(db);
 }
 
 void TDM::closeBase()

@@ -55,8 +55,13 @@ public:
 
     // Points a connection at its file in the program folder and opens it; true when the database answers a
     // query and can be written.
+    // Every connection runs with synchronous NORMAL; the article database is switched to WAL mode and gets
+    // any index it lacks when it is connected.
     bool ConnectBaseDb();
     bool ConnectDataDb();
+    // The settings database goes to WAL mode once its version check has passed: a failed upgrade must leave
+    // the file exactly as it was, and the switch rewrites its header.
+    bool switchSettingsToWal();
 
     void closeBase();
     void closeData();

@@ -70,7 +70,7 @@ void logSameNameKept()
     AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), LogColour::Black);
 }
 
-bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
+bool downloadOverFtp(const DownloadRequest &request, QString &writtenName, bool &wrote)
 {
     DownloadReply reply;
     const int result = FtpDownloadFile(request, reply);
@@ -79,26 +79,8 @@ bool downloadOverFtp(const DownloadRequest &request, QString &writtenName)
     if (result == FtpDownloadSameFilePresent)
         logSameNameKept();
     writtenName = reply.name;
+    wrote = result == FtpDownloadDone;
     return true;
-}
-
-// Whether the rule's login cookies may go to this address: only to the rule's own site (the hosts of its
-// list and login addresses). Every host is read from the address as the request sends it.
-bool isRuleSite(const TRDataCj &rule, const QString &url)
-{
-    const auto hostOf = [&rule](const QString &address) {
-        return UrlHost(RequestAddress(address, rule.isurlencode, rule.codepage));
-    };
-    const QString host = hostOf(url);
-    if (host.isEmpty())
-        return false;
-    QStringList addresses = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
-    addresses << rule.URLlogin;
-    for (const QString &address : addresses) {
-        if (!TrimAll(address).isEmpty() && hostOf(address) == host)
-            return true;
-    }
-    return false;
 }
 
 // The password of an FTP address is a log secret before the address is logged.
@@ -115,6 +97,18 @@ void LogRefusedLocalAddress(const QString &address)
     AddWorkLog(WorkView::Info,
                QStringLiteral("错误：网页中的本地文件地址不允许读取：") + MaskUrlPassword(address),
                LogColour::Red);
+}
+
+CookieScope RuleCookieScope(const TRDataCj &rule)
+{
+    QStringList lines = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
+    lines << rule.URLlogin;
+    QStringList addresses;
+    for (const QString &line : std::as_const(lines)) {
+        if (!TrimAll(line).isEmpty())
+            addresses << RequestAddress(line, rule.isurlencode, rule.codepage);
+    }
+    return CookieScopeOf(addresses);
 }
 
 QString UrlQuery(const QString &url)
@@ -219,7 +213,7 @@ int downloadOverHttp(const TRDataCj &rule, DownloadRequest &request, DownloadRep
 
 // The local file copied into the folder, named and same-name handled as a download would be.
 bool copyLocalFile(const QString &address, const DownloadRequest &request, const QString &folder,
-                   QString &writtenName)
+                   QString &writtenName, bool &wrote)
 {
     const QString source = localPathOf(address);
     const QString proposed = SafeFileComponent(request.name.toLower(), QStringLiteral("download"));
@@ -237,13 +231,18 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
     if (!CopyFileStream(source, folder + local))
         return false;
     writtenName = local;
+    wrote = true;
     return true;
 }
 
 } // namespace
 
-bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName)
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
+                        bool *wroteFile)
 {
+    bool ignored = false;
+    bool &wrote = wroteFile ? *wroteFile : ignored;
+    wrote = false;
     const TRDataCj &rule = job.datacj;
     if (rule.accessdelay > 0)
         WaitPumping(rule.accessdelay * 1000);
@@ -270,7 +269,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
     if (IsLocalAddress(decoded)) {
         if (!localAddressUsable(request.origin, decoded))
             return false;
-        return copyLocalFile(decoded, request, folder, writtenName);
+        return copyLocalFile(decoded, request, folder, writtenName, wrote);
     }
 
     // Each way of fetching makes the proposed name one safe name, once.
@@ -281,21 +280,25 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
                              .name = request.name.toLower(),
                              .nameType = request.nameType,
                              .sameMode = request.sameMode,
-                             .cookies = isRuleSite(rule, decoded) ? rule.lgcookies : QString(),
+                             .cookies = RuleCookieScope(rule).contains(
+                                            UrlHost(RequestAddress(decoded, rule.isurlencode, rule.codepage)))
+                                            ? rule.lgcookies
+                                            : QString(),
                              .codepage = rule.codepage,
                              .urlEncode = rule.isurlencode,
                              .allowCompression = rule.Compresspage,
                              .allowCaching = rule.cachecontrol};
     if (IsFtpAddress(decoded))
-        return downloadOverFtp(download, writtenName);
+        return downloadOverFtp(download, writtenName, wrote);
     DownloadReply reply;
     switch (downloadOverHttp(rule, download, reply)) {
     case HttpDownloadDone:
         writtenName = reply.name;
+        wrote = true;
         return true;
     case HttpDownloadRedirectedToFtp:
         download.url = reply.url;
-        return downloadOverFtp(download, writtenName);
+        return downloadOverFtp(download, writtenName, wrote);
     case HttpDownloadSameNameKept:
         logSameNameKept();
         writtenName = reply.name;

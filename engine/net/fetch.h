@@ -4,6 +4,7 @@
 
 #include <QString>
 
+struct TRDataCj;
 struct TRDataFile;
 
 // How page addresses are fetched (a local file or folder, a GET, a POST with a GET fall-back) and how one
@@ -34,7 +35,13 @@ void LogRefusedLocalAddress(const QString &address);
 // The text after the first "?", or an empty text.
 QString UrlQuery(const QString &url);
 
+// The site a collection rule's login cookies (lgcookies) belong to: the registrable domains of its list
+// addresses and its login address. Pages and attachments send them only to hosts of that site.
+CookieScope RuleCookieScope(const TRDataCj &rule);
+
 // Downloads one attachment of the article, with the collection rule's access delay, request options and
-// login cookies (sent only to the rule's own site); log lines go to the work log. On true writtenName is the
-// name of the file in the folder.
-bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName);
+// login cookies (sent only to the rule's own site, RuleCookieScope); log lines go to the work log. On true
+// writtenName is the name of the file in the folder, and *wroteFile says whether this download wrote it
+// (false when a file of that name was kept in skip mode: someone else's file).
+bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
+                        bool *wroteFile = nullptr);

@@ -32,7 +32,7 @@ QString UrlHost(const QString &url)
     if (curl_url_set(handle, CURLUPART_URL, url.toUtf8().constData(),
                      CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char *part = nullptr;
-        if (curl_url_get(handle, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+        if (curl_url_get(handle, CURLUPART_HOST, &part, CURLU_PUNYCODE) == CURLUE_OK && part) {
             host = QString::fromUtf8(part).toLower();
             curl_free(part);
         }
@@ -76,4 +76,33 @@ bool HostWithinDomain(const QString &host, const QString &domain)
     if (IsIpAddress(host))
         return false;
     return host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive);
+}
+
+bool CookieScope::contains(const QString &host) const
+{
+    if (host.isEmpty())
+        return false;
+    const QString lower = host.toLower();
+    if (hosts.contains(lower))
+        return true;
+    for (const QString &domain : domains) {
+        if (HostWithinDomain(lower, domain))
+            return true;
+    }
+    return false;
+}
+
+CookieScope CookieScopeOf(const QStringList &addresses)
+{
+    CookieScope scope;
+    for (const QString &address : addresses) {
+        const QString host = UrlHost(address.trimmed());
+        if (host.isEmpty())
+            continue;
+        QStringList &entries = IsIpAddress(host) || IsPublicSuffix(host) ? scope.hosts : scope.domains;
+        const QString entry = &entries == &scope.hosts ? host : RegistrableDomain(host);
+        if (!entries.contains(entry))
+            entries.append(entry);
+    }
+    return scope;
 }

@@ -92,7 +92,12 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     // A page that keeps trickling in still ends: it has ten read time-outs in all.
     client.TotalLimitMs = qMax(1, runState().ReadTimeoutSeconds) * 1000 * PageTotalLimitFactor;
     HttpCookieManager manager;
-    CookieTextToManager(manager, request.cookies, url, true);
+    // Cookies that belong to a site go only to its hosts; answers of other hosts leave them as they were.
+    const CookieScope &site = request.cookieScope;
+    const bool sendCookies = site.isEmpty() || site.contains(UrlHost(url));
+    if (sendCookies)
+        CookieTextToManager(manager, request.cookies, url, true);
+    manager.setSite(site);
     client.CookieManager = &manager;
     client.UseCookies = request.useCookies;
     client.ApplyProxy(!(isPost && request.noProxy));
@@ -160,8 +165,8 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
         if (request.containHeader)
             reply.text = client.HeadersText + QStringLiteral("\r\n") + reply.text;
     }
-    if (request.useCookies)
-        reply.cookies = CookieManagerToText(manager);
+    if (request.useCookies && sendCookies)
+        reply.cookies = CookieManagerToText(manager, site);
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/net/hosts.h"
+
 #include <QString>
 
 // What the page and download routines take and what they give back. Callers name only what differs from a
@@ -25,8 +27,13 @@ struct PageRequest
     QString origin{};
     // The User-Agent header; empty sends the settings' agent (BaseSettings.userAgent).
     QString userAgent{};
-    // The cookie text sent with the request ("a=1;b=2"), each cookie only to the host of url.
+    // The cookie text sent with the request ("a=1;b=2"), each cookie only to the host of url and the names
+    // under it.
     QString cookies{};
+    // The site the cookie text belongs to (a collection rule's own site). When set, the cookies go only to
+    // hosts of that site, also along redirects, and only cookies that hosts of the site set come back in the
+    // reply: another site neither gets the rule's login nor slips its own cookies into the rule.
+    CookieScope cookieScope{};
     // Set-Cookie lines of the answers update the cookie text the reply carries back.
     bool useCookies = false;
     // The page's code page (0: as the page declares it or as detected); with urlEncode also the code page

@@ -100,8 +100,9 @@ void HttpCookieManager::takeSetCookie(const QByteArray &headerValue, const QStri
             cookie.hostOnly = domain.isEmpty();
         }
     }
+    const bool outsider = !m_site.isEmpty() && !m_site.contains(host);
     for (qsizetype i = m_cookies.size() - 1; i >= 0; --i) {
-        if (m_cookies[i].name != cookie.name)
+        if (m_cookies[i].name != cookie.name || (outsider && m_site.contains(m_cookies[i].domain)))
             continue;
         if (expired)
             m_cookies.removeAt(i);
@@ -150,12 +151,22 @@ void CookieTextToManager(HttpCookieManager &manager, const QString &text, const 
 
 QString CookieManagerToText(const HttpCookieManager &manager)
 {
+    return CookieManagerToText(manager, CookieScope());
+}
+
+QString CookieManagerToText(const HttpCookieManager &manager, const CookieScope &scope)
+{
     const QList<HttpCookieManager::Cookie> &cookies = manager.cookies();
     QString text;
+    const auto written = [&](const HttpCookieManager::Cookie &cookie) {
+        return scope.isEmpty() || scope.contains(cookie.domain);
+    };
     for (qsizetype i = 0; i < cookies.size(); ++i) {
+        if (!written(cookies[i]))
+            continue;
         bool laterSameName = false;
         for (qsizetype j = i + 1; j < cookies.size() && !laterSameName; ++j)
-            laterSameName = cookies[j].name == cookies[i].name;
+            laterSameName = cookies[j].name == cookies[i].name && written(cookies[j]);
         // The empty piece after a text's closing ";" is no cookie: it is neither sent nor written back, so
         // a text read and written again stays as it was.
         if (!laterSameName && !cookies[i].name.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/net/curltransfer.h"
+#include "engine/net/hosts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,9 +33,13 @@ public:
     // The value of a Cookie header for url ("a=1; b=2"), empty when no cookie matches.
     QByteArray headerFor(const QString &url) const;
     const QList<Cookie> &cookies() const { return m_cookies; }
+    // The site the manager's own cookies belong to: a host outside it may set cookies of its own, but never
+    // replaces or expires one of the site's.
+    void setSite(const CookieScope &site) { m_site = site; }
 
 private:
     QList<Cookie> m_cookies;
+    CookieScope m_site;
 };
 
 void CookieTextToManager(HttpCookieManager &manager, const QString &text, const QString &url, bool clear);
@@ -42,6 +47,8 @@ void CookieTextToManager(HttpCookieManager &manager, const QString &text, const 
 // or plan log shows them. Short values ("1", "zh-cn") are no secrets and would only mask ordinary words.
 void AddCookieSecrets(const QString &text);
 QString CookieManagerToText(const HttpCookieManager &manager);
+// The same with only the cookies of hosts within the scope (all of them when it is empty).
+QString CookieManagerToText(const HttpCookieManager &manager, const CookieScope &scope);
 
 // The HTTP client of one request. Fields are those the download routines and the event handlers share.
 class TXclhttp

@@ -21,6 +21,8 @@ struct RunState
     QString CurrentPlanId;         // id of the plan in work
     int NextArticleDelay = 0;      // seconds before the next article in automatic mode
     int FailedListFetches = 0;     // list and collection pages that gave no content since the last Stop
+    int StopClicks = 0;            // clicks of Stop so far: a check that clears AutoMode for a while tells by
+                                   // it whether the user stopped meanwhile
     int ProductVersion = 0;        // product version number (base.productver)
 };
 

@@ -5,6 +5,7 @@
 #include "support/programfolder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -113,4 +114,77 @@ TEST(Database, PendingRowQueryReopensWithItsBoundValues)
 
     DM->FQwork.setSql(QString());
     EXPECT_FALSE(DM->FQwork.open());
+}
+
+TEST(Database, BothDatabasesRunInWalModeWithNormalSync)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    const auto pragma = [](const QSqlDatabase &db, const char *name) {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral("pragma ") + QLatin1String(name)) && query.next()
+                   ? query.value(0).toString()
+                   : QString();
+    };
+    for (int reopened = 0; reopened < 2; ++reopened) {
+        for (const QSqlDatabase &db : {DM->FConnbase(), DM->FconnData()}) {
+            EXPECT_EQ(pragma(db, "journal_mode"), QStringLiteral("wal")) << qPrintable(db.databaseName());
+            EXPECT_EQ(pragma(db, "synchronous"), QStringLiteral("1")) << "NORMAL, also after a reopen";
+        }
+        DM->closeBase();
+        DM->closeData();
+    }
+}
+
+TEST(Database, AnOlderArticleDatabaseGetsEveryIndexAndTheQueriesUseThem)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    // data.sdb as an older install made it: the table and its first index only.
+    ASSERT_TRUE(folder.exec(
+        folder.dataDb(),
+        QStringLiteral("drop index list_plan_post; drop index list_post; drop index list_hashlink; "
+                       "drop index list_hashtitle;")));
+    TDM dm;
+    ASSERT_TRUE(dm.ConnectDataDb());
+    QSqlQuery fill(dm.FconnData());
+    ASSERT_TRUE(fill.exec(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<2000) "
+                       "insert into list(planid,link,hashlink,title,hashtitle,postflag,actionflag,errflag) "
+                       "select i%7, 'http://a.example/'||i, i*2654435761%4294967296, 't'||i, "
+                       "i*40503%4294967296, i%2, i%3=0, i%5 "
+                       "from n")));
+    ASSERT_TRUE(fill.exec(QStringLiteral("analyze")));
+
+    // Each query a step runs on a plan's rows finds them through an index, in id order without a sort.
+    const char *queries[] = {
+        "select * from list where planid=:planid and actionflag=0 order by id",
+        "select * from list where planid=:planid and actionflag=0 order by id limit 1",
+        "delete from list where planid=:planid and postflag=1",
+        "update list set actionflag=0,errflag=0 where planid=:planid and postflag=0 and errflag>0",
+        "select * from list where postflag=1 order by id",
+        "select 1 from list where hashlink=:hashlink and link=:link limit 1",
+        "select 1 from list where hashtitle=:hashtitle and title=:title and planid=:planid limit 1",
+    };
+    for (const char *sql : queries) {
+        QSqlQuery plan(dm.FconnData());
+        ASSERT_TRUE(plan.prepare(QStringLiteral("explain query plan ") + QLatin1String(sql))) << sql;
+        QRegularExpressionMatchIterator names =
+            QRegularExpression(QStringLiteral(":\\w+")).globalMatch(QLatin1String(sql));
+        while (names.hasNext())
+            plan.bindValue(names.next().captured(), 1);
+        ASSERT_TRUE(plan.exec()) << sql;
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        const QString text = steps.join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX")) ||
+                    text.contains(QStringLiteral("USING COVERING INDEX")))
+            << sql << '\n'
+            << qPrintable(text);
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("SCAN list(?! USING)"))))
+            << sql << '\n'
+            << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE"))) << sql << '\n' << qPrintable(text);
+    }
 }

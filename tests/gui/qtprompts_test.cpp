@@ -1,6 +1,9 @@
-// Message boxes of the program on a platform without a screen.
+// Message boxes and file dialogs of the program on a platform without a screen.
+#include "gui/qtfilechooser.h"
 #include "gui/qtprompts.h"
 #include "gui/qttranslations.h"
+#include "support/installers.h"
+#include "support/recording.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -63,4 +66,33 @@ TEST(QtPrompts, QtsOwnButtonsSpeakChinese)
                       Prompts::Ok | Prompts::Cancel, Prompts::Ok);
     EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
     EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+TEST(QtFileChooser, EveryDialogCountsAsCancelledWithoutAScreen)
+{
+    QtFileChooser dialogs;
+    EXPECT_FALSE(dialogs.openFile({.caption = QStringLiteral("打开")}));
+    EXPECT_FALSE(dialogs.saveFile({.caption = QStringLiteral("保存"), .proposal = QStringLiteral("a.txt")}));
+    EXPECT_FALSE(dialogs.chooseFolder({.caption = QStringLiteral("浏览")}));
+}
+
+TEST(FileChooser, WithoutOneInstalledEveryDialogIsCancelledAndAFakeAnswersFromItsQueue)
+{
+    ServicesGuard saved;
+    services().fileChooser = nullptr;
+    EXPECT_FALSE(fileChooser().openFile({}));
+
+    RecordingFileChooser files;
+    files.answers = {QStringLiteral("/tmp/词表.txt"), std::nullopt};
+    EXPECT_EQ(fileChooser().saveFile(
+                  {.caption = QStringLiteral("导出词表"), .proposal = QStringLiteral("伪原创词表.txt")}),
+              QStringLiteral("/tmp/词表.txt"));
+    EXPECT_FALSE(fileChooser().openFile(
+        {.caption = QStringLiteral("导入词表"), .filter = QStringLiteral("文本 (*.txt)")}));
+    EXPECT_FALSE(fileChooser().chooseFolder({.proposal = QStringLiteral("/tmp")})) << "the queue is empty";
+    ASSERT_EQ(files.dialogs.size(), 3);
+    EXPECT_EQ(files.dialogs[0].kind, RecordingFileChooser::Kind::Save);
+    EXPECT_EQ(files.dialogs[0].request.proposal, QStringLiteral("伪原创词表.txt"));
+    EXPECT_EQ(files.dialogs[1].request.filter, QStringLiteral("文本 (*.txt)"));
+    EXPECT_EQ(files.dialogs[2].kind, RecordingFileChooser::Kind::Folder);
 }

@@ -9,13 +9,72 @@ With OV_FTP_PROXY_HOME set it also plays an FTP proxy of the SITE and OPEN kinds
 PASS that follow log in as the real user. As a proxy of the USER@HOST kind it knows the user
 "viaproxy@files.example" (password "proxied", home ROOT), a login that only a client naming the server after
 the "@" can use. It refuses SIZE for files whose names begin with "nosize", as some servers do.
+
+Switches for the upload tests, in the environment: OV_FTP_REFUSE_PASSIVE refuses PASV and EPSV,
+OV_FTP_REFUSE_ACTIVE refuses PORT and EPRT, OV_FTP_DROP_BYTES=N cuts the data connection of every upload to a
+file whose name begins with "dropstor" once N bytes of it arrived (the server keeps what came), and
+OV_FTP_LOG=path appends one line per login ("LOGIN user"), data-connection command ("PASV", "EPSV", "PORT",
+"EPRT") and upload ("STOR name", "APPE name"). OV_FTP_IDLE_TIMEOUT=S closes a control connection idle for
+S seconds, as servers drop sessions kept open between articles.
 """
 import os
+import socket
+import struct
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def log_line(text):
+    path = os.environ.get("OV_FTP_LOG")
+    if path:
+        with open(path, "a") as log:
+            log.write(text + "\n")
+
+
+def with_upload_switches(base):
+    refuse_passive = bool(os.environ.get("OV_FTP_REFUSE_PASSIVE"))
+    refuse_active = bool(os.environ.get("OV_FTP_REFUSE_ACTIVE"))
+    drop_bytes = int(os.environ.get("OV_FTP_DROP_BYTES", "0"))
+    base_dtp = base.dtp_handler
+
+    class DroppingDTPHandler(base_dtp):
+        # Cuts the upload off abruptly (a reset, then "426") once enough of it arrived.
+        def handle_read(self):
+            super().handle_read()
+            name = os.path.basename(getattr(self.file_obj, "name", "") or "")
+            if drop_bytes and self.receive and name.startswith("dropstor") and \
+                    self.tot_bytes_received >= drop_bytes and not self._closed:
+                try:
+                    self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                except OSError:
+                    pass
+                self._resp = ("426 Connection closed; transfer aborted.", lambda *a, **k: None)
+                self.close()
+
+        handle_read_event = handle_read
+
+    class SwitchHandler(base):
+        dtp_handler = DroppingDTPHandler
+        timeout = int(os.environ.get("OV_FTP_IDLE_TIMEOUT", "0")) or base.timeout
+
+        def pre_process_command(self, line, cmd, arg):
+            if cmd in ("PASV", "EPSV", "PORT", "EPRT"):
+                log_line(cmd)
+                if (refuse_passive and cmd in ("PASV", "EPSV")) or (refuse_active and cmd in ("PORT", "EPRT")):
+                    self.respond("502 Command not implemented here.")
+                    return None
+            elif cmd in ("STOR", "APPE"):
+                log_line("%s %s" % (cmd, arg))
+            return super().pre_process_command(line, cmd, arg)
+
+        def on_login(self, username):
+            log_line("LOGIN %s" % username)
+            return super().on_login(username)
+
+    return SwitchHandler
 
 
 def main():
@@ -53,6 +112,7 @@ def main():
             return super().ftp_SIZE(path)
 
     handler = SizeHandler
+    handler = with_upload_switches(handler)
     proxy_home = os.environ.get("OV_FTP_PROXY_HOME")
     if proxy_home:
         authorizer.add_user("proxy", "proxypass", proxy_home, perm="elr")
@@ -73,7 +133,9 @@ def main():
     handler.auth_failed_timeout = 0.1
     server = FTPServer(("127.0.0.1", 0), handler)
     print("READY %d" % server.address[1], flush=True)
-    server.serve_forever(handle_exit=True)
+    # Idle sessions are timed by the loop's scheduler, which runs only when the poll wakes up.
+    poll_seconds = 0.2 if os.environ.get("OV_FTP_IDLE_TIMEOUT") else None
+    server.serve_forever(timeout=poll_seconds, handle_exit=True)
 
 
 if __name__ == "__main__":

@@ -105,13 +105,24 @@ bool TestProcess::start(const QString &program, const QStringList &arguments, co
 }
 
 FtpTestServer::FtpTestServer(const QString &root, const QString &user, const QString &password,
-                             const QString &certFile, const QString &keyFile, const QString &proxyHome)
+                             const QString &certFile, const QString &keyFile, const QString &proxyHome,
+                             const FtpTestSwitches &switches)
 {
-    if (!proxyHome.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!proxyHome.isEmpty())
         environment.insert(QStringLiteral("OV_FTP_PROXY_HOME"), proxyHome);
-        m_process.process().setProcessEnvironment(environment);
-    }
+    if (switches.refusePassive)
+        environment.insert(QStringLiteral("OV_FTP_REFUSE_PASSIVE"), QStringLiteral("1"));
+    if (switches.refuseActive)
+        environment.insert(QStringLiteral("OV_FTP_REFUSE_ACTIVE"), QStringLiteral("1"));
+    if (switches.dropUploadAfter > 0)
+        environment.insert(QStringLiteral("OV_FTP_DROP_BYTES"), QString::number(switches.dropUploadAfter));
+    if (switches.idleTimeoutSeconds > 0)
+        environment.insert(QStringLiteral("OV_FTP_IDLE_TIMEOUT"),
+                           QString::number(switches.idleTimeoutSeconds));
+    if (!switches.commandLog.isEmpty())
+        environment.insert(QStringLiteral("OV_FTP_LOG"), switches.commandLog);
+    m_process.process().setProcessEnvironment(environment);
     QStringList arguments{QStringLiteral(OV_SOURCE_DIR "/tests/support/ftpserver.py"), root, user, password};
     if (!certFile.isEmpty())
         arguments << certFile << keyFile;
@@ -225,4 +236,24 @@ SocksProxyTestServer::SocksProxyTestServer(const QString &user, const QString &p
     if (!user.isEmpty())
         arguments << "-u" << user << "-P" << password;
     m_ok = m_process.start(QStringLiteral("microsocks"), arguments) && m_process.waitForPort(m_port);
+}
+
+PasswordSftpTestServer::PasswordSftpTestServer(const QString &root, const QString &user,
+                                               const QString &password)
+{
+    if (!runTool(QStringLiteral("ssh-keygen"), {"-q", "-t", "ecdsa", "-b", "256", "-m", "PEM", "-N", "", "-C",
+                                                "test", "-f", m_dir.filePath("hostkey")}))
+        return;
+    const QStringList arguments{QStringLiteral(OV_SOURCE_DIR "/tests/support/sftpserver.py"), root, user,
+                                password, m_dir.filePath("hostkey")};
+    if (!m_process.start(QStringLiteral("/usr/bin/python3"), arguments, QStringLiteral("READY ")))
+        return;
+    const QString out = m_process.output();
+    m_port =
+        out.mid(out.indexOf(QStringLiteral("READY ")) + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+}
+
+QString PasswordSftpTestServer::hostKeyLine() const
+{
+    return readText(m_dir.filePath("hostkey.pub")).section(QLatin1Char(' '), 0, 1);
 }

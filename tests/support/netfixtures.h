@@ -103,6 +103,16 @@ private:
     bool m_ok = false;
 };
 
+// How the FTP test server misbehaves for the upload tests (see ftpserver.py).
+struct FtpTestSwitches
+{
+    bool refusePassive = false; // PASV and EPSV answered 502
+    bool refuseActive = false;  // PORT and EPRT answered 502
+    qint64 dropUploadAfter = 0; // uploads to "dropstor..." names cut off after this many bytes
+    QString commandLog{};       // logins, data-connection commands and uploads, one a line
+    int idleTimeoutSeconds = 0; // control connections idle this long are closed by the server
+};
+
 // pyftpdlib serving root on 127.0.0.1 with one user; FTPS (explicit TLS, required) when a certificate is
 // given.
 class FtpTestServer
@@ -112,7 +122,7 @@ public:
     // sees proxyHome.
     FtpTestServer(const QString &root, const QString &user, const QString &password,
                   const QString &certFile = QString(), const QString &keyFile = QString(),
-                  const QString &proxyHome = QString());
+                  const QString &proxyHome = QString(), const FtpTestSwitches &switches = {});
     bool ok() const { return m_port > 0; }
     int port() const { return m_port; }
     QString output() const { return m_process.output(); }
@@ -143,4 +153,22 @@ private:
     TestProcess m_process;
     int m_port = 0;
     bool m_ok = false;
+};
+
+// An SFTP server (paramiko, tests/support/sftpserver.py) on a free port of 127.0.0.1 that admits one user by
+// password; root is what the client sees as "/". OpenSSH's server above takes keys only.
+class PasswordSftpTestServer
+{
+public:
+    PasswordSftpTestServer(const QString &root, const QString &user, const QString &password);
+    bool ok() const { return m_port > 0; }
+    int port() const { return m_port; }
+    // The server's public host key as a known_hosts key field pair.
+    QString hostKeyLine() const;
+    QString output() const { return m_process.output(); }
+
+private:
+    QTemporaryDir m_dir;
+    TestProcess m_process;
+    int m_port = 0;
 };

@@ -71,7 +71,7 @@ TestProgramFolder::TestProgramFolder(int options)
         m_valid = linkWordSegData(path());
     if (m_valid && (options & WithDataModule)) {
         m_dm = new TDM;
-        m_valid = m_dm->ConnectBaseDb() && m_dm->ConnectDataDb();
+        m_valid = m_dm->ConnectBaseDb() && m_dm->ConnectDataDb() && m_dm->switchSettingsToWal();
     }
 }
 

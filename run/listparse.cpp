@@ -1,0 +1,441 @@
+// The list round: list areas, list items and the multi-level walk.
+#include "engine/net/fetch.h"
+#include "engine/net/url.h"
+#include "engine/platform/idle.h"
+#include "engine/platform/runstate.h"
+#include "engine/platform/worklog.h"
+#include "engine/rules/rulepattern.h"
+#include "engine/text/random.h"
+#include "engine/text/text.h"
+#include "run/keywords.h"
+#include "run/listround.h"
+#include "run/rulefetch.h"
+
+namespace {
+
+const QString FileidTag = QStringLiteral("<%fileid%>");
+
+bool stopRequested()
+{
+    return runState().StopRequested;
+}
+
+// The addresses a link found on a page is made absolute against.
+struct LinkBase
+{
+    QString root;
+    QString folder;
+    QString schemeColon;
+};
+
+LinkBase linkBaseOf(const QString &pageUrl)
+{
+    const QString root = UrlRoot(pageUrl);
+    return {.root = root, .folder = UrlDir(pageUrl), .schemeColon = UrlSchemeColon(root)};
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return c.unicode() < 0x80 && c.isLetter();
+}
+
+// "^[a-zA-Z0-9]+?:\/\/"
+bool startsWithScheme(const QString &link)
+{
+    qsizetype i = 0;
+    while (i < link.size() && link[i].unicode() < 0x80 && link[i].isLetterOrNumber())
+        ++i;
+    return i > 0 && QStringView(link).mid(i).startsWith(u"://");
+}
+
+// "^[a-zA-Z]:\/[^/]"
+bool startsWithDrivePath(const QString &link)
+{
+    return link.size() >= 4 && isAsciiLetter(link[0]) && link[1] == u':' && link[2] == u'/' &&
+           link[3] != u'/';
+}
+
+// A link of a list page made absolute: "//host/x" takes the page's scheme, "/x" its root, an address with a
+// scheme or a drive path stays, anything else is taken from the page's folder.
+QString resolveListLink(const QString &rawLink, const LinkBase &base)
+{
+    const QString link = NormalizeUrl(rawLink);
+    if (link.startsWith(u"//"))
+        return base.schemeColon + link;
+    if (link.startsWith(u'/'))
+        return base.root + link;
+    if (startsWithScheme(link) || startsWithDrivePath(link))
+        return link;
+    return base.folder + link;
+}
+
+// A local address (a file of this machine) found on a web page is never stored: the article run would read
+// the file and publish it.
+bool refusedLocalLink(const QString &pageUrl, const QString &link)
+{
+    if (LocalAddressAllowed(pageUrl, link))
+        return false;
+    LogRefusedLocalAddress(link);
+    return true;
+}
+
+// A fileid or thumbnail as the page gave it, without the line breaks and tabs of the page's layout.
+QString withoutLayoutBreaks(const QString &value)
+{
+    QString cleaned = value;
+    cleaned.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\f' || u == u'\n' || u == u'\r' || u == u'\t' || u == u'\v';
+    });
+    return cleaned;
+}
+
+QString extraBlock(int number, const QString &value)
+{
+    const QString name = QStringLiteral("附加信息") + QString::number(number);
+    return QStringLiteral("<@") + name + QStringLiteral("@>") + value + QStringLiteral("<@/") + name +
+           QStringLiteral("@>");
+}
+
+// 1 to 3 for the pair names "itemdata1" to "itemdata3", 0 for any other.
+int extraNumber(const QString &name)
+{
+    if (name.size() != 9 || !name.startsWith(u"itemdata"))
+        return 0;
+    const int number = name.at(8).digitValue();
+    return number >= 1 && number <= 3 ? number : 0;
+}
+
+// The order in which the matches are taken: as found (0), from the last to the first (1), or shuffled (2):
+// for each k an index chosen among the first n - k entries moves to the end.
+QList<int> takingOrder(qsizetype n, int sort)
+{
+    QList<int> order;
+    order.reserve(n);
+    for (int i = 0; i < n; ++i)
+        order.append(i);
+    if (sort == 2) {
+        for (qsizetype k = 0; k < n; ++k)
+            order.append(order.takeAt(RandomBelow(int(n - k))));
+    } else if (sort == 1) {
+        std::reverse(order.begin(), order.end());
+    }
+    return order;
+}
+
+// How many items are taken: all, or the number asked when it is fewer.
+qsizetype takingLimit(qsizetype n, int number)
+{
+    return number > 0 && number < n ? number : n;
+}
+
+// The title filters of the intermediate rule and the rule's title lengths.
+class TitleFilter
+{
+public:
+    explicit TitleFilter(const TRDataFile &job)
+        : m_minLength(job.datacj.len_t), m_maxLength(job.datacj.lentl),
+          m_keywords(MemoLines(job.datakey.key_title)), m_refused(MemoLines(job.datakey.mg_title))
+    {
+    }
+
+    bool lengthFits(const QString &title) const
+    {
+        return title.size() >= m_minLength && title.size() <= m_maxLength;
+    }
+    bool keywordsAccept(const QString &title) const
+    {
+        QString found;
+        return TextHasKeyword(m_keywords, title) && !FindKeyword(m_refused, title, found);
+    }
+
+private:
+    int m_minLength;
+    int m_maxLength;
+    QStringList m_keywords;
+    QStringList m_refused;
+};
+
+QString linkTemplateOf(const QString &urlTemplate)
+{
+    const QString trimmed = TrimAll(urlTemplate);
+    return trimmed.isEmpty() ? FileidTag : trimmed;
+}
+
+// "执行：分析列表项", the list analysis rule's fileid tag checked, its matches over the area. False, with the
+// error written, when the tag is missing or nothing matches.
+bool matchListRule(const QString &rule, const QString &area, Tregpara &matches)
+{
+    AddWorkLog(WorkView::Info, QStringLiteral("执行：分析列表项"), LogColour::Black);
+    if (FindText(FileidTag, rule, false) == 0) {
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：列表分析规则中缺少文章地址标记（<%fileid%>）！"),
+                   LogColour::Red);
+        return false;
+    }
+    matches = MatchMarkerRule(rule, area, true);
+    if (matches.isEmpty()) {
+        AddWorkLog(WorkView::Info,
+                   QStringLiteral("错误：列表分析无结果，请检查采集规则-列表设置中的列表分析规则！"),
+                   LogColour::Red);
+        return false;
+    }
+    return true;
+}
+
+// The area a content rule cuts out of a page: every match's content, joined.
+QString cutByContentRule(const QString &rule, const QString &page)
+{
+    return RegexCollectGroups(ContentRuleToPattern(rule), page, QString(), true);
+}
+
+// The values of one match of a list analysis rule; the link is the template with every pair's tag replaced
+// by the pair's raw value.
+struct MatchValues
+{
+    QString fileid;
+    QString title;
+    bool hasTitle = false;
+    QString litpic;
+    QString paras[3];
+    QString extraBlocks;
+    QString link;
+};
+
+MatchValues readMatch(const QList<Tsubpara> &pairs, const QString &linkTemplate)
+{
+    MatchValues values;
+    values.link = linkTemplate;
+    for (const Tsubpara &pair : pairs) {
+        const QString &name = pair[0];
+        const QString &value = pair[1];
+        if (name.isEmpty())
+            continue;
+        if (name == u"fileid") {
+            values.fileid = withoutLayoutBreaks(value);
+        } else if (name == u"title") {
+            values.title = TrimAll(value);
+            values.hasTitle = true;
+        } else if (name == u"litpic") {
+            values.litpic = withoutLayoutBreaks(value);
+        } else if (const int number = extraNumber(name)) {
+            values.paras[number - 1] = value;
+            values.extraBlocks += extraBlock(number, value);
+        }
+        values.link =
+            ReplaceAllNoCase(values.link, QStringLiteral("<%") + name + QStringLiteral("%>"), value);
+    }
+    return values;
+}
+
+void appendItem(ListItems &items, const QString &link, const QString &title, const QString &thumbnail,
+                const QString &extras)
+{
+    items.links.append(link);
+    items.titles.append(title);
+    items.thumbnails.append(thumbnail);
+    items.extras.append(extras);
+}
+
+// The items of one parent's page at one level of the walk. At the last level the title filters apply, and an
+// item they refuse is not counted as taken.
+QList<ListLevelItem> levelItems(const TListPage &level, const Tregpara &matches, const ListLevelItem &parent,
+                                const TitleFilter *lastLevelFilter)
+{
+    const QString linkTemplate = linkTemplateOf(level.url);
+    const LinkBase base = linkBaseOf(parent.link);
+    const auto hasTag = [&level](const char *tag) {
+        return FindText(QString::fromLatin1(tag), level.fx, false) > 0;
+    };
+    const bool ownLitpic = hasTag("<%litpic%>");
+    const bool ownPara[3] = {hasTag("<%itemdata1%>"), hasTag("<%itemdata2%>"), hasTag("<%itemdata3%>")};
+    const QString parentParas[3] = {parent.para1, parent.para2, parent.para3};
+
+    QList<ListLevelItem> taken;
+    const qsizetype limit = takingLimit(matches.size(), level.num);
+    for (const int index : takingOrder(matches.size(), level.sort)) {
+        if (taken.size() >= limit || stopRequested())
+            break;
+        runIdle();
+        const MatchValues values = readMatch(matches[index], QString());
+        QString paras[3];
+        QString link = linkTemplate;
+        link = ReplaceAllNoCase(link, FileidTag, values.fileid);
+        for (int i = 0; i < 3; ++i) {
+            paras[i] = ownPara[i] ? values.paras[i] : parentParas[i];
+            link = ReplaceAllNoCase(link, QStringLiteral("<%itemdata%1%>").arg(i + 1), paras[i]);
+        }
+        link = resolveListLink(link, base);
+        const QString title = parent.title + u' ' + values.title;
+        if (values.fileid.isEmpty() ||
+            (lastLevelFilter &&
+             (!lastLevelFilter->lengthFits(title) || !lastLevelFilter->keywordsAccept(title))) ||
+            refusedLocalLink(parent.link, link))
+            continue;
+        taken.append({.link = link,
+                      .title = title,
+                      .litpic = ownLitpic ? values.litpic : parent.litpic,
+                      .para1 = paras[0],
+                      .para2 = paras[1],
+                      .para3 = paras[2]});
+    }
+    return taken;
+}
+
+} // namespace
+
+QString CutListArea(const TRDataFile &job, const QString &page)
+{
+    if (page.isEmpty())
+        return {};
+    AddWorkLog(WorkView::Info, QStringLiteral("执行：分析列表区域"), LogColour::Black);
+    const QString &rule = job.datacj.RLlist;
+    if (rule.isEmpty())
+        return page;
+    const QString area = cutByContentRule(rule, page);
+    if (area.isEmpty())
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：列表区域分析无结果，请检查列表区域规则！"),
+                   LogColour::Red);
+    return area;
+}
+
+bool ParseListItems(const TRDataFile &job, const QString &area, ListItems &items)
+{
+    if (area.isEmpty())
+        return false;
+    Tregpara matches;
+    if (!matchListRule(job.datacj.RLlisttitle, area, matches))
+        return false;
+    ExtractListItems(job, matches, items);
+    return true;
+}
+
+void ExtractListItems(const TRDataFile &job, const Tregpara &matches, ListItems &items)
+{
+    const TRDataCj &rule = job.datacj;
+    const QString linkTemplate = linkTemplateOf(rule.Urlfile);
+    const LinkBase base = linkBaseOf(job.listlink);
+    const TitleFilter filter(job);
+    const qsizetype limit = takingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
+    for (const int index : takingOrder(matches.size(), rule.sort)) {
+        if (items.size() >= limit || stopRequested())
+            break;
+        runIdle();
+        MatchValues values = readMatch(matches[index], linkTemplate);
+        const QString link = resolveListLink(values.link, base);
+        if (values.hasTitle && !filter.lengthFits(values.title))
+            continue;
+        if (!values.hasTitle)
+            values.title = values.fileid;
+        if (!filter.keywordsAccept(values.title) || values.fileid.isEmpty() ||
+            refusedLocalLink(job.listlink, link))
+            continue;
+        appendItem(items, link, values.title, values.litpic, values.extraBlocks);
+    }
+}
+
+bool ParseMultiList(TRDataFile &job, const QString &area, ListItems &items)
+{
+    const TRDataCj &rule = job.datacj;
+    Tregpara matches;
+    if (!matchListRule(rule.RLlisttitle, area, matches))
+        return false;
+    const QString linkTemplate = linkTemplateOf(rule.Urlfile);
+    const LinkBase base = linkBaseOf(job.listlink);
+    QList<ListLevelItem> firstLevel;
+    const qsizetype limit = takingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
+    for (const int index : takingOrder(matches.size(), rule.sort)) {
+        if (firstLevel.size() >= limit || stopRequested())
+            break;
+        runIdle();
+        const MatchValues values = readMatch(matches[index], linkTemplate);
+        const QString link = resolveListLink(values.link, base);
+        if (values.fileid.isEmpty() || refusedLocalLink(job.listlink, link))
+            continue;
+        firstLevel.append({.link = link,
+                           .title = values.title,
+                           .litpic = values.litpic,
+                           .para1 = values.paras[0],
+                           .para2 = values.paras[1],
+                           .para3 = values.paras[2]});
+    }
+    QList<TListPage> levels;
+    if (!PageConfig::ParseListPages(rule.mlistpages, &levels)) {
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：没有正确配置多列表页。"), LogColour::Red);
+        return false;
+    }
+    return ParseListLevel(job, levels, firstLevel, items, job.listlink, 0);
+}
+
+bool ParseListLevel(TRDataFile &job, const QList<TListPage> &levels, const QList<ListLevelItem> &parents,
+                    ListItems &items, const QString &parentAddress, int levelIndex)
+{
+    if (levelIndex < 0 || levelIndex >= levels.size())
+        return false;
+    const TListPage &level = levels[levelIndex];
+    const QString levelName = QStringLiteral("[") + level.name + u']';
+    const bool lastLevel = levelIndex + 1 == levels.size();
+    const TitleFilter filter(job);
+    bool result = false;
+    for (const ListLevelItem &parent : parents) {
+        if (stopRequested())
+            break;
+        runIdle();
+        const QString fx = TrimAll(level.fx);
+        if (fx.isEmpty()) {
+            AddWorkLog(WorkView::Info,
+                       QStringLiteral("错误：多列表页面") + levelName + QStringLiteral("缺少列表分析规则。"),
+                       LogColour::Red);
+            break;
+        }
+        if (FindText(FileidTag, fx, false) == 0) {
+            AddWorkLog(WorkView::Info,
+                       QStringLiteral("错误：多列表页面") + levelName +
+                           QStringLiteral("列表分析规则中缺少页面地址标记（") + FileidTag +
+                           QStringLiteral("）！"),
+                       LogColour::Red);
+            break;
+        }
+        const QString page = FetchSubListPage(job, parentAddress, parent.link);
+        if (page.isEmpty()) {
+            ++runState().FailedListFetches;
+            AddWorkLog(WorkView::Info, QStringLiteral("状态：未获得多列表页面内容"), LogColour::Black);
+            break;
+        }
+        AddWorkLog(WorkView::Info, QStringLiteral("执行：分析列表区域"), LogColour::Black);
+        QString area = page;
+        if (!TrimAll(level.range).isEmpty()) {
+            area = cutByContentRule(level.range, page);
+            if (area.isEmpty()) {
+                AddWorkLog(WorkView::Info,
+                           QStringLiteral("提示：列表区域分析无结果，请检查多列表页面") + levelName +
+                               QStringLiteral("的列表区域规则！"),
+                           LogColour::Green);
+                result = true;
+                break;
+            }
+        }
+        AddWorkLog(WorkView::Info, QStringLiteral("执行：分析列表项"), LogColour::Black);
+        const Tregpara matches = MatchMarkerRule(level.fx, area, true);
+        if (matches.isEmpty()) {
+            AddWorkLog(WorkView::Info,
+                       QStringLiteral("提示：列表分析无结果，请检查多列表页面") + levelName +
+                           QStringLiteral("的列表分析规则！"),
+                       LogColour::Green);
+            result = true;
+            break;
+        }
+        const QList<ListLevelItem> found = levelItems(level, matches, parent, lastLevel ? &filter : nullptr);
+        if (!lastLevel) {
+            result = ParseListLevel(job, levels, found, items, parent.link, levelIndex + 1);
+            continue;
+        }
+        for (const ListLevelItem &item : found) {
+            if (item.link.isEmpty())
+                continue;
+            appendItem(items, item.link, item.title, item.litpic,
+                       extraBlock(1, item.para1) + extraBlock(2, item.para2) + extraBlock(3, item.para3));
+        }
+        result = true;
+    }
+    return result;
+}
