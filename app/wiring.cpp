@@ -9,20 +9,35 @@
 #include "engine/platform/inifile.h"
 #include "engine/platform/services.h"
 #include "engine/text/pinyin.h"
+#include "gui/dlg_inputmsg.h"
+#include "gui/qtfilechooser.h"
 #include "run/hooks.h"
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
+namespace {
+// The configuration lock's question: the input dialog's line, masked, over the window the user works in.
+std::optional<QString> askLockPasswordInDialog()
+{
+    return AskInput(QApplication::activeWindow(),
+                    {.mode = 1, .prompt = QStringLiteral("请输入锁定密码："), .masked = true});
+}
+} // namespace
+
 void wireProgramServices(Prompts &boxes)
 {
+    static QtFileChooser fileDialogs;
     Services &s = services();
     s.idle = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     s.prompts = &boxes;
+    s.fileChooser = &fileDialogs;
+    s.askLockPassword = askLockPasswordInDialog;
     s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     s.fetchWelcomePage = fetchWelcomePageOverHttp;
 }

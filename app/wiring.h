@@ -6,9 +6,9 @@ class TFrm_work;
 // The one place where the program plugs its parts into the services that the engine, the run pipeline and
 // the windows reach.
 
-// Process-wide services, before the first window: events keep flowing during long operations, boxes are
-// Qt's, addresses open in the desktop's browser, the welcome page comes through the program's HTTP client
-// (certificates checked).
+// Process-wide services, before the first window: events keep flowing during long operations, boxes and
+// file dialogs are Qt's, the lock password is asked in the input dialog (masked), addresses open in the
+// desktop's browser, the welcome page comes through the program's HTTP client (certificates checked).
 void wireProgramServices(Prompts &boxes);
 
 // The run pipeline's hooks, connected to the routines that fill them.

@@ -4,6 +4,7 @@
 #include "engine/data/settings.h"
 #include "engine/platform/prompts.h"
 #include "engine/platform/runstate.h"
+#include "gui/dlg_inputmsg.h"
 #include "run/runcontrol.h"
 
 bool AskLockPassword()
@@ -13,7 +14,10 @@ bool AskLockPassword()
     const std::optional<QString> typed = askForLockPassword();
     if (!typed)
         return false;
-    if (!lockPasswordMatches(*typed, BaseSettings.lockpwd)) {
+    const bool matches = lockPasswordMatches(*typed, BaseSettings.lockpwd);
+    // The input dialog leaves what was typed in its result; the password must not stay there.
+    DialogResultText.clear();
+    if (!matches) {
         prompts().warning(QStringLiteral("您输入的密码错误"));
         return false;
     }

@@ -9,6 +9,7 @@
 class QDateTime;
 class QUrl;
 class ConsoleService;
+class FileChooser;
 class NetStatusSink;
 class Prompts;
 class RunControl;
@@ -27,6 +28,8 @@ struct Services
     NetStatusSink *netStatus = nullptr;
     // Message boxes and questions; without one every box takes its default answer.
     Prompts *prompts = nullptr;
+    // File and folder dialogs; without one every dialog is cancelled.
+    FileChooser *fileChooser = nullptr;
     // What the console's buttons and timer call; without one the tick only counts idle seconds.
     RunControl *runControl = nullptr;
     // The main window as the run pipeline sees it; without one the pipeline runs with no window.

@@ -48,3 +48,24 @@ bool RecordingLogSink::contains(const QString &needle) const
             return true;
     return false;
 }
+
+std::optional<QString> RecordingFileChooser::answer(Kind kind, const Request &request)
+{
+    dialogs.append({kind, request});
+    return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+}
+
+std::optional<QString> RecordingFileChooser::openFile(const Request &request)
+{
+    return answer(Kind::Open, request);
+}
+
+std::optional<QString> RecordingFileChooser::saveFile(const Request &request)
+{
+    return answer(Kind::Save, request);
+}
+
+std::optional<QString> RecordingFileChooser::chooseFolder(const Request &request)
+{
+    return answer(Kind::Folder, request);
+}

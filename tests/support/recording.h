@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/platform/filechooser.h"
 #include "engine/platform/prompts.h"
 #include "engine/platform/worklog.h"
 #include "support/installers.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // Records every box instead of showing it and answers with a queued answer, or the box's default.
 class RecordingPrompts : public Prompts
@@ -58,4 +61,39 @@ public:
 
 private:
     Installed<WorkLogSink *> m_installed;
+};
+
+// Records every file and folder dialog instead of showing it, and answers from a queue: a path, or
+// std::nullopt for "cancelled"; with the queue empty the dialog counts as cancelled. Installs itself as the
+// file chooser for its lifetime.
+//     RecordingFileChooser files;
+//     files.answers = {QStringLiteral("/tmp/words.txt"), std::nullopt};
+class RecordingFileChooser : public FileChooser
+{
+public:
+    enum class Kind
+    {
+        Open,
+        Save,
+        Folder
+    };
+    struct Dialog
+    {
+        Kind kind;
+        Request request; // caption, filter and proposal as asked
+    };
+
+    RecordingFileChooser() : m_installed(services().fileChooser, this) {}
+
+    std::optional<QString> openFile(const Request &request) override;
+    std::optional<QString> saveFile(const Request &request) override;
+    std::optional<QString> chooseFolder(const Request &request) override;
+
+    QList<Dialog> dialogs;
+    QList<std::optional<QString>> answers; // taken front first
+
+private:
+    std::optional<QString> answer(Kind kind, const Request &request);
+
+    Installed<FileChooser *> m_installed;
 };

@@ -1,0 +1,34 @@
+#include "gui/editorwindows.h"
+
+#include "engine/platform/prompts.h"
+#include "engine/platform/runstate.h"
+#include "gui/tagediting.h"
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <algorithm>
+
+void applyDataFont(QWidget *window)
+{
+    const QString name = iniOptions().DataFontName;
+    if (name.isEmpty())
+        return;
+    QFont font = window->font();
+    font.setFamily(name);
+    window->setFont(font);
+}
+
+void showTagFault(QPlainTextEdit *memo, const TagFault &fault)
+{
+    prompts().information(fault.message);
+    if (!memo->isVisible() || !memo->isEnabled())
+        return;
+    memo->setFocus(Qt::OtherFocusReason);
+    QTextCursor cursor = memo->textCursor();
+    const int end = int(memo->document()->characterCount()) - 1;
+    cursor.setPosition(std::clamp(fault.start, 0, end));
+    cursor.setPosition(std::clamp(fault.start + fault.length, 0, end), QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+}
