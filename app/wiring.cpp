@@ -83,7 +83,8 @@ void wireMainWindow(TFrm_work &window)
     // The configuration windows the menus open, centred on the main window.
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
-    s.configWindows.insert(QStringLiteral("N71"), [&window](const QString &) { showUnpublishedList(&window); });
+    s.configWindows.insert(QStringLiteral("N71"),
+                           [&window](const QString &) { showUnpublishedList(&window); });
     s.configWindows.insert(QStringLiteral("N72"), [&window](const QString &) { showPublishedList(&window); });
     // The update check by hand and from the welcome page: mode 2, no extra argument.
     s.configWindows.insert(QStringLiteral("N9"),

@@ -1,8 +1,6 @@
 #include "gui/cjcombobox.h"
 
-TCjComboBox::TCjComboBox(QWidget *parent) : QComboBox(parent)
-{
-}
+TCjComboBox::TCjComboBox(QWidget *parent) : QComboBox(parent) {}
 
 void TCjComboBox::addEntry(const QString &text, const QString &value)
 {

@@ -5,9 +5,9 @@
 #include "support/printers.h"
 #include "support/programfolder.h"
 #include "support/rows.h"
+#include "windows/listrows.h"
 #include "windows/lists/articlelistquery.h"
 #include "windows/lists/articlerowsmodel.h"
-#include "windows/listrows.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ protected:
 
     static QSqlDatabase data() { return DM->FconnData(); }
 
-    void insert(int count, const std::function<ListRow(int)> &make = [](int) { return ListRow(); })
+    void insert(
+        int count, const std::function<ListRow(int)> &make = [](int) { return ListRow(); })
     {
         ASSERT_TRUE(insertListRows(data(), count, make));
     }
@@ -111,7 +112,8 @@ TEST_F(ArticleListQueryTest, LastAndNextPageBySize)
         SCOPED_TRACE(c.rows);
         ASSERT_TRUE(folder.exec(folder.dataDb(), QStringLiteral("delete from list")));
         // The ids start at 1 again for every case.
-        ASSERT_TRUE(folder.exec(folder.dataDb(), QStringLiteral("delete from sqlite_sequence where name='list'")));
+        ASSERT_TRUE(
+            folder.exec(folder.dataDb(), QStringLiteral("delete from sqlite_sequence where name='list'")));
         insert(c.rows);
         ArticleListQuery rows(data, false);
         ASSERT_TRUE(rows.firstPage());
@@ -183,9 +185,9 @@ TEST_F(ArticleListQueryTest, FiltersCombineWithTheWindowsOwnRows)
 
 TEST_F(ArticleListQueryTest, DateRangeIncludesBothDaysAndSkipsRowsWithoutTime)
 {
-    const QList<QVariant> times = {QStringLiteral("2024-04-30 23:59:59"), QStringLiteral("2024-05-01 00:00:00"),
-                                   QStringLiteral("2024-05-03 23:59:59"), QVariant(),
-                                   QStringLiteral("2024-05-04 00:00:00")};
+    const QList<QVariant> times = {
+        QStringLiteral("2024-04-30 23:59:59"), QStringLiteral("2024-05-01 00:00:00"),
+        QStringLiteral("2024-05-03 23:59:59"), QVariant(), QStringLiteral("2024-05-04 00:00:00")};
     insert(int(times.size()), [&](int i) {
         ListRow row;
         row.postflag = true;
@@ -214,8 +216,9 @@ TEST_F(ArticleListQueryTest, KeywordMatchesTitleTextLiterallyWhateverTheCase)
         return row;
     });
     // An unpublished row with every keyword is never found by the published list.
-    ASSERT_TRUE(insertTestRow(data(), QStringLiteral("list"),
-                              {{QStringLiteral("title"), titles.join(u' ')}, {QStringLiteral("postflag"), 0}}));
+    ASSERT_TRUE(
+        insertTestRow(data(), QStringLiteral("list"),
+                      {{QStringLiteral("title"), titles.join(u' ')}, {QStringLiteral("postflag"), 0}}));
     struct Case
     {
         QString keyword;
@@ -283,8 +286,9 @@ TEST_F(ArticleListQueryTest, MarksAndDeletesTheGivenRows)
 
     EXPECT_EQ(rows.markRows({7}, {.actionflag = true, .postflag = true}), 1);
     EXPECT_EQ(countWhere(QStringLiteral("postflag=1 and actionflag=1 and id=7")), 1);
-    EXPECT_EQ(folder.value(folder.dataDb(), QStringLiteral("select posttime from list where id=7")).toString(),
-              QStringLiteral("2024-05-01 10:00:00")); // marking as published keeps the stored time
+    EXPECT_EQ(
+        folder.value(folder.dataDb(), QStringLiteral("select posttime from list where id=7")).toString(),
+        QStringLiteral("2024-05-01 10:00:00")); // marking as published keeps the stored time
 
     EXPECT_EQ(rows.deleteRows({1, 2}), 2);
     EXPECT_EQ(countWhere(QStringLiteral("1")), 18);
@@ -300,7 +304,8 @@ TEST_F(ArticleListQueryTest, DeletingMoreThanTenRowsCompactsTheFile)
     });
     const auto freePages = [&] {
         QSqlQuery pragma(data());
-        return pragma.exec(QStringLiteral("pragma freelist_count")) && pragma.next() ? pragma.value(0).toInt() : -1;
+        return pragma.exec(QStringLiteral("pragma freelist_count")) && pragma.next() ? pragma.value(0).toInt()
+                                                                                     : -1;
     };
     ArticleListQuery rows(data, false);
     ASSERT_TRUE(rows.firstPage());

@@ -66,8 +66,9 @@ ArticleListQuery::ArticleListQuery(std::function<QSqlDatabase()> dataDb, bool pu
     : m_dataDb(std::move(dataDb)), m_model(std::make_unique<ArticleRowsModel>())
 {
     m_filter.published = published;
-    m_model->setWriter(
-        [this](qint64 id, const QString &field, const QVariant &value) { return writeField(id, field, value); });
+    m_model->setWriter([this](qint64 id, const QString &field, const QVariant &value) {
+        return writeField(id, field, value);
+    });
 }
 
 ArticleListQuery::~ArticleListQuery() = default;
@@ -84,7 +85,8 @@ ListStatement ArticleListQuery::whereOf(const ArticleFilter &filter)
     if (filter.planId)
         add(QStringLiteral(" and planid=:planid"), QStringLiteral(":planid"), *filter.planId);
     if (filter.actionFlag)
-        add(QStringLiteral(" and actionflag=:actionflag"), QStringLiteral(":actionflag"), *filter.actionFlag ? 1 : 0);
+        add(QStringLiteral(" and actionflag=:actionflag"), QStringLiteral(":actionflag"),
+            *filter.actionFlag ? 1 : 0);
     if (filter.errFlag)
         add(QStringLiteral(" and errflag=:errflag"), QStringLiteral(":errflag"), *filter.errFlag);
     if (filter.sensitiveOnly)
@@ -128,7 +130,7 @@ bool ArticleListQuery::show(const ListStatement &statement)
     QSqlQuery query(db);
     if (!run(query, statement))
         return false;
-    m_model->setQuery(std::move(query));
+    m_model->showRows(std::move(query));
     m_shown = statement;
     return true;
 }
@@ -274,8 +276,8 @@ int ArticleListQuery::markRows(const QList<qint64> &ids, const ArticleMarks &mar
     if (sets.isEmpty())
         return 0;
     const QList<qint64> changed = runForEachId(
-        m_dataDb(), QStringLiteral("update list set ") + sets.join(u',') + QStringLiteral(" where id=:id"), values,
-        ids);
+        m_dataDb(), QStringLiteral("update list set ") + sets.join(u',') + QStringLiteral(" where id=:id"),
+        values, ids);
     if (marks.actionflag)
         m_model->showWritten(changed, QStringLiteral("actionflag"), *marks.actionflag);
     if (marks.postflag)
@@ -297,7 +299,7 @@ int ArticleListQuery::deleteRows(const QList<qint64> &ids)
 void ArticleListQuery::releaseRows()
 {
     // The open statement of the shown rows would make VACUUM fail ("SQL statements in progress").
-    m_model->setQuery(QSqlQuery());
+    m_model->showRows(QSqlQuery());
 }
 
 bool ArticleListQuery::vacuum()

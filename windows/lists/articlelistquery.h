@@ -24,7 +24,7 @@ struct ArticleFilter
     bool sensitiveOnly = false;      // chkflag set
     std::optional<QDate> postedFrom; // posttime's date from ... to, both included (both or neither)
     std::optional<QDate> postedTo;
-    QString keyword;                 // the title contains it, whatever the case; empty for any title
+    QString keyword; // the title contains it, whatever the case; empty for any title
 };
 
 // The flags a marking sets; the ones left empty stay as they are.

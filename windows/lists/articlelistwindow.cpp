@@ -67,8 +67,8 @@ private:
 };
 
 ArticleListWindow::ArticleListWindow(const Layout &layout, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_rows(articleDatabase, layout.published)
 {
     setObjectName(layout.objectName);
@@ -122,6 +122,8 @@ QPushButton *ArticleListWindow::makeButton(const char *name, const QString &capt
 {
     auto *button = new QPushButton(caption, this);
     button->setObjectName(QString::fromLatin1(name));
+    // As wide as the caption: the style's usual minimum would not let eleven buttons fit the window.
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(caption) + 16);
     // Enter in an edit must not press a button (and close the window through "确定").
     button->setAutoDefault(false);
     if (!hint.isEmpty())
@@ -136,6 +138,7 @@ void ArticleListWindow::buildLayout(const QList<QLayout *> &topRows, const QList
         layout->addLayout(row);
     layout->addWidget(D_list, 1);
     auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(4);
     bottom->addWidget(m_selectAll);
     for (QPushButton *action : actions)
         bottom->addWidget(action);
@@ -157,7 +160,8 @@ void ArticleListWindow::rowsRead()
     // As a data set opens on its first row: the edits show it, and an action without a selection takes it.
     const int first = m_columns.isEmpty() ? -1 : m_rows.model()->columnOf(m_columns.first().first);
     if (m_rows.model()->rowCount() > 0 && first >= 0)
-        D_list->selectionModel()->setCurrentIndex(m_rows.model()->index(0, first), QItemSelectionModel::NoUpdate);
+        D_list->selectionModel()->setCurrentIndex(m_rows.model()->index(0, first),
+                                                  QItemSelectionModel::NoUpdate);
 }
 
 void ArticleListWindow::applyColumns()
@@ -299,9 +303,9 @@ void ArticleListWindow::setWorking(bool working)
         m_workControls.clear();
         const auto controls = findChildren<QWidget *>();
         for (QWidget *control : controls) {
-            const bool works = qobject_cast<QAbstractButton *>(control) || qobject_cast<QComboBox *>(control) ||
-                               qobject_cast<QLineEdit *>(control) || qobject_cast<QAbstractSpinBox *>(control) ||
-                               control == D_list;
+            const bool works = qobject_cast<QAbstractButton *>(control) ||
+                               qobject_cast<QComboBox *>(control) || qobject_cast<QLineEdit *>(control) ||
+                               qobject_cast<QAbstractSpinBox *>(control) || control == D_list;
             if (works && control != btn_ok && control->isEnabled() && control->window() == this) {
                 control->setEnabled(false);
                 m_workControls.append(control);
@@ -326,8 +330,7 @@ bool ArticleListWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == D_list && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete &&
-        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier &&
-        !m_editors->editing()) {
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && !m_editors->editing()) {
         deleteSelected();
         return true;
     }

@@ -13,31 +13,33 @@ const QString kPostTime = QStringLiteral("posttime");
 QString titleOf(const QString &field)
 {
     static const QHash<QString, QString> titles = {
-        {QStringLiteral("title"), QStringLiteral("标题")},     {QStringLiteral("link"), QStringLiteral("网址")},
-        {kChkFlag, QStringLiteral("敏感")},                    {kErrFlag, QStringLiteral("错误")},
-        {kActionFlag, QStringLiteral("处理")},                 {kPostTime, QStringLiteral("发布时间")},
+        {QStringLiteral("title"), QStringLiteral("标题")},
+        {QStringLiteral("link"), QStringLiteral("网址")},
+        {kChkFlag, QStringLiteral("敏感")},
+        {kErrFlag, QStringLiteral("错误")},
+        {kActionFlag, QStringLiteral("处理")},
+        {kPostTime, QStringLiteral("发布时间")},
         {QStringLiteral("postflag"), QStringLiteral("发送")},
     };
     return titles.value(field, field);
 }
 } // namespace
 
-ArticleRowsModel::ArticleRowsModel(QObject *parent) : QSqlQueryModel(parent)
-{
-}
+ArticleRowsModel::ArticleRowsModel(QObject *parent) : QSqlQueryModel(parent) {}
 
-void ArticleRowsModel::queryChange()
+void ArticleRowsModel::showRows(QSqlQuery &&query)
 {
-    // New rows: the values written into the old ones are in the database now.
+    // The columns are known before the model announces its reset, so the views' reset handlers see them.
     m_written.clear();
     m_columnOfField.clear();
     m_fieldOfColumn.clear();
-    const QSqlRecord fields = record();
+    const QSqlRecord fields = query.record();
     for (int i = 0; i < fields.count(); ++i) {
         const QString field = fields.fieldName(i).toLower();
         m_columnOfField.insert(field, i);
         m_fieldOfColumn.insert(i, field);
     }
+    setQuery(std::move(query));
 }
 
 qint64 ArticleRowsModel::idAt(int row) const

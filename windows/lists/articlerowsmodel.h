@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ public:
     explicit ArticleRowsModel(QObject *parent = nullptr);
 
     void setWriter(Writer writer) { m_writer = std::move(writer); }
+    // Shows the rows of an executed query (none for an empty one); the values written into the rows shown
+    // before are in the database now.
+    void showRows(QSqlQuery &&query);
     // The fields the user may change in the grid or the edits.
     void setEditableFields(const QStringList &fields) { m_editable = fields; }
 
@@ -35,9 +39,6 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-protected:
-    void queryChange() override;
 
 private:
     QString fieldAt(int column) const { return m_fieldOfColumn.value(column); }

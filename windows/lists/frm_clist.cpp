@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 // The wait cursor while a choice of dates is read.
@@ -31,14 +32,20 @@ TFrm_clist::TFrm_clist(QWidget *parent)
                          .selectAllName = "chk_all"},
                         parent)
 {
-    btn_post = makeButton("btn_post", QStringLiteral("标记重发"), QStringLiteral("将选中信息记录标记为未发布状态"));
+    btn_post =
+        makeButton("btn_post", QStringLiteral("标记重发"), QStringLiteral("将选中信息记录标记为未发布状态"));
     btn_del = makeButton("btn_del", QStringLiteral("删除选中"), QStringLiteral("将选中的信息记录删除"));
     btn_delall = makeButton("btn_delall", QStringLiteral("清空列表"));
     btn_vacuum = makeButton("btn_vacuum", QStringLiteral("清理空间"), QStringLiteral("清理数据库空间"));
     buildLayout({buildFilterRow()}, {btn_post, btn_del, btn_delall, btn_vacuum});
 
     rows().model()->setEditableFields({QStringLiteral("title"), QStringLiteral("link")});
-    showColumns({{QStringLiteral("title"), 309}, {QStringLiteral("link"), 258}, {QStringLiteral("posttime"), 130}});
+    // The time of publication is shown whole, also in a data font wider than the usual one.
+    const int timeWidth =
+        qMax(130, D_list->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12);
+    showColumns({{QStringLiteral("title"), 309},
+                 {QStringLiteral("link"), 258},
+                 {QStringLiteral("posttime"), timeWidth}});
 
     connect(btn_look, &QPushButton::clicked, this, &TFrm_clist::btn_lookClick);
     connect(btn_search, &QPushButton::clicked, this, &TFrm_clist::btn_searchClick);

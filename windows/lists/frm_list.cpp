@@ -27,15 +27,22 @@ TFrm_list::TFrm_list(QWidget *parent)
                          .selectAllName = "Chk_all"},
                         parent)
 {
-    tb_act = makeButton("tb_act", QStringLiteral("标记处理"), QStringLiteral("将选中信息记录标记为已处理状态"));
-    tb_noact = makeButton("tb_noact", QStringLiteral("重新发布"), QStringLiteral("将选中信息记录标记为待处理状态"));
-    tb_post = makeButton("tb_post", QStringLiteral("标记发布"), QStringLiteral("将选中信息记录标记为已发布状态"));
+    tb_act =
+        makeButton("tb_act", QStringLiteral("标记处理"), QStringLiteral("将选中信息记录标记为已处理状态"));
+    tb_noact =
+        makeButton("tb_noact", QStringLiteral("重新发布"), QStringLiteral("将选中信息记录标记为待处理状态"));
+    tb_post =
+        makeButton("tb_post", QStringLiteral("标记发布"), QStringLiteral("将选中信息记录标记为已发布状态"));
     tb_del = makeButton("tb_del", QStringLiteral("删除选中"), QStringLiteral("将选中的信息记录删除"));
-    tb_delall = makeButton("tb_delall", QStringLiteral("清空全部"), QStringLiteral("将所有未发布文章信息全部删除"));
+    tb_delall =
+        makeButton("tb_delall", QStringLiteral("清空全部"), QStringLiteral("将所有未发布文章信息全部删除"));
     buildLayout({buildFilterRow(), buildEditRow()}, {tb_act, tb_noact, tb_post, tb_del, tb_delall});
 
     rows().model()->setEditableFields({kTitle, kLink, QStringLiteral("actionflag")});
-    showColumns({{kTitle, 319}, {kLink, 260}, {QStringLiteral("chkflag"), 40}, {QStringLiteral("errflag"), 40},
+    showColumns({{kTitle, 319},
+                 {kLink, 260},
+                 {QStringLiteral("chkflag"), 40},
+                 {QStringLiteral("errflag"), 40},
                  {QStringLiteral("actionflag"), 40}});
 
     connect(tb_act, &QPushButton::clicked, this, &TFrm_list::tb_actClick);
@@ -94,7 +101,8 @@ QLayout *TFrm_list::buildEditRow()
     m_edits->setModel(rows().model());
     m_edits->setSubmitPolicy(QDataWidgetMapper::AutoSubmit);
     connect(rows().model(), &QAbstractItemModel::modelReset, this, &TFrm_list::followCurrentRow);
-    connect(D_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrm_list::followCurrentRow);
+    connect(D_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TFrm_list::followCurrentRow);
 
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("标题"), this));
