@@ -207,8 +207,7 @@ bool ArticleListQuery::nextPage()
         return firstPage();
     if (*rows <= shownUpTo) // this page is the last one already
         return refresh();
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
+    // The last row read so far: a long search result is read as it is scrolled, never all at once here.
     const qint64 lastId = m_model->rowCount() > 0 ? idAt(m_model->rowCount() - 1) : 1;
     if (!show(pageStatement(QStringLiteral(" and id<:edge order by id desc limit :pagesize"),
                             {{QStringLiteral(":edge"), lastId}, {QStringLiteral(":pagesize"), PageSize}})))

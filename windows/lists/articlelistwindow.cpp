@@ -237,10 +237,16 @@ void ArticleListWindow::btn_okClick()
 
 QList<qint64> ArticleListWindow::rowsToWorkOn() const
 {
+    // By the selected ranges, not cell by cell: "全选" on a long search result selects thousands of rows.
     QList<int> rows;
-    for (const QModelIndex &index : D_list->selectionModel()->selectedIndexes()) {
-        if (!rows.contains(index.row()))
-            rows.append(index.row());
+    QSet<int> seen;
+    for (const QItemSelectionRange &range : D_list->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (!seen.contains(row)) {
+                seen.insert(row);
+                rows.append(row);
+            }
+        }
     }
     if (rows.isEmpty() && D_list->currentIndex().isValid())
         rows.append(D_list->currentIndex().row());
