@@ -377,14 +377,17 @@ TEST_F(ArticleListQueryTest, AFailingReadLeavesTheRowsShown)
     EXPECT_EQ(rows.clearAll(), QList<int>{-1});
 }
 
-TEST_F(ArticleListQueryTest, PlanChoicesComeInTheOrderOfTheirNames)
+TEST_F(ArticleListQueryTest, PlanChoicesComeInTheOrderOfThePlanTree)
 {
-    for (const char *name : {"b 方案", "a 方案", "c 方案"})
+    for (const char *name : {"新闻方案", "B 方案", "论坛方案", "a 方案"})
         ASSERT_TRUE(insertTestRow(DM->FConnbase(), QStringLiteral("plan"), {{QStringLiteral("name"), name}}));
+    // As the plan tree lists them (not by code units): Han characters by their pinyin, Latin letters
+    // whatever their case.
     const QList<QPair<QString, QString>> expected = {
-        {QStringLiteral("a 方案"), QStringLiteral("2")},
-        {QStringLiteral("b 方案"), QStringLiteral("1")},
-        {QStringLiteral("c 方案"), QStringLiteral("3")},
+        {QStringLiteral("论坛方案"), QStringLiteral("3")},
+        {QStringLiteral("新闻方案"), QStringLiteral("1")},
+        {QStringLiteral("a 方案"), QStringLiteral("4")},
+        {QStringLiteral("B 方案"), QStringLiteral("2")},
     };
     EXPECT_EQ(ReadPlanChoices(DM->FConnbase()), expected);
 }

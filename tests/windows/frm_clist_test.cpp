@@ -18,8 +18,8 @@ protected:
     // every 4th without a time; 10 unpublished rows after them.
     void fillPublishedRows()
     {
-        addPlan(QStringLiteral("一号方案"));
-        addPlan(QStringLiteral("二号方案"));
+        addPlan(QStringLiteral("甲方案"));
+        addPlan(QStringLiteral("乙方案"));
         insert(130, [](int i) {
             ListRow row;
             row.planid = i % 2 ? 1 : 2;
@@ -83,7 +83,7 @@ TEST_F(FrmClistTest, PlanDatesAndKeywordChooseTheRows)
     const auto window = open<TFrm_clist>();
     auto *plans = child<TCjComboBox>(window.get(), "planlist");
     plans->setFocus();
-    QTest::keyClick(plans, Qt::Key_Down); // 一号方案: odd ids
+    QTest::keyClick(plans, Qt::Key_Down); // 甲方案: odd ids
     EXPECT_EQ(shownIds(*window).mid(0, 3), (QList<qint64>{119, 117, 115}));
     EXPECT_EQ(shownIds(*window).size(), 60);
 

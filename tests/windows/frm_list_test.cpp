@@ -19,8 +19,8 @@ protected:
     // 7th sensitive with error 5; and 20 published rows after them.
     void fillMixedRows()
     {
-        addPlan(QStringLiteral("一号方案"));
-        addPlan(QStringLiteral("二号方案"));
+        addPlan(QStringLiteral("甲方案"));
+        addPlan(QStringLiteral("乙方案"));
         insert(270, [](int i) {
             ListRow row;
             row.planid = i % 2 ? 1 : 2;
@@ -56,7 +56,7 @@ TEST_F(FrmListTest, ShowsItsControlsAndTheNewestPage)
     auto *plans = child<TCjComboBox>(window.get(), "planlist");
     EXPECT_EQ(plans->currentText(), QStringLiteral("全部"));
     EXPECT_EQ(plans->Values(), (QStringList{QString(), QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_EQ(plans->itemText(1), QStringLiteral("一号方案"));
+    EXPECT_EQ(plans->itemText(1), QStringLiteral("甲方案"));
     auto *errors = child<TCjComboBox>(window.get(), "errlist");
     ASSERT_EQ(errors->count(), 12);
     EXPECT_EQ(errors->itemText(0), QStringLiteral("全部"));
@@ -124,7 +124,7 @@ TEST_F(FrmListTest, FiltersFollowTheRadiosTheListsAndTheSensitiveBox)
 
     clickChild(window.get(), "RB1");
     EXPECT_TRUE(act->isEnabled() && noact->isEnabled());
-    chooseByKeys(child<TCjComboBox>(window.get(), "planlist"), 2); // 二号方案: even ids
+    chooseByKeys(child<TCjComboBox>(window.get(), "planlist"), 2); // 乙方案: even ids
     EXPECT_EQ(shownIds(*window).mid(0, 3), (QList<qint64>{250, 248, 246}));
     chooseByKeys(child<TCjComboBox>(window.get(), "errlist"), 6); // "5 采集分页失败"
     EXPECT_EQ(shownIds(*window),

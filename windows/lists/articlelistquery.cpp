@@ -3,10 +3,13 @@
 #include "engine/data/sqlfold.h"
 #include "engine/platform/idle.h"
 #include "engine/platform/runstate.h"
+#include "engine/text/collation.h"
 #include "engine/text/text.h"
 #include "windows/lists/articlerowsmodel.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 // The columns the windows show or page by; paras and the hashes can be large or are of no use here.
@@ -355,5 +358,8 @@ QList<QPair<QString, QString>> ReadPlanChoices(const QSqlDatabase &baseDb)
         return plans;
     while (query.next())
         plans.append({query.value(1).toString(), query.value(0).toString()});
+    // In the order the plan tree lists them (pinyin for Han characters), not by code units.
+    std::stable_sort(plans.begin(), plans.end(),
+                     [](const auto &a, const auto &b) { return nameLess(a.first, b.first); });
     return plans;
 }

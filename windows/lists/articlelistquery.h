@@ -123,5 +123,6 @@ private:
     int m_page = 1;
 };
 
-// The plans to pick from, (name, id) in the order of their names; empty when they could not be read.
+// The plans to pick from, (name, id) in the order the plan tree lists names; empty when they could not be
+// read.
 QList<QPair<QString, QString>> ReadPlanChoices(const QSqlDatabase &baseDb);
