@@ -15,11 +15,13 @@
 #include "engine/platform/singleinstance.h"
 #include "gui/hintwindow.h"
 #include "gui/qtprompts.h"
+#include "gui/qttranslations.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -61,13 +63,19 @@ int ProgramStart(int argc, char *argv[])
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
+    installQtChineseTranslations();
     QtPrompts boxes;
     wireProgramServices(boxes);
     connectRunHooks();
     TrustExtraCaFromEnvironment();
     SignalCloser signalCloser;
+    // Standard error may be a pipe whose reader is gone (the updater that started this copy has ended): a
+    // log line written there must fail quietly, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     auto startWindow = std::make_unique<TFrm_start>();
+    // A refusal's box, also the main window's own ("数据库损坏，无法运行软件"), stands over the start window.
+    boxes.setOwner(startWindow.get());
     startWindow->show();
     startWindow->repaint();
     QCoreApplication::processEvents();
@@ -102,6 +110,7 @@ int ProgramStart(int argc, char *argv[])
     signalCloser.setMainWindow(work);
     startWindow->hide();
     showMainWindow(*work);
+    boxes.setOwner(work);
     startWindow.reset();
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 

@@ -2,6 +2,7 @@
 // the same run (goal: at least twice as fast); both must give the same text.
 #include "engine/rules/cleaning.h"
 #include "bench/previous/previous.h"
+#include "bench/support/cleaningrules.h"
 #include "bench/typicalarticle.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace {
 void BM_CleaningGroup(benchmark::State &state)
 {
     const QString text = typical::cleaningArticle();
-    const QString body = typical::cleaningGroup();
+    const QString body = TypicalCleaningBody();
     const CleaningContext context;
     if (ApplyCleaningBody(text, body, context) != previous::ApplyCleaningBody(text, body, context)) {
         state.SkipWithError("the group's result differs from the earlier routine's");

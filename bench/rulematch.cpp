@@ -1,4 +1,5 @@
 // List and item rules over realistic pages, against a bare PCRE2 JIT loop over the same compiled pattern.
+#include "bench/support/cleaningrules.h"
 #include "bench/typicalarticle.h"
 #include "engine/rules/cleaning.h"
 #include "engine/rules/regex.h"
@@ -144,7 +145,7 @@ BENCHMARK(BM_TypicalPageRules)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_TypicalPageRulesAndCleaning(benchmark::State &state)
 {
     static const QString page = typical::articlePage();
-    const QString group = typical::cleaningGroup();
+    const QString group = TypicalCleaningBody();
     const CleaningContext context;
     for (auto _ : state)
         benchmark::DoNotOptimize(ApplyCleaningBody(runTypicalPageRules(page), group, context));

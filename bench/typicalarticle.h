@@ -1,8 +1,7 @@
 #pragma once
 
-// The article page, its rules and its cleaning group that several benchmarks share.
-
-#include "engine/rules/cleaning.h"
+// The article page and its rules, and the article the cleaning benchmark cleans, that several benchmarks
+// share (the cleaning group is in bench/support/cleaningrules.h).
 
 #include <QList>
 #include <QString>
@@ -63,37 +62,6 @@ inline QString cleaningArticle()
                         .arg(i);
     }
     return text;
-}
-
-// A cleaning group of 20 typical rules: the editor's default presets plus blank-line and "&nbsp;" rules.
-inline QString cleaningGroup()
-{
-    const char *finds[] = {"<iframe<%var%></iframe>",
-                           "<script<%var%></script>",
-                           "<select<%var%></select>",
-                           "<input<%var%>>",
-                           "<textarea<%var%></textarea>",
-                           "<object<%var%></object>",
-                           "<form<%var%></form>",
-                           "<t<%var%>>",
-                           "</t<%var%>>",
-                           "<div<%var%>>",
-                           "</div>",
-                           "<a<%var%>>",
-                           "</a>",
-                           "<font<%var%>>",
-                           "</font>",
-                           " on<%var%>=\"<%var%>\"",
-                           "&nbsp;",
-                           "<p<%var%>>"};
-    QList<CleaningRule> rules;
-    for (const char *find : finds)
-        rules.append({QString::fromUtf8(find), QString()});
-    rules[16].replacement = QStringLiteral(" ");
-    rules[17].replacement = QStringLiteral("<p>");
-    rules.append({QStringLiteral("<%crlf%><%blank%>"), QStringLiteral("\r\n")});
-    rules.append({QStringLiteral("<%crlf%>"), QStringLiteral("\r\n")});
-    return WriteCleaningRules(rules);
 }
 
 } // namespace typical

@@ -216,7 +216,10 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
         return QString();
     if (codePage == 0)
         codePage = detectCodePage(bytes, headers);
-    if (codePage == 0)
+    // GBK reads every GB2312 text as GB2312 does, and pages declared GB2312 often hold characters only GBK
+    // has (镕, 喆, 堃). Read strictly in GB2312, some of those pass as other characters ("喆镕" as a control
+    // character and "撮F"), so such a page is read in GBK from the start.
+    if (codePage == 0 || codePage == Gb2312)
         codePage = CodePage::Ansi;
 
     // A byte-order mark of the code page in use is not part of the text.
@@ -228,9 +231,7 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
     }
 
     // One lenient reading; what it had to replace decides whether its text stands. Without a replacement it
-    // is what a strict reading gives. A page not valid in its code page stands when its bytes are of it:
-    // GB2312 pages often hold characters only GBK has (镕, 喆, 堃), which read whole through the ANSI code
-    // page.
+    // is what a strict reading gives; a page not valid in its code page stands when its bytes are of it.
     Utf8Damage damage(body);
     bool ok = false;
     const QString text = CodePage::decode(
@@ -238,7 +239,7 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
     if (ok && !text.isEmpty()) {
         if (!damage.any())
             return text;
-        const bool lenient = codePage == CodePage::Utf8 ? damage.structurallyUtf8() : codePage != Gb2312;
+        const bool lenient = codePage == CodePage::Utf8 ? damage.structurallyUtf8() : true;
         if (lenient)
             return text;
     }

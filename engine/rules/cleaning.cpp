@@ -24,32 +24,23 @@ const QString ItemTagStart = QStringLiteral("<%itemdata");
 const QString ProtectedDollar = QStringLiteral("#$#");
 const QString LazyCapture = QStringLiteral("([\\s\\S]*?)");
 
-// The first occurrence of a short needle, matching case, found through its first character: the library
-// looks for one character much faster than for a string, and rule texts look for two-character markers.
-qsizetype indexOfShort(QStringView text, QStringView needle, qsizetype from)
+// The position of needle in text from the offset, or -1. The tag marks ("<%", "%>", "<[", "]>") are looked
+// for by their "%", "[" or "]", which pages hold rarely, rather than by a "<" or ">" that every HTML tag has:
+// the leftover tags are looked for after every cleaning rule, over the whole value. A character with no case
+// (ASCII, neither letter nor digit) serves; a needle without one is looked for as it is.
+qsizetype indexOfMark(QStringView text, QStringView needle, qsizetype from, Qt::CaseSensitivity cs)
 {
-    const QChar first = needle.front();
-    const QStringView rest = needle.mid(1);
-    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
-        if (text.mid(at + 1).startsWith(rest))
-            return at;
+    const auto serves = [](QChar c) {
+        return c.unicode() < 0x80 && !c.isLetterOrNumber() && c != u'<' && c != u'>';
+    };
+    const qsizetype k = std::find_if(needle.begin(), needle.end(), serves) - needle.begin();
+    if (k == needle.size())
+        return text.indexOf(needle, from, cs);
+    for (qsizetype at = text.indexOf(needle[k], from + k); at >= 0; at = text.indexOf(needle[k], at + 1)) {
+        if (text.mid(at - k).startsWith(needle, cs))
+            return at - k;
     }
     return -1;
-}
-
-bool holdsTagOpening(QStringView text)
-{
-    for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 1 < text.size();
-         at = text.indexOf(u'<', at + 1)) {
-        if (text[at + 1] == u'%' || text[at + 1] == u'[')
-            return true;
-    }
-    return false;
-}
-
-qsizetype indexOf(QStringView text, QStringView needle, qsizetype from, Qt::CaseSensitivity cs)
-{
-    return cs == Qt::CaseSensitive ? indexOfShort(text, needle, from) : text.indexOf(needle, from, cs);
 }
 
 // Removes every span from open to the nearest close after it (both included).
@@ -58,8 +49,8 @@ QString removeSpans(const QString &text, QStringView open, QStringView close, Qt
     QString result;
     qsizetype from = 0;
     while (true) {
-        const qsizetype start = indexOf(text, open, from, cs);
-        const qsizetype end = start < 0 ? -1 : indexOf(text, close, start + open.size(), cs);
+        const qsizetype start = indexOfMark(text, open, from, cs);
+        const qsizetype end = start < 0 ? -1 : indexOfMark(text, close, start + open.size(), cs);
         if (end < 0)
             break;
         if (result.isEmpty())
@@ -570,9 +561,6 @@ QString ApplyNotEqualMarker(const QString &value, const QString &find, const QSt
 
 QString RemoveLeftoverTags(const QString &text)
 {
-    // Most values hold no tag text at all; one look for either opening then spares both removals.
-    if (!holdsTagOpening(text))
-        return text;
     return removeSpans(RemovePercentTags(text), u"<[", u"]>", Qt::CaseSensitive);
 }
 
