@@ -8,16 +8,6 @@ constexpr qsizetype BlockUnits = 4096;
 // Every copy takes at least two units (a character and the NUL).
 constexpr int MostCopiesPerBlock = int(BlockUnits / 2);
 
-// Copies short texts inline, eight units at a time: a call of the library's memcpy costs more than copying
-// a value of a few dozen characters, the more so between runs of a JIT-compiled pattern.
-void copyUnits(char16_t *to, const char16_t *from, qsizetype count)
-{
-    for (; count >= 8; count -= 8, to += 8, from += 8)
-        std::memcpy(to, from, 8 * sizeof(char16_t));
-    for (; count > 0; --count)
-        *to++ = *from++;
-}
-
 } // namespace
 
 TextBlockCopier::~TextBlockCopier()
@@ -42,28 +32,21 @@ void TextBlockCopier::releaseBlock()
     m_unclaimedReferences = 0;
 }
 
-QString TextBlockCopier::copy(QStringView text)
+QString TextBlockCopier::copyElsewhere(QStringView text)
 {
     const qsizetype size = text.size();
     if (size == 0)
         return QString();
     if (size + 1 > BlockUnits / 4)
         return text.toString();
-    if (!m_header || m_used + size + 1 > m_capacity || m_unclaimedReferences == 0) {
-        releaseBlock();
-        auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockUnits);
-        if (!header)
-            return text.toString();
-        header->ref_.fetchAndAddRelaxed(MostCopiesPerBlock);
-        m_header = header;
-        m_data = data;
-        m_capacity = header->constAllocatedCapacity();
-        m_unclaimedReferences = MostCopiesPerBlock;
-    }
-    char16_t *const start = m_data + m_used;
-    copyUnits(start, text.utf16(), size);
-    start[size] = u'\0';
-    m_used += size + 1;
-    --m_unclaimedReferences;
-    return QString(QString::DataPointer(m_header, start, size));
+    releaseBlock();
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(BlockUnits);
+    if (!header)
+        return text.toString();
+    header->ref_.fetchAndAddRelaxed(MostCopiesPerBlock);
+    m_header = header;
+    m_data = data;
+    m_capacity = header->constAllocatedCapacity();
+    m_unclaimedReferences = MostCopiesPerBlock;
+    return copy(text);
 }
