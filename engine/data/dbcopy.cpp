@@ -1,0 +1,179 @@
+#include "engine/data/dbcopy.h"
+
+#include "engine/data/dbschema.h"
+#include "engine/platform/files.h"
+#include "engine/platform/programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+constexpr int BusyRetries = 50;
+constexpr int BusyPauseMs = 100;
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString sqliteMessage(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database is not open");
+}
+
+// Runs a backup from one open handle into another to its end. Busy or locked pages are waited for a while:
+// another connection of this program may be finishing a write.
+int runBackup(sqlite3 *destination, sqlite3 *source)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup)
+        return sqlite3_errcode(destination);
+    int rc = SQLITE_OK;
+    int retries = 0;
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && retries++ < BusyRetries)
+            QThread::msleep(BusyPauseMs);
+        else if (rc != SQLITE_OK)
+            break;
+    } while (rc != SQLITE_DONE);
+    const int finished = sqlite3_backup_finish(backup);
+    return rc == SQLITE_DONE ? finished : rc;
+}
+
+QString journalMode(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("pragma journal_mode")) || !query.next())
+        return QString();
+    return query.value(0).toString().toLower();
+}
+
+bool setJournalMode(QSqlDatabase &db, const QString &mode)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("pragma journal_mode=") + mode) && query.next() &&
+           query.value(0).toString().compare(mode, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+PickedDatabase::PickedDatabase(const QString &path)
+    : m_name(uniqueConnectionName(QStringLiteral("ov-picked")))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!QFileInfo(path).isFile() || !db.open())
+        return;
+    QSqlQuery query(db);
+    m_open = query.exec(QStringLiteral("pragma trusted_schema=OFF")) &&
+             query.exec(QStringLiteral("pragma query_only=ON")) &&
+             query.exec(QStringLiteral("select count(*) from sqlite_master")) && query.next();
+}
+
+PickedDatabase::~PickedDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase PickedDatabase::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool PickedDatabase::passesQuickCheck() const
+{
+    if (!m_open)
+        return false;
+    QSqlQuery query(database());
+    return query.exec(QStringLiteral("pragma quick_check(1)")) && query.next() &&
+           query.value(0).toString() == QLatin1String("ok");
+}
+
+bool IsLiveSettingsDatabase(const QString &path)
+{
+    return IsSameFile(path, ProgramFolder() + QStringLiteral("ov.sdb"));
+}
+
+bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString *error)
+{
+    sqlite3 *from = sqliteHandle(source);
+    if (!from) {
+        setError(error, QStringLiteral("database is not open"));
+        return false;
+    }
+    const QFileInfo targetInfo(target);
+    QTemporaryFile temporary(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                             QStringLiteral(".XXXXXX"));
+    if (!temporary.open()) {
+        setError(error, temporary.errorString());
+        return false;
+    }
+    temporary.close();
+    const QString temporaryPath = temporary.fileName();
+
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temporaryPath).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK)
+        rc = runBackup(to, from);
+    // The copy takes the source's header, WAL mode included; a backup file must open alone.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "pragma journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const QString message = sqliteMessage(to);
+    if (sqlite3_close(to) != SQLITE_OK && rc == SQLITE_OK)
+        rc = SQLITE_ERROR;
+    if (rc != SQLITE_OK) {
+        setError(error, message);
+        return false;
+    }
+    QFile::setPermissions(temporaryPath, targetInfo.exists() ? QFile::permissions(target)
+                                                             : QFile::ReadOwner | QFile::WriteOwner |
+                                                                   QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(target).constData()) !=
+        0) {
+        setError(error, QStringLiteral("cannot replace %1").arg(target));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+bool CopyDatabaseInto(QSqlDatabase &destination, const QSqlDatabase &source, QString *error)
+{
+    sqlite3 *to = sqliteHandle(destination);
+    sqlite3 *from = sqliteHandle(source);
+    if (!to || !from) {
+        setError(error, QStringLiteral("database is not open"));
+        return false;
+    }
+    const bool wal = journalMode(destination) == QLatin1String("wal");
+    if (wal && !setJournalMode(destination, QStringLiteral("delete"))) {
+        setError(error, QStringLiteral("cannot leave WAL mode: ") + destination.lastError().text());
+        return false;
+    }
+    const int rc = runBackup(to, from);
+    const QString message = sqliteMessage(to);
+    // The copy brought the source's journal mode along; the program's own database runs in WAL again.
+    if (wal)
+        UseWriteAheadLog(destination);
+    if (rc != SQLITE_OK) {
+        setError(error, message);
+        return false;
+    }
+    return true;
+}
