@@ -233,21 +233,21 @@ QWidget *Tfrm_base::buildIdentityTab()
              AgentHint + u'\n' + QStringLiteral("当出现无法正确采集或发布时，可使用“获取本机的UserAgent”。"));
     dbuserAgent = agent;
     auto *presets = new QHBoxLayout;
-    const auto presetButton = [&](const QString &caption) {
+    const auto presetButton = [&](const QString &caption, const QString &name) {
         auto *button = new QPushButton(caption, agentGroup);
-        button->setObjectName(QStringLiteral("btn_") + caption);
+        button->setObjectName(QStringLiteral("btn_") + name);
         button->setAutoDefault(false);
         presets->addWidget(button);
         return button;
     };
     presets->addWidget(new QLabel(QStringLiteral("电脑："), agentGroup));
-    connect(presetButton(QStringLiteral("本机IE")), &QPushButton::clicked, this,
+    connect(presetButton(QStringLiteral("本机IE"), QStringLiteral("IE")), &QPushButton::clicked, this,
             &Tfrm_base::useBrowserUserAgent);
     for (const BaseSettingsForm::UserAgentPreset &preset : BaseSettingsForm::UserAgentPresets()) {
         if (preset.button == u"Android")
             presets->addWidget(new QLabel(QStringLiteral("手机："), agentGroup));
         const QString text = preset.text;
-        connect(presetButton(preset.button), &QPushButton::clicked, this,
+        connect(presetButton(preset.button, preset.button), &QPushButton::clicked, this,
                 [this, text] { setUserAgent(text); });
     }
     presets->addStretch(1);
