@@ -106,8 +106,10 @@ Tfrm_base::Tfrm_base(QWidget *parent)
     const QString font =
         iniOptions().DataFontName.isEmpty() ? QStringLiteral("宋体") : iniOptions().DataFontName;
     const QList<QListWidgetItem *> matches = fontlist->findItems(font, Qt::MatchFixedString);
-    if (!matches.isEmpty())
+    if (!matches.isEmpty()) {
         fontlist->setCurrentItem(matches.first());
+        fontlist->scrollToItem(matches.first(), QAbstractItemView::PositionAtCenter);
+    }
     showSample(font);
 }
 

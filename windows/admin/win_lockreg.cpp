@@ -38,7 +38,7 @@ Tfrm_lockreg::Tfrm_lockreg(QWidget *parent)
         buildLockedPanel();
     else
         buildPasswordPanel();
-    setFixedSize(sizeHint());
+    setFixedSize(qMax(sizeHint().width(), 320), sizeHint().height());
 }
 
 void Tfrm_lockreg::buildPasswordPanel()
