@@ -19,6 +19,7 @@
 #include "windows/admin/pz_base.h"
 #include "windows/admin/win_lockreg.h"
 #include "windows/admin/win_manadb.h"
+#include "windows/lists/articlelistwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -96,6 +97,9 @@ void wireMainWindow(TFrm_work &window)
                            [&window](const QString &mode) { Tfrm_manadb::showWindow(&window, mode); });
     s.configWindows.insert(QStringLiteral("N34"),
                            [&window](const QString &) { Tfrm_lockreg::showLockSettings(&window); });
+    s.configWindows.insert(QStringLiteral("N71"),
+                           [&window](const QString &) { showUnpublishedList(&window); });
+    s.configWindows.insert(QStringLiteral("N72"), [&window](const QString &) { showPublishedList(&window); });
     // The update check by hand and from the welcome page: mode 2, no extra argument.
     s.configWindows.insert(QStringLiteral("N9"),
                            [](const QString &) { CheckForUpdate(2, QString(), OvIni::ProgramWord); });
@@ -114,7 +118,7 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
-    for (const char *item : {"N21", "N12", "N18", "N19", "N34", "N9", "NAbout"})
+    for (const char *item : {"N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }
