@@ -1,5 +1,5 @@
-// The settings database as a whole: a backup of a 100 MB ov.sdb through SQLite's backup call against cp of the
-// same file in the same run (goal: at least 0.5 times cp's speed), and the import of the previous
+// The settings database as a whole: a backup of a 100 MB ov.sdb through SQLite's backup call against cp of
+// the same file in the same run (goal: at least 0.5 times cp's speed), and the import of the previous
 // generation's stand-in with 10,000 collection rules, the status label updated for every row (goal: 2,000
 // rows per second or more).
 #include "engine/data/dbcopy.h"
@@ -30,8 +30,9 @@ QApplication &application()
     static char name[] = "settingsdb";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the databases of the last benchmark may outlive a static application object.
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 double seconds(Clock::duration d)
@@ -58,6 +59,12 @@ void BM_BackupOf100MB(benchmark::State &state)
     double copy = 0;
     for (auto _ : state) {
         const QString target = out.filePath(QStringLiteral("backup.sdb"));
+        const QString copyTarget = out.filePath(QStringLiteral("cp.sdb"));
+        // Both write a new file: freeing the previous round's 100 MB is the file system's work, not theirs.
+        state.PauseTiming();
+        QFile::remove(target);
+        QFile::remove(copyTarget);
+        state.ResumeTiming();
         auto start = Clock::now();
         if (!BackupDatabaseTo(DM->FConnbase(), target)) {
             state.SkipWithError("the backup failed");
@@ -65,7 +72,7 @@ void BM_BackupOf100MB(benchmark::State &state)
         }
         backup += seconds(Clock::now() - start);
         start = Clock::now();
-        QProcess::execute(QStringLiteral("cp"), {folder.baseDb(), out.filePath(QStringLiteral("cp.sdb"))});
+        QProcess::execute(QStringLiteral("cp"), {folder.baseDb(), copyTarget});
         copy += seconds(Clock::now() - start);
     }
     const double n = double(state.iterations());
@@ -85,9 +92,10 @@ void BM_LegacyImportOf10000Rules(benchmark::State &state)
     QFile fixture(QStringLiteral(OV_FIXTURES_DIR "/ov2-standin.sql"));
     fixture.open(QIODevice::ReadOnly);
     QString script = QString::fromUtf8(fixture.readAll());
-    script += QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 10099) "
-        "INSERT INTO rule_c SELECT i, '规则' || i, 3, 'http://site.test/list_' || i || '.html', i % 3, 0 FROM n;");
+    script +=
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 10099) "
+                       "INSERT INTO rule_c SELECT i, '规则' || i, 3, 'http://site.test/list_' || i || "
+                       "'.html', i % 3, 0 FROM n;");
     const QString standIn = elsewhere.filePath(QStringLiteral("ov2.sdb"));
     if (!withPrivateConnection(standIn, [&](QSqlDatabase &db) { return ExecSqlScript(db, script); })) {
         state.SkipWithError("no stand-in");

@@ -51,6 +51,53 @@ int runBackup(sqlite3 *destination, sqlite3 *source)
     return rc == SQLITE_DONE ? finished : rc;
 }
 
+qint64 pragmaNumber(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+bool backupIntoFile(sqlite3 *from, QFile &out, QString *message)
+{
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(out.fileName()).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // The file is a temporary one until it is renamed into place: no journal and no waits for the disk
+    // while it is filled (a failure leaves nothing but the temporary file, which goes).
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "pragma journal_mode=OFF; pragma synchronous=OFF", nullptr, nullptr, nullptr);
+    // The file gets its whole size at once instead of growing by a page at every write.
+    sqlite3_int64 size = pragmaNumber(from, "pragma page_count") * pragmaNumber(from, "pragma page_size");
+    if (rc == SQLITE_OK)
+        sqlite3_file_control(to, "main", SQLITE_FCNTL_SIZE_HINT, &size);
+    if (rc == SQLITE_OK)
+        rc = runBackup(to, from);
+    *message = sqliteMessage(to);
+    if (sqlite3_close(to) != SQLITE_OK && rc == SQLITE_OK)
+        rc = SQLITE_ERROR;
+    return rc == SQLITE_OK;
+}
+
+// A copy of a WAL database says WAL in its header; a backup file must open alone, in rollback mode.
+bool leaveWalMode(const QString &path, QString *message)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK)
+        rc =
+            sqlite3_exec(db, "pragma synchronous=OFF; pragma journal_mode=DELETE", nullptr, nullptr, nullptr);
+    *message = sqliteMessage(db);
+    if (sqlite3_close(db) != SQLITE_OK && rc == SQLITE_OK)
+        rc = SQLITE_ERROR;
+    return rc == SQLITE_OK;
+}
+
 QString journalMode(QSqlDatabase &db)
 {
     QSqlQuery query(db);
@@ -123,29 +170,26 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
         setError(error, temporary.errorString());
         return false;
     }
+    // Reading the source's pages through a memory map spares a system call per page; the connection's
+    // own setting is put back afterwards.
+    const qint64 mmapSize = pragmaNumber(from, "pragma mmap_size");
+    sqlite3_exec(from, "pragma mmap_size=1073741824", nullptr, nullptr, nullptr);
+    QString message;
+    const bool copied = backupIntoFile(from, temporary, &message);
+    sqlite3_exec(from, QByteArray("pragma mmap_size=" + QByteArray::number(mmapSize)).constData(), nullptr,
+                 nullptr, nullptr);
     temporary.close();
-    const QString temporaryPath = temporary.fileName();
-
-    sqlite3 *to = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(temporaryPath).constData(), &to,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc == SQLITE_OK)
-        rc = runBackup(to, from);
     // The copy takes the source's header, WAL mode included; a backup file must open alone.
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(to, "pragma journal_mode=DELETE", nullptr, nullptr, nullptr);
-    const QString message = sqliteMessage(to);
-    if (sqlite3_close(to) != SQLITE_OK && rc == SQLITE_OK)
-        rc = SQLITE_ERROR;
-    if (rc != SQLITE_OK) {
+    if (!copied || !leaveWalMode(temporary.fileName(), &message)) {
         setError(error, message);
         return false;
     }
-    QFile::setPermissions(temporaryPath, targetInfo.exists() ? QFile::permissions(target)
-                                                             : QFile::ReadOwner | QFile::WriteOwner |
-                                                                   QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(target).constData()) !=
-        0) {
+    QFile::setPermissions(temporary.fileName(),
+                          targetInfo.exists()
+                              ? QFile::permissions(target)
+                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
         setError(error, QStringLiteral("cannot replace %1").arg(target));
         return false;
     }
