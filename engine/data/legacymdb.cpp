@@ -127,8 +127,8 @@ std::unique_ptr<LegacySource> OpenAccessLegacySource(const QString &path)
     // generation ran; Jet 4 text is UTF-16 and needs no hint. Everything comes out as UTF-8.
     qputenv("MDB_JET3_CHARSET", "CP936");
     qputenv("MDBICONV", "UTF-8");
-    qputenv("MDB_ICONV", "UTF-8");
-    MdbHandle *mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+    // An absolute name: libmdb looks a relative one up along MDBPATH.
+    MdbHandle *mdb = mdb_open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), MDB_NOFLAGS);
     if (!mdb)
         return nullptr;
     mdb_set_bind_size(mdb, BindSize);
