@@ -7,6 +7,7 @@
 #include "engine/data/tdm.h"
 #include "run/consoleservice.h"
 #include "support/programfolder.h"
+#include "support/qtprinters.h"
 #include "support/recording.h"
 #include "windows/admin/settingsdbtasks.h"
 
@@ -452,4 +453,36 @@ TEST_F(SettingsDbTasksTest, OnlyFilesOfVersionTwoPointSixOrLaterComeIn)
     writeTestFile(text, QByteArray(8192, '\0'));
     EXPECT_FALSE(tasks.importov2(text));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("无法打开数据库文件！")});
+}
+
+TEST_F(SettingsDbTasksTest, TheAccessFileComesInAsItsStandInDoes)
+{
+    ASSERT_TRUE(tasks.importov2(QStringLiteral(OV_FIXTURES_DIR "/ov2-standin.mdb")));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入完成！")});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("导入Orvinta v2.7.1配置数据")});
+    EXPECT_EQ(live(QStringLiteral(
+                       "select id||'|'||Trojancode||'|'||userAgent||'|'||isauto||'|'||recplansel from base"))
+                  .toString(),
+              QStringLiteral("1|劫持码|OV2 agent|1|,2,"));
+    EXPECT_EQ(BaseSettings.proxypwd, QStringLiteral("proxy secret"));
+    EXPECT_EQ(live(QStringLiteral("select group_concat(g_id||g_name, ',') from glist")).toString(),
+              QStringLiteral("3旧采集组,4旧方案组,5旧发布组"));
+    EXPECT_EQ(
+        live(QStringLiteral("select group_concat(id||':'||istime||':'||configs, ' ') from plan")).toString(),
+        QStringLiteral(
+            R"(11:1:{"filesubpath":"<[time=yyyy/mm/]>"} 13:0:{"filesubpath":"<[time=yyyy/mm/dd/]>"})"));
+    EXPECT_EQ(live(QStringLiteral("select group_concat(id||':'||charset, ' ') from rule_c")).toString(),
+              QStringLiteral("21:65001 22:936 23:0"));
+    EXPECT_EQ(live(QStringLiteral("select Urllist from rule_c where id=21")).toString(),
+              QStringLiteral("http://a.example/list\r\nhttp://a.example/list2"));
+    EXPECT_EQ(
+        live(QStringLiteral("select group_concat(id||' '||codepage||' '||transmod||' '||TransLang, ';') "
+                            "from rule_post"))
+            .toString(),
+        QStringLiteral(R"(40 936 0 {"slang":"zh-CN","dlang":"en"};)"
+                       R"(46 65001 3 {"slang":"zh-CN","dlang":"zh-TW"};)"
+                       R"(48 65001 3 {"slang":"zh-CN","dlang":"zh-TW"})"));
+    EXPECT_EQ(
+        SecretStore::unprotect(live(QStringLiteral("select userlist from rule_post where id=40")).toString()),
+        QStringLiteral("a|1\r\nb|2"));
 }
