@@ -27,16 +27,6 @@ QString resolveListLink(const QString &rawLink, const QString &pageUrl)
     return AbsolutePageAddress(pageUrl, NormalizeUrl(rawLink));
 }
 
-// A local address (a file of this machine) found on a web page is never stored: the article run would read
-// the file and publish it.
-bool refusedLocalLink(const QString &pageUrl, const QString &link)
-{
-    if (LocalAddressAllowed(pageUrl, link))
-        return false;
-    LogRefusedLocalAddress(link);
-    return true;
-}
-
 // A fileid or thumbnail as the page gave it, without the line breaks and tabs of the page's layout.
 QString withoutLayoutBreaks(const QString &value)
 {
@@ -226,7 +216,7 @@ QList<ListLevelItem> levelItems(const TListPage &level, const Tregpara &matches,
         if (values.fileid.isEmpty() ||
             (lastLevelFilter &&
              (!lastLevelFilter->lengthFits(title) || !lastLevelFilter->keywordsAccept(title))) ||
-            refusedLocalLink(parent.link, link))
+            !LocalAddressUsable(parent.link, link))
             continue;
         taken.append({.link = link,
                       .title = title,
@@ -282,8 +272,10 @@ void ExtractListItems(const TRDataFile &job, const Tregpara &matches, ListItems 
             continue;
         if (!values.hasTitle)
             values.title = values.fileid;
+        // A file of this machine named on a web page is never stored: the article run would read it and
+        // publish it.
         if (!filter.keywordsAccept(values.title) || values.fileid.isEmpty() ||
-            refusedLocalLink(job.listlink, link))
+            !LocalAddressUsable(job.listlink, link))
             continue;
         appendItem(items, link, values.title, values.litpic, values.extraBlocks);
     }
@@ -304,7 +296,7 @@ bool ParseMultiList(TRDataFile &job, const QString &area, ListItems &items)
         runIdle();
         const MatchValues values = readMatch(matches[index], linkTemplate);
         const QString link = resolveListLink(values.link, job.listlink);
-        if (values.fileid.isEmpty() || refusedLocalLink(job.listlink, link))
+        if (values.fileid.isEmpty() || !LocalAddressUsable(job.listlink, link))
             continue;
         firstLevel.append({.link = link,
                            .title = values.title,

@@ -68,11 +68,8 @@ bool isLastPage(const TRDataCj &rule, const QString &text)
 // An address for the list, unless it is a file of this machine named by a page that is not.
 void appendAddress(PagingAddressList &list, const QString &address, const QString &origin)
 {
-    if (!LocalAddressAllowed(origin, address)) {
-        LogRefusedLocalAddress(address);
-        return;
-    }
-    list.append(address, origin);
+    if (LocalAddressUsable(origin, address))
+        list.append(address, origin);
 }
 
 // The values one paging page gives the paging items, appended to what they hold ("#-^-#" marks where each
