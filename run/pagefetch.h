@@ -17,7 +17,7 @@ enum class PageFetchEnd
 {
     Fetched, // the reply holds the page (after the last series also one that still carries the signature)
     Failed,  // every attempt of a series failed
-    Stopped  // a stop was requested; the run is no longer working
+    Stopped  // a stop was requested (taken by default: the run is then no longer working)
 };
 
 // Whether a page carries the hijack signature of the settings (BaseSettings.Trojancode, ignoring case):
