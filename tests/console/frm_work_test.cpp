@@ -356,7 +356,7 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
     WorkWindow window;
     QAction *n1 = window->findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
-    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N19"))->isEnabled())
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N4"))->isEnabled())
         << "no window registered yet";
 
     runState().Working = true;
@@ -390,12 +390,13 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
 TEST_F(WorkConsoleTest, LockWithoutAPasswordOpensTheLockSettingsFirst)
 {
     QString typedInLockSettings;
+    BaseSettings.lockpwd.clear();
+    WorkWindow window;
+    // In place of the lock settings window the program wires in.
     registerConfigWindow(QStringLiteral("N34"), [&](const QString &) {
         EXPECT_TRUE(runState().ConfigWindowOpen);
         BaseSettings.lockpwd = typedInLockSettings;
     });
-    BaseSettings.lockpwd.clear();
-    WorkWindow window;
     QAction *lock = window->findChild<QAction *>(QStringLiteral("N35"));
     lock->trigger(); // no password set there: the lock stays off, silently
     EXPECT_FALSE(DataConfig.islock);
