@@ -15,6 +15,7 @@
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
+#include "windows/rulecj/frm_pz_cj.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -80,6 +81,8 @@ void wireMainWindow(TFrm_work &window)
     s.runHost = &window;
     s.consoleService = &window;
     // The configuration windows the menus open, centred on the main window.
+    s.configWindows.insert(QStringLiteral("N1"),
+                           [&window](const QString &) { TFrm_pz_cj::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
     // The update check by hand and from the welcome page: mode 2, no extra argument.
@@ -100,7 +103,7 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
-    for (const char *item : {"N21", "N9", "NAbout"})
+    for (const char *item : {"N1", "N21", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }
