@@ -96,6 +96,8 @@ protected:
         ASSERT_TRUE(editor->openRules());
         editor->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        editor->activateWindow(); // an X server without a window manager activates nothing itself
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
         tree()->expandAll();
     }
 

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <memory>
+
 namespace CjPageKit {
 
 QToolButton *helpIcon(QWidget *parent, const QString &name, const CjHelp &help)
@@ -104,10 +106,17 @@ void tidyMemo(RuleEditorFrame &frame, QPlainTextEdit *memo, const QString &text)
 void checkTagsOnExit(RuleEditorFrame &frame, QPlainTextEdit *memo, int kind, const QString &message,
                      bool trim)
 {
-    frame.exitChecks()->add(memo, [&frame, memo, kind, message, trim]() -> std::optional<TagFault> {
+    // A misuse is told once: leaving the memo again with the same text lets the user go on (and save).
+    auto reported = std::make_shared<QString>();
+    frame.exitChecks()->add(memo, [&frame, memo, kind, message, trim, reported]() -> std::optional<TagFault> {
         const QString text = memo->toPlainText();
-        if (std::optional<TagFault> fault = TagFaultOf(text, kind, message))
+        if (std::optional<TagFault> fault = TagFaultOf(text, kind, message)) {
+            if (*reported == text)
+                return std::nullopt;
+            *reported = text;
             return fault;
+        }
+        reported->clear();
         if (trim)
             tidyMemo(frame, memo, text.trimmed());
         return std::nullopt;

@@ -48,7 +48,8 @@ QHBoxLayout *fieldHeader(QLabel *caption, QToolButton *help, const QList<QWidget
                          QWidget *field = nullptr);
 
 // Leaving the memo checks its tags (CheckTemplateMarkers of kind): a misuse shows message and selects the
-// faulty span; otherwise, with trim, a text with white space at either end is trimmed.
+// faulty span, once for a text (the fault does not stop saving the rule: leaving again with the same text
+// goes on); otherwise, with trim, a text with white space at either end is trimmed.
 void checkTagsOnExit(RuleEditorFrame &frame, QPlainTextEdit *memo, int kind, const QString &message,
                      bool trim = false);
 // Leaving a single-line memo keeps only its first line, trimmed.

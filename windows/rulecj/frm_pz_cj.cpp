@@ -82,6 +82,9 @@ void TFrm_pz_cj::buildPages()
     baseColumns->setContentsMargins(6, 6, 6, 6);
     m_pages[CjPage::BaseLeft] = pageArea(base, "tsbase_left");
     m_pages[CjPage::BaseRight] = pageArea(base, "tsbase_right");
+    // The columns fill from the top, whatever each topic adds to them.
+    m_pages[CjPage::BaseLeft]->layout()->setAlignment(Qt::AlignTop);
+    m_pages[CjPage::BaseRight]->layout()->setAlignment(Qt::AlignTop);
     baseColumns->addWidget(m_pages[CjPage::BaseLeft], 1);
     baseColumns->addWidget(m_pages[CjPage::BaseRight], 1);
     m_pageControl->addTab(base, QStringLiteral("基本设置"));
@@ -107,7 +110,7 @@ void TFrm_pz_cj::buildPages()
     QPalette maroon = hint->palette();
     maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
     hint->setPalette(maroon);
-    m_pages[CjPage::Download]->layout()->addWidget(hint);
+    static_cast<QVBoxLayout *>(m_pages[CjPage::Download]->layout())->addWidget(hint, 0, Qt::AlignTop);
 
     m_pages[CjPage::Cleaning] = addPage(m_pageControl, QStringLiteral("数据整理"), "tszhengli");
     m_pages[CjPage::Access] = addPage(m_pageControl, QStringLiteral("访问设置"), "tsaccess");
