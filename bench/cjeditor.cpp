@@ -69,7 +69,8 @@ bool insertRule(QSqlDatabase &db, int id, int group, const QString &configs)
     insert.bindValue(QStringLiteral(":id"), id);
     insert.bindValue(QStringLiteral(":name"), QStringLiteral("规则%1").arg(id));
     insert.bindValue(QStringLiteral(":g"), group);
-    insert.bindValue(QStringLiteral(":rule"), QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>"));
+    insert.bindValue(QStringLiteral(":rule"),
+                     QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>"));
     insert.bindValue(QStringLiteral(":configs"), configs);
     return insert.exec();
 }
@@ -82,7 +83,8 @@ std::unique_ptr<TestProgramFolder> makeFolder(bool many)
     bool ok = folder->isValid() && db.transaction();
     QSqlQuery groups(db);
     for (int g = 1; ok && g <= 50; ++g)
-        ok = groups.exec(QStringLiteral("insert into glist(g_id,g_name,g_type) values(%1,'分组%1','cj')").arg(g));
+        ok = groups.exec(
+            QStringLiteral("insert into glist(g_id,g_name,g_type) values(%1,'分组%1','cj')").arg(g));
     const QString big = bigConfigs();
     ok = ok && insertRule(db, BigRule, 1, big) && insertRule(db, OtherBigRule, 2, big) &&
          insertRule(db, EmptyRule, 3, QString());

@@ -11,14 +11,17 @@ namespace {
 constexpr int GidRole = Qt::UserRole;
 constexpr int IdRole = Qt::UserRole + 1;
 
+// One icon for every node: each icon of the style decodes its pictures once, so a thousand nodes share them.
 QIcon groupIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    return icon;
 }
 
 QIcon itemIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return icon;
 }
 
 QTreeWidgetItem *makeNode(const GroupTreeNode &node, bool checkable)

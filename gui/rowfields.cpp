@@ -154,3 +154,8 @@ QRadioButton *RadioGroupField::button(int index) const
 {
     return qobject_cast<QRadioButton *>(m_buttons->button(index));
 }
+
+HiddenTextField::HiddenTextField(QWidget *parent) : QWidget(parent)
+{
+    hide();
+}

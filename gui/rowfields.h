@@ -88,3 +88,19 @@ private:
     QButtonGroup *m_buttons = nullptr;
     QVariant m_unmatched; // a value set that no button stands for
 };
+
+// A column carried with the row but never shown (a hidden data-aware memo): it holds the text as stored,
+// without the layout a memo would make of a long one.
+class HiddenTextField : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText USER true)
+public:
+    explicit HiddenTextField(QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text) { m_text = text; }
+
+private:
+    QString m_text;
+};

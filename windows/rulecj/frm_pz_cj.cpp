@@ -5,13 +5,13 @@
 #include "engine/platform/prompts.h"
 #include "engine/platform/runstate.h"
 #include "engine/rules/pageconfig.h"
+#include "gui/rowfields.h"
 #include "windows/editorconsole.h"
 #include "windows/rulecj/cjlistpages.h"
 #include "windows/rulecj/cjlistsettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -116,10 +116,8 @@ void TFrm_pz_cj::buildPages()
     m_pages[CjPage::Access] = addPage(m_pageControl, QStringLiteral("访问设置"), "tsaccess");
 
     // configs is written whole by configs_save; the hidden field carries it like the other columns.
-    configs = new QPlainTextEdit(this);
+    configs = new HiddenTextField(this);
     configs->setObjectName(QStringLiteral("configs"));
-    configs->setReadOnly(true);
-    configs->hide();
     bind(configs, QStringLiteral("configs"));
 
     setPages(m_pageControl);

@@ -7,7 +7,7 @@
 
 class CjListPagesEditor;
 class CjListSettings;
-class QPlainTextEdit;
+class HiddenTextField;
 class QTabWidget;
 
 // Whether the last check of a collection rule passed. It keeps its value between openings of the editor
@@ -94,7 +94,7 @@ private:
 
     QTabWidget *m_pageControl = nullptr;
     QMap<CjPage, QWidget *> m_pages;
-    QPlainTextEdit *configs = nullptr;
+    HiddenTextField *configs = nullptr;
     CjListSettings *m_listSettings = nullptr;
     CjListPagesEditor *m_listLevels = nullptr;
     CjListChanges m_listChanges;
