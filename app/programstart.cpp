@@ -15,6 +15,7 @@
 #include "engine/platform/singleinstance.h"
 #include "gui/hintwindow.h"
 #include "gui/qtprompts.h"
+#include "gui/qttranslations.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -61,6 +62,7 @@ int ProgramStart(int argc, char *argv[])
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
+    installQtChineseTranslations();
     QtPrompts boxes;
     wireProgramServices(boxes);
     connectRunHooks();
@@ -68,6 +70,8 @@ int ProgramStart(int argc, char *argv[])
     SignalCloser signalCloser;
 
     auto startWindow = std::make_unique<TFrm_start>();
+    // A refusal's box, also the main window's own ("数据库损坏，无法运行软件"), stands over the start window.
+    boxes.setOwner(startWindow.get());
     startWindow->show();
     startWindow->repaint();
     QCoreApplication::processEvents();
@@ -95,6 +99,7 @@ int ProgramStart(int argc, char *argv[])
     signalCloser.setMainWindow(work);
     startWindow->hide();
     showMainWindow(*work);
+    boxes.setOwner(work);
     startWindow.reset();
     std::fprintf(stderr, "OV3base: running from %s\n", qPrintable(ProgramFolder()));
 

@@ -2,6 +2,7 @@
 
 #include "engine/platform/runstate.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -49,6 +50,11 @@ void SignalCloser::onSignal()
     char byte;
     [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
     runState().StopRequested = true; // ends a start-up pause or a running wait at once
+    // A box or dialog waiting for an answer (a refused start's box above all) would keep the program alive.
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (!modal->close())
+            break;
+    }
     if (m_window)
         m_window->close();
     else

@@ -16,6 +16,7 @@
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
 #include "windows/rulecj/frm_pz_cj.h"
+#include "windows/lists/articlelistwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -85,6 +86,9 @@ void wireMainWindow(TFrm_work &window)
                            [&window](const QString &) { TFrm_pz_cj::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
+    s.configWindows.insert(QStringLiteral("N71"),
+                           [&window](const QString &) { showUnpublishedList(&window); });
+    s.configWindows.insert(QStringLiteral("N72"), [&window](const QString &) { showPublishedList(&window); });
     // The update check by hand and from the welcome page: mode 2, no extra argument.
     s.configWindows.insert(QStringLiteral("N9"),
                            [](const QString &) { CheckForUpdate(2, QString(), OvIni::ProgramWord); });
@@ -103,7 +107,7 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
-    for (const char *item : {"N1", "N21", "N9", "NAbout"})
+    for (const char *item : {"N1", "N21", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

@@ -35,6 +35,7 @@ class GridFindDialog;
 class IniFile;
 class PendingRowsModel;
 class WorkLogViews;
+struct WindowPlacement;
 
 // The main window of the program: the checked plans (CT_work), the current plan's pending rows (D_list), the
 // five log views, the welcome page, the run buttons and the one-second timer, and the menus that open every
@@ -147,6 +148,7 @@ private:
 
     // frm_work_lifecycle.cpp
     void applyPlacement(const IniFile &ini);
+    WindowPlacement placementToSave() const;
     void readRestartLimits(const IniFile &ini);
     void startAutomaticIfWanted(IniFile &ini);
     void selectRememberedPlan();
@@ -168,6 +170,7 @@ private:
 
     // frm_work_tray.cpp
     void buildTray();
+    void showTrayIcon();
     void toggleAutoRunFromTray();
     void hideApplication();
     void restoreApplication();
@@ -220,6 +223,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_planMenu = nullptr; // PM_work
     QAction *m_editPlan = nullptr;
+    QAction *m_lock = nullptr; // N35
     QAction *m_ballRun = nullptr;
     QList<QAction *> m_openerActions;
     QWidget *m_controlPanel = nullptr; // Pancontrol

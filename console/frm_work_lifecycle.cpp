@@ -70,6 +70,7 @@ bool TFrm_work::createWindow()
     applyDataFont();
     applyPlacement(ini);
 
+    showTrayIcon(); // before its balloon
     setTitles(productTitle(), windowCaption());
     setTrayTexts(startTrayTexts(programFileName()));
     readRestartLimits(ini);
@@ -93,14 +94,24 @@ void TFrm_work::applyDataFont()
     QToolTip::setFont(hintFont);
 }
 
+WindowPlacement TFrm_work::placementToSave() const
+{
+    // The inner area's place and size, as applyPlacement puts them back: saving one thing and applying
+    // another (the frame's corner) moved the window by its title bar at every start. A maximised or
+    // minimised window is remembered at its normal place and size.
+    const QRect place = normalGeometry().isValid() ? normalGeometry() : geometry();
+    return {.top = place.top(), .left = place.left(), .width = place.width(), .height = place.height()};
+}
+
 void TFrm_work::applyPlacement(const IniFile &ini)
 {
     const WindowPlacement p = readPlacement(ini);
     if (p.width > 0)
         resize(p.width, height());
     if (p.height > 0) {
-        resize(width(), p.height);
-        move(p.left >= 0 ? p.left : x(), p.top >= 0 ? p.top : y());
+        const QRect inner = geometry();
+        setGeometry(p.left >= 0 ? p.left : inner.left(), p.top >= 0 ? p.top : inner.top(), inner.width(),
+                    p.height);
         return;
     }
     // Without a remembered height the window stays centred on the screen.
@@ -176,8 +187,7 @@ void TFrm_work::saveOnClose()
         saveRememberedSelections(DM->FConnbase());
     IniFile ini(DataConfig.inipathname);
     iniStep([&] {
-        const QRect frame = geometry();
-        return writePlacement(ini, {frame.top(), frame.left(), frame.width(), frame.height()}) &&
+        return writePlacement(ini, placementToSave()) &&
                ini.writeString(OvIni::Base, OvIni::BaseCurPlanId, runState().CurrentPlanId);
     });
 }

@@ -41,7 +41,6 @@ void TFrm_work::buildMenus()
     m_openerActions.append(lockSettings);
     connect(lockSettings, &QAction::triggered, this, [this] { openLockSettings(); });
     system->addAction(lockSettings);
-    system->addSeparator();
     QAction *quit = namedAction(this, QStringLiteral("N14"), QStringLiteral("退出"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     system->addAction(quit);
@@ -55,9 +54,9 @@ void TFrm_work::buildMenus()
     QMenu *lists = bar->addMenu(QStringLiteral("文章列表"));
     addConfigAction(lists, QStringLiteral("N71"), QStringLiteral("未发布文章"));
     addConfigAction(lists, QStringLiteral("N72"), QStringLiteral("已发布文章"));
-    QAction *lock = namedAction(this, QStringLiteral("N35"), QStringLiteral("锁定"));
-    connect(lock, &QAction::triggered, this, [this] { switchLockOn(); });
-    bar->addAction(lock);
+    m_lock = namedAction(this, QStringLiteral("N35"), QStringLiteral("锁定"));
+    connect(m_lock, &QAction::triggered, this, [this] { switchLockOn(); });
+    bar->addAction(m_lock);
 
     QMenu *help = bar->addMenu(QStringLiteral("帮助"));
     const auto addSiteAction = [this, help](const QString &name, const QString &caption,
@@ -90,6 +89,11 @@ void TFrm_work::refreshMenuItems()
 {
     for (QAction *action : std::as_const(m_openerActions))
         action->setEnabled(bool(configWindowOpener(action->objectName())));
+    // "编辑方案" (and so Alt+P) opens the plan editor; the double click on a plan does nothing without it.
+    m_editPlan->setEnabled(bool(configWindowOpener(QStringLiteral("N4"))));
+    // "锁定" locks at once when a password is stored; without one it needs the lock settings to set one.
+    m_lock->setEnabled(!BaseSettings.lockpwd.trimmed().isEmpty() ||
+                       bool(configWindowOpener(QStringLiteral("N34"))));
 }
 
 void TFrm_work::openConfigWindow(const QString &name, const QString &mode)

@@ -20,8 +20,8 @@ void TFrm_work::buildTray()
     connect(show, &QAction::triggered, this, [this] { restoreApplication(); });
     connect(m_ballRun, &QAction::triggered, this, [this] { toggleAutoRunFromTray(); });
     connect(exit, &QAction::triggered, this, &QWidget::close);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
+    // The icon is made even where no tray is running yet: it appears once one starts. It is shown only when
+    // the window has started (showTrayIcon), so a refused start leaves no icon behind.
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PM_ball"));
     menu->addActions({show, m_ballRun, exit});
@@ -35,6 +35,10 @@ void TFrm_work::buildTray()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             restoreApplication();
     });
+}
+
+void TFrm_work::showTrayIcon()
+{
     m_tray->show();
 }
 
@@ -49,13 +53,16 @@ void TFrm_work::toggleAutoRunFromTray()
 
 void TFrm_work::hideApplication()
 {
-    if (m_tray)
+    // Without a tray to come back from, the window stays minimised where the desktop shows it.
+    if (m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         hide();
 }
 
 void TFrm_work::restoreApplication()
 {
-    showNormal();
+    // Back in the state it was hidden in: a maximised window comes back maximised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }
@@ -69,8 +76,6 @@ void TFrm_work::setTitles(const QString &applicationTitle, const QString &window
 
 void TFrm_work::setTrayTexts(const TrayTexts &texts)
 {
-    if (!m_tray)
-        return;
     m_tray->setToolTip(texts.hint);
     if (texts.showBalloon)
         m_tray->showMessage(texts.balloonTitle, texts.balloonText, QSystemTrayIcon::Information, 100);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -64,6 +65,37 @@ bool QtPrompts::canShowBoxes()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+void QtPrompts::setOwner(QWidget *owner)
+{
+    m_owner = owner;
+}
+
+QWidget *QtPrompts::boxOwner() const
+{
+    for (QWidget *candidate : {QApplication::activeModalWidget(), QApplication::activeWindow(),
+                               static_cast<QWidget *>(m_owner.data())}) {
+        if (candidate && candidate->isVisible())
+            return candidate->window();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<QMessageBox> QtPrompts::makeBox(Icon icon, const QString &caption, const QString &text,
+                                                int buttons, int defaultButton) const
+{
+    QWidget *owner = boxOwner();
+    auto box = std::make_unique<QMessageBox>(
+        boxIcon(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
+        QMessageBox::NoButton, owner);
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    for (int button : AllButtons)
+        if (buttons & button)
+            box->addButton(boxButton(button));
+    box->setDefaultButton(boxButton(defaultButton));
+    return box;
+}
+
 int QtPrompts::show(Icon icon, const QString &caption, const QString &text, int buttons, int defaultButton)
 {
     std::fprintf(stderr, "%s\n", stderrLine(caption, text).toUtf8().constData());
@@ -71,12 +103,10 @@ int QtPrompts::show(Icon icon, const QString &caption, const QString &text, int 
     if (!canShowBoxes())
         return defaultButton;
 
-    QMessageBox box(boxIcon(icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text);
-    for (int button : AllButtons)
-        if (buttons & button)
-            box.addButton(boxButton(button));
-    box.setDefaultButton(boxButton(defaultButton));
-    const int clicked = box.exec();
+    // The owner may close while the box waits and take the box with it.
+    const QPointer<QMessageBox> box = makeBox(icon, caption, text, buttons, defaultButton).release();
+    const int clicked = box->exec();
+    delete box.data();
     for (int button : AllButtons)
         if (clicked == boxButton(button))
             return button;

@@ -56,6 +56,19 @@ bool RunControl::runMarked(const Step &step)
     return true;
 }
 
+void RunControl::stopAuto()
+{
+    // Automatic mode can be switched on without a pipeline ("/auto", isauto, the tray); Stop always switches
+    // it off again and gives the run buttons back. Nothing runs here, so there is nothing to abort, and no
+    // stop request is left behind for a later transfer to trip over.
+    if (!runState().AutoMode)
+        return;
+    runState().AutoMode = false;
+    RunHost &host = runHost();
+    host.enableRunButtons(runButtonsFor(false, runState().Working));
+    host.clearProgress();
+}
+
 void RunControl::stopByHand()
 {
     ++runState().StopClicks;

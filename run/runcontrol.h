@@ -43,7 +43,7 @@ public:
     virtual void articleByHand() {}   // "采集文章"
     virtual void articleOfRow(const QString &rowId) {}
     virtual void startAuto() {} // "开始" and the tray's "自动运行"
-    virtual void stopAuto() {}  // "停止"
+    virtual void stopAuto();    // "停止": at least leaves automatic mode
     // The Stop button: counted (StopClicks), then stopAuto().
     void stopByHand();
 

@@ -2,6 +2,7 @@
 
 #include "engine/data/settings.h"
 #include "engine/platform/idle.h"
+#include "engine/text/collation.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -151,7 +152,7 @@ QString defaultConfigs(const QString &kind)
 
 bool captionLess(const QString &a, const QString &b)
 {
-    return a < b;
+    return nameLess(a, b);
 }
 
 GroupTree treeFromRows(const QList<GroupRow> &groups, const QList<ItemRow> &items, bool keepEmptyGroups,

@@ -42,7 +42,7 @@ struct ItemRow
     QString name;
 };
 
-// The order of captions in the trees (groups, and items within a group).
+// The order of captions in the trees (groups, and items within a group): the order of names (nameLess).
 bool captionLess(const QString &a, const QString &b);
 
 // Kinds are "plan", "cj", "key" and "post" (compared in lower case); the table of each, or empty.

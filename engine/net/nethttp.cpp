@@ -28,8 +28,8 @@ struct PublishedClient
     }
 };
 
-// The Referer header as sent: tidied, made absolute against the page address when one is given (a GET),
-// and encoded as the address is.
+// The Referer header as sent: tidied, made absolute against the page address when one is given (a page
+// request, GET or POST), and encoded as the address is.
 QString preparedReferer(const QString &referer, const QString &pageUrl, bool urlEncode, int codepage)
 {
     if (referer.isEmpty())
@@ -86,9 +86,8 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
         return false;
     BeginNetOp();
     const QString url = RequestAddress(request.url, request.urlEncode, request.codepage);
-    prepareClient(
-        client, request,
-        preparedReferer(request.referer, isPost ? QString() : url, request.urlEncode, request.codepage));
+    prepareClient(client, request,
+                  preparedReferer(request.referer, url, request.urlEncode, request.codepage));
     client.UserAgent = userAgentOf(request);
     // A page that keeps trickling in still ends: it has ten read time-outs in all.
     client.TotalLimitMs = qMax(1, runState().ReadTimeoutSeconds) * 1000 * PageTotalLimitFactor;
@@ -240,10 +239,12 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
         return HttpDownloadNoTransferFile;
     }
     QByteArray firstBytes;
+    qint64 written = 0;
     bool writeFailed = false;
     auto write = [&](const char *data, qsizetype size) {
         if (firstBytes.size() < 4)
             firstBytes.append(data, qMin<qsizetype>(size, 4 - firstBytes.size()));
+        written += size;
         writeFailed = transfer.write(data, qint64(size)) != qint64(size);
         return !writeFailed;
     };
@@ -283,6 +284,9 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
         result = HttpDownloadRedirectedToFtp;
     }
     transfer.close();
+    // A body of four bytes or fewer is too short to be what its first bytes look like: it is not sniffed.
+    if (written <= 4)
+        firstBytes.clear();
     if (result == HttpDownloadDone)
         result = placeDownloadedFile(client, transferPath, proposed, firstBytes, request.sameMode);
     // Whatever did not become the file goes: a failed or redirected download leaves nothing behind.

@@ -20,7 +20,7 @@
 struct PageRequest
 {
     QString url{};
-    // The Referer header (made absolute against url for a GET).
+    // The Referer header (made absolute against url).
     QString referer{};
     // Where the address came from: empty for the rule's own configuration, otherwise the address of the
     // page it was found on. A local address (see IsLocalAddress) is read only from the rule or a local page.

@@ -47,8 +47,8 @@
 
 namespace {
 
-// A program folder holding two plan groups with plans 3 and 7 and 9, an empty group, pending rows of plan 3
-// and rows of a plan that no longer exists.
+// A program folder holding two plan groups with plans 3 and 7 (listed in that order: xinwen before yingshi)
+// and 9, an empty group, pending rows of plan 3 and rows of a plan that no longer exists.
 class WorkConsoleTest : public ::testing::Test
 {
 protected:
@@ -62,7 +62,7 @@ protected:
                 "insert into glist(g_id,g_name,g_type) "
                 "values(1,'资讯','plan'),(2,'空组','plan'),(3,'博客','plan'),"
                 "(4,'采集','cj');"
-                "insert into plan(id,name,g_id) values(3,'新闻方案',1),(7,'科技方案',1),(9,'博客方案',3);"
+                "insert into plan(id,name,g_id) values(3,'新闻方案',1),(7,'影视方案',1),(9,'博客方案',3);"
                 "update base set recplansel=',3,7'")));
         ASSERT_TRUE(folder.exec(
             folder.dataDb(),
@@ -357,7 +357,7 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
     });
     QAction *n1 = window->findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
-    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N72"))->isEnabled())
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N19"))->isEnabled())
         << "no window registered yet";
 
     runState().Working = true;
@@ -454,7 +454,7 @@ TEST_F(WorkConsoleTest, UnreadableTablesAreReportedAndTheWindowStillStarts)
         EXPECT_TRUE(window->logViews()
                         .view(WorkView::Info)
                         ->text()
-                        .contains(QStringLiteral("错误：无法读取方案的待处理文章：科技方案")));
+                        .contains(QStringLiteral("错误：无法读取方案的待处理文章：影视方案")));
     }
     ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("alter table plan rename to plan_gone")));
     WorkWindow window;
@@ -508,7 +508,7 @@ TEST_F(WorkConsoleTest, TheRunHostShowsThePlanTreeAsDataAndSelectsAsAClickDoes)
                      (node.selected ? QStringLiteral(" *") : QString()));
     EXPECT_EQ(shown,
               QStringList({QStringLiteral("博客"), QStringLiteral("  博客方案"), QStringLiteral("资讯 [x]"),
-                           QStringLiteral("  新闻方案 [x] *"), QStringLiteral("  科技方案 [x]")}))
+                           QStringLiteral("  新闻方案 [x] *"), QStringLiteral("  影视方案 [x]")}))
         << "the first checked plan is selected at start";
 
     host.selectPlan(QStringLiteral("7"));
@@ -519,9 +519,9 @@ TEST_F(WorkConsoleTest, TheRunHostShowsThePlanTreeAsDataAndSelectsAsAClickDoes)
     EXPECT_EQ(tree(*window)->currentItem(), tree(*window)->topLevelItem(0));
     EXPECT_EQ(runState().CurrentPlanId, QStringLiteral("7")) << "a group leaves the current plan";
 
-    host.setTitles(QStringLiteral("科技方案  -  Orvinta3"), QStringLiteral("科技方案  -  Orvinta3 v3.3.5"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("科技方案  -  Orvinta3 v3.3.5"));
-    EXPECT_EQ(window->windowIconText(), QStringLiteral("科技方案  -  Orvinta3"));
+    host.setTitles(QStringLiteral("影视方案  -  Orvinta3"), QStringLiteral("影视方案  -  Orvinta3 v3.3.5"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("影视方案  -  Orvinta3 v3.3.5"));
+    EXPECT_EQ(window->windowIconText(), QStringLiteral("影视方案  -  Orvinta3"));
 }
 
 TEST(WorkConsoleLogic, AutomaticStartAndSelectionText)

@@ -210,6 +210,9 @@ TEST_F(TimerDlgTest, LockingShowsTheNoticeThatClosesItselfAfterThreeSeconds)
     WorkWindow window; // loads the settings: the lock password comes after
     Installed<QString> password(BaseSettings.lockpwd, QStringLiteral("stored-hash"));
     Installed<bool> lock(DataConfig.islock, false);
+    // "锁定" follows the stored password at the next tick.
+    QMetaObject::invokeMethod(window->findChild<QTimer *>(QStringLiteral("Timer_timeout")), "timeout",
+                              Qt::DirectConnection);
     QAction *lockAction = window->findChild<QAction *>(QStringLiteral("N35"));
     ASSERT_NE(lockAction, nullptr);
     lockAction->trigger();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -63,6 +64,15 @@ protected:
         s.Get("/getonly", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("got " + req.get_param_value("q"), "text/plain");
         });
+        // The form refuses the POST; the page's GET answers. Both note the Referer they were sent.
+        s.Post("/search", [this](const httplib::Request &req, httplib::Response &res) {
+            noteReferer("POST " + req.get_header_value("Referer"));
+            res.status = 405;
+        });
+        s.Get("/search", [this](const httplib::Request &req, httplib::Response &res) {
+            noteReferer("GET " + req.get_header_value("Referer"));
+            res.set_content("found", "text/plain");
+        });
         s.Get("/files/a.txt", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("cookie=" + req.get_header_value("Cookie"), "text/plain");
         });
@@ -79,9 +89,17 @@ protected:
         return file;
     }
 
+    void noteReferer(const std::string &line)
+    {
+        const std::lock_guard<std::mutex> lock(refererMutex);
+        referers.append(QString::fromStdString(line));
+    }
+
     LoopbackHttpServer server;
     RecordingLogSink log;
     std::atomic<int> brokenCalls{0};
+    std::mutex refererMutex;
+    QStringList referers;
     QTemporaryDir dir;
 };
 
@@ -132,6 +150,17 @@ TEST_F(FetchTest, RetriesAndPostFallBack)
     EXPECT_EQ(page.text, "posted a=1&b=2");
     EXPECT_EQ(UrlQuery("http://x/?a=1?b"), "a=1?b");
     EXPECT_EQ(UrlQuery("http://x/"), "");
+}
+
+TEST_F(FetchTest, BothRequestsOfAFormSendTheRefererAsAnAbsoluteAddress)
+{
+    PageReply page;
+    EXPECT_TRUE(FetchWithParams(
+        {.url = server.url("/search?q=1"), .referer = QStringLiteral("/from.html"), .codepage = 65001},
+        page));
+    EXPECT_EQ(page.text, "found");
+    const std::lock_guard<std::mutex> lock(refererMutex);
+    EXPECT_EQ(referers, QStringList({"POST " + server.url("/from.html"), "GET " + server.url("/from.html")}));
 }
 
 TEST_F(FetchTest, AttachmentsGetRuleCookiesOnlyOnTheRuleSite)

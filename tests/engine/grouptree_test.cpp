@@ -1,4 +1,5 @@
 #include "engine/data/grouptree.h"
+#include "engine/text/collation.h"
 #include "support/programfolder.h"
 
 #include <QSqlError>
@@ -68,18 +69,55 @@ TEST(GroupTreeRows, TreeIsSortedAndSelectsTheRememberedOrLastItem)
                                   {QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("z")}};
     GroupTree tree = treeFromRows(groups, items, true, QStringLiteral("11"));
     EXPECT_EQ(captions(tree),
-              QStringList({QStringLiteral("a组"), QStringLiteral("  z"), QStringLiteral("b组"),
-                           QStringLiteral("  x"), QStringLiteral("  y"), QStringLiteral("空")}));
+              QStringList({QStringLiteral("空"), QStringLiteral("a组"), QStringLiteral("  z"),
+                           QStringLiteral("b组"), QStringLiteral("  x"), QStringLiteral("  y")}));
     EXPECT_EQ(tree.selectedId, QStringLiteral("11"));
-    EXPECT_TRUE(tree.groups[0].isGroup());
-    EXPECT_EQ(tree.groups[0].data.Gid, QStringLiteral("2"));
-    EXPECT_EQ(tree.groups[0].children[0].data.Gid, QStringLiteral("2"));
+    ASSERT_EQ(tree.groups.size(), 3);
+    EXPECT_TRUE(tree.groups[1].isGroup());
+    EXPECT_EQ(tree.groups[1].data.Gid, QStringLiteral("2"));
+    EXPECT_EQ(tree.groups[1].children[0].data.Gid, QStringLiteral("2"));
 
     tree = treeFromRows(groups, items, false, QStringLiteral("99"));
     EXPECT_EQ(tree.groups.size(), 2) << "the check tree shows no group without items";
     EXPECT_EQ(tree.selectedId, QStringLiteral("12")) << "the last item in row order";
     EXPECT_EQ(FindTreeNodeById(QStringLiteral("10"), tree)->caption, QStringLiteral("y"));
     EXPECT_EQ(FindTreeNodeById(QStringLiteral("404"), tree), nullptr);
+}
+
+TEST(NameOrder, AsAChineseReaderListsThem)
+{
+    // Each pair in the order the trees list it.
+    const std::pair<const char *, const char *> before[] = {
+        {"论坛方案", "新闻方案"},     // by pinyin: lun before xin, although 新 has the lower code
+        {"论坛方案甲", "论坛方案乙"}, // jia before yi
+        {"论坛方案", "论坛方案甲"},   // a name before its longer forms
+        {"abc方案", "Abd方案"},       // Latin letters regardless of case
+        {"Abc方案", "abd方案"},
+        {"ABC方案", "abc方案"}, // only the case differs: one fixed order
+        {"旧", "新"},           // jiu before xin
+    };
+    for (const auto &[first, second] : before) {
+        const QString a = QString::fromUtf8(first);
+        const QString b = QString::fromUtf8(second);
+        EXPECT_TRUE(nameLess(a, b)) << first << " before " << second;
+        EXPECT_FALSE(nameLess(b, a)) << second << " after " << first;
+        EXPECT_GT(compareNames(b, a), 0) << second << " after " << first;
+    }
+    EXPECT_EQ(compareNames(QStringLiteral("方案"), QStringLiteral("方案")), 0);
+
+    // The trees sort with it: groups and the plans of a group, whatever order the rows came in.
+    const QList<GroupRow> groups = {{QStringLiteral("1"), QStringLiteral("新闻")},
+                                    {QStringLiteral("2"), QStringLiteral("论坛")}};
+    const QList<ItemRow> items = {{QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("论坛方案乙")},
+                                  {QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("Abd方案")},
+                                  {QStringLiteral("2"), QStringLiteral("7"), QStringLiteral("论坛方案甲")},
+                                  {QStringLiteral("2"), QStringLiteral("8"), QStringLiteral("abc方案")},
+                                  {QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("新闻方案")}};
+    EXPECT_EQ(
+        captions(treeFromRows(groups, items, false)),
+        QStringList({QStringLiteral("论坛"), QStringLiteral("  论坛方案甲"), QStringLiteral("  论坛方案乙"),
+                     QStringLiteral("  abc方案"), QStringLiteral("  Abd方案"), QStringLiteral("新闻"),
+                     QStringLiteral("  新闻方案")}));
 }
 
 TEST_F(GroupTreeTest, OrphansMoveIntoTheNewestGroupOfTheKind)
@@ -89,8 +127,8 @@ TEST_F(GroupTreeTest, OrphansMoveIntoTheNewestGroupOfTheKind)
     const std::optional<GroupTree> tree = buildRuleTree(db, QStringLiteral("CJ"), QString());
     ASSERT_TRUE(tree);
     EXPECT_EQ(captions(*tree),
-              QStringList({QStringLiteral("新"), QStringLiteral("  别类"), QStringLiteral("  孤儿"),
-                           QStringLiteral("  无组"), QStringLiteral("旧"), QStringLiteral("  有家")}));
+              QStringList({QStringLiteral("旧"), QStringLiteral("  有家"), QStringLiteral("新"),
+                           QStringLiteral("  别类"), QStringLiteral("  孤儿"), QStringLiteral("  无组")}));
 
     const std::optional<GroupTree> plans = buildPlanCheckTree(db, QStringLiteral("plan"));
     ASSERT_TRUE(plans);

@@ -337,6 +337,9 @@ protected:
             res.set_redirect("FTP://127.0.0.1:1/pub/file.bin");
         });
         s.Get("/files/range", [](const httplib::Request &, httplib::Response &res) { res.status = 416; });
+        s.Get("/files/bytes/(\\w+)", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content(req.matches[1].str(), "application/unknown");
+        });
         NetHttpTest::SetUp();
     }
 
@@ -379,6 +382,27 @@ TEST_F(NetDownloadTest, NamesFollowTheNamingModes)
         EXPECT_TRUE(QFile::exists(dir.filePath(c.expected)));
         EXPECT_FALSE(QFile::exists(dir.filePath("pic._tmp")));
         QFile::remove(dir.filePath(c.expected));
+    }
+}
+
+TEST_F(NetDownloadTest, OnlyABodyOfMoreThanFourBytesIsSniffed)
+{
+    struct Case
+    {
+        const char *body;
+        QString expected;
+    } cases[] = {
+        {"BM", "pic"},        // two bytes that would say BMP
+        {"GIF8", "pic"},      // exactly four bytes
+        {"GIF89", "pic.gif"}, // five: sniffed
+        {"BMxyz", "pic.bmp"},
+    };
+    for (const Case &c : cases) {
+        QString name = QStringLiteral("pic");
+        EXPECT_EQ(download(QStringLiteral("/files/bytes/") + c.body, name, 1, 2), HttpDownloadDone) << c.body;
+        EXPECT_EQ(name, c.expected) << c.body;
+        EXPECT_EQ(readTestFile(dir.filePath(name)), QByteArray(c.body));
+        QFile::remove(dir.filePath(name));
     }
 }
 
