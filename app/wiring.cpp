@@ -15,8 +15,8 @@
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
-#include "windows/rulecj/frm_pz_cj.h"
 #include "windows/lists/articlelistwindow.h"
+#include "windows/rulecj/frm_pz_cj.h"
 
 #include <QApplication>
 #include <QCoreApplication>

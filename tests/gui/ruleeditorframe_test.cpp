@@ -161,6 +161,15 @@ TEST_F(RuleEditorFrameTest, OpensOnTheRememberedRuleWithItsNameAndFields)
     EXPECT_EQ(tree()->palette().color(QPalette::Inactive, QPalette::Highlight),
               tree()->palette().color(QPalette::Active, QPalette::Highlight));
 
+    // "折叠全部" and "展开全部" act on every group.
+    editor->treeAction("Collapse")->trigger();
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+        EXPECT_FALSE(tree()->topLevelItem(i)->isExpanded());
+    editor->treeAction("Expand")->trigger();
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+        EXPECT_TRUE(tree()->topLevelItem(i)->isExpanded());
+    EXPECT_EQ(editor->shownId(), QStringLiteral("5"));
+
     // Selecting a group changes nothing on the pages; selecting the shown rule again keeps its edits.
     retype(editor->keytitle, QStringLiteral("改了"));
     clickCell(tree(), index(group(QStringLiteral("乙组"))));

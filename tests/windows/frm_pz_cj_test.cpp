@@ -588,6 +588,23 @@ TEST_F(CollectionRuleEditorTest, BadStoredValuesOpenAndSave)
     EXPECT_EQ(JsonText::readText(storedConfigs(), "useragents").size(), 2 * 1024 * 1024);
 }
 
+TEST_F(CollectionRuleEditorTest, AnOlderRuleIsConvertedWhenShown)
+{
+    // No page configuration yet: the load builds one from the older columns, and the cleaning groups,
+    // which named the list values without "列表", are written anew at once.
+    ASSERT_TRUE(
+        folder.exec(folder.baseDb(),
+                    QStringLiteral("insert into rule_c(id,name,g_id,zhengliname,zhengliitem,configs) values"
+                                   "(7,'旧规则',1,'组','<@组@><%~%><[标题]><%=%>x<%~%><@/组@>','{}')")));
+    BaseSettings.reccj = 7;
+    open();
+    EXPECT_EQ(stored("zhengliitem", 7), QStringLiteral("<@组@><%~%><[列表标题]><%=%>x<%~%><@/组@>"));
+    EXPECT_EQ(window->CjPageConfig, PageConfig::DefaultDocument());
+    EXPECT_EQ(stored("configs", 7), QStringLiteral("{}")) << "the rest waits for a save";
+    click(window->cancelButton());
+    EXPECT_EQ(stored("zhengliitem", 7), QStringLiteral("<@组@><%~%><[列表标题]><%=%>x<%~%><@/组@>"));
+}
+
 TEST_F(CollectionRuleEditorTest, ADatabaseThatCannotBeReadShowsTheMessageAndNoWindow)
 {
     ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("drop table glist")));
