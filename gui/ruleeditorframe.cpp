@@ -78,7 +78,14 @@ RuleEditorFrame::RuleEditorFrame(const RuleEditorSpec &spec, bool &saveOk, QWidg
     buildTreeMenu();
 }
 
-RuleEditorFrame::~RuleEditorFrame() = default;
+RuleEditorFrame::~RuleEditorFrame()
+{
+    // The tree goes with the window's children, after this frame's members: it must not call back.
+    m_closing = true;
+    m_treeReady = false;
+    m_tree->setMoveGuard({});
+    disconnect(m_tree, nullptr, this, nullptr);
+}
 
 void RuleEditorFrame::buildFrame()
 {

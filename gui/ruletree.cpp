@@ -21,10 +21,11 @@ constexpr int DragScrollMargin = 21;
 class GuardedSelectionModel : public QItemSelectionModel
 {
 public:
-    GuardedSelectionModel(QTreeWidget *tree, RuleTree::MoveGuard &guard)
-        : QItemSelectionModel(tree->model(), tree), m_tree(tree), m_guard(guard)
+    explicit GuardedSelectionModel(QTreeWidget *tree) : QItemSelectionModel(tree->model(), tree), m_tree(tree)
     {
     }
+
+    void setGuard(RuleTree::MoveGuard guard) { m_guard = std::move(guard); }
 
     void setCurrentIndex(const QModelIndex &index, QItemSelectionModel::SelectionFlags command) override
     {
@@ -45,7 +46,7 @@ public:
 
 private:
     QTreeWidget *m_tree;
-    RuleTree::MoveGuard &m_guard;
+    RuleTree::MoveGuard m_guard;
 };
 
 // Hands the typed caption to the tree's owner instead of writing it into the node.
@@ -93,7 +94,7 @@ RuleTree::RuleTree(QWidget *parent) : QTreeWidget(parent)
     setPalette(colours);
 
     QItemSelectionModel *plain = selectionModel();
-    auto *guarded = new GuardedSelectionModel(this, m_guard);
+    auto *guarded = new GuardedSelectionModel(this);
     setSelectionModel(guarded);
     delete plain;
     // QTreeWidget tells of current and selection changes only from the selection model it made itself.
@@ -106,7 +107,7 @@ RuleTree::RuleTree(QWidget *parent) : QTreeWidget(parent)
 
 void RuleTree::setMoveGuard(MoveGuard guard)
 {
-    m_guard = std::move(guard);
+    static_cast<GuardedSelectionModel *>(selectionModel())->setGuard(std::move(guard));
 }
 
 QMimeData *RuleTree::dragData(QTreeWidgetItem *item) const

@@ -44,6 +44,4 @@ protected:
 private:
     // The dragged item when the data came from this tree and names an item, else nullptr.
     QTreeWidgetItem *draggedItem(const QMimeData *data) const;
-
-    MoveGuard m_guard;
 };
