@@ -20,6 +20,7 @@
 #include "windows/admin/win_lockreg.h"
 #include "windows/admin/win_manadb.h"
 #include "windows/lists/articlelistwindow.h"
+#include "windows/rulecj/frm_pz_cj.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -87,6 +88,8 @@ void wireMainWindow(TFrm_work &window)
     s.runHost = &window;
     s.consoleService = &window;
     // The configuration windows the menus open, centred on the main window.
+    s.configWindows.insert(QStringLiteral("N1"),
+                           [&window](const QString &) { TFrm_pz_cj::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
     s.configWindows.insert(QStringLiteral("N12"),
@@ -118,7 +121,7 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
-    for (const char *item : {"N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
+    for (const char *item : {"N1", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

@@ -346,14 +346,15 @@ TEST(GridFind, FindsTheNextMatchingRowAndWrapsRound)
 TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
 {
     int opens = 0;
-    registerConfigWindow(QStringLiteral("N1"), [&](const QString &) {
-        EXPECT_TRUE(runState().ConfigWindowOpen);
-        ++opens;
-    });
     services().lockPasswordMatches = [](const QString &typed, const QString &) { return typed == u"right"; };
     QStringList typed = {QStringLiteral("wrong"), QStringLiteral("right")};
     services().askLockPassword = [&]() -> std::optional<QString> { return typed.takeFirst(); };
     WorkWindow window;
+    // In place of the collection-rule editor the program wires.
+    registerConfigWindow(QStringLiteral("N1"), [&](const QString &) {
+        EXPECT_TRUE(runState().ConfigWindowOpen);
+        ++opens;
+    });
     QAction *n1 = window->findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
     EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N4"))->isEnabled())
