@@ -391,17 +391,18 @@ TEST(GridFind, FindsTheNextMatchingRowAndWrapsRound)
 TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
 {
     int opens = 0;
-    registerConfigWindow(QStringLiteral("N1"), [&](const QString &) {
-        EXPECT_TRUE(runState().ConfigWindowOpen);
-        ++opens;
-    });
     services().lockPasswordMatches = [](const QString &typed, const QString &) { return typed == u"right"; };
     QStringList typed = {QStringLiteral("wrong"), QStringLiteral("right")};
     services().askLockPassword = [&]() -> std::optional<QString> { return typed.takeFirst(); };
     WorkWindow window;
+    // In place of the collection-rule editor the program wires.
+    registerConfigWindow(QStringLiteral("N1"), [&](const QString &) {
+        EXPECT_TRUE(runState().ConfigWindowOpen);
+        ++opens;
+    });
     QAction *n1 = window->findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
-    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N19"))->isEnabled())
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N4"))->isEnabled())
         << "no window registered yet";
 
     runState().Working = true;
@@ -435,12 +436,13 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
 TEST_F(WorkConsoleTest, LockWithoutAPasswordOpensTheLockSettingsFirst)
 {
     QString typedInLockSettings;
+    BaseSettings.lockpwd.clear();
+    WorkWindow window;
+    // In place of the lock settings window the program wires in.
     registerConfigWindow(QStringLiteral("N34"), [&](const QString &) {
         EXPECT_TRUE(runState().ConfigWindowOpen);
         BaseSettings.lockpwd = typedInLockSettings;
     });
-    BaseSettings.lockpwd.clear();
-    WorkWindow window;
     QAction *lock = window->findChild<QAction *>(QStringLiteral("N35"));
     lock->trigger(); // no password set there: the lock stays off, silently
     EXPECT_FALSE(DataConfig.islock);
