@@ -3,11 +3,10 @@
 // the main window (sorting proxy, pending-row model, the query). Goals at 1,000,000 rows: the first paint
 // within 2 times the one at 10,000, and at most 60 MB more memory. Then loading every row, as sorting and
 // the find dialog do, at 1,000,000 rows.
+#include "bench/support/filledfolder.h"
 #include "console/pendingrows.h"
-#include "engine/data/dbschema.h"
 #include "engine/data/tdm.h"
 #include "gui/gridfind.h"
-#include "support/programfolder.h"
 
 #include "bench/windowbench.h"
 
@@ -16,7 +15,6 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QSortFilterProxyModel>
-#include <QSqlQuery>
 #include <QTableView>
 
 #include <map>
@@ -57,34 +55,17 @@ void resetPeakMemory()
         clear.write("5");
 }
 
-bool fillRows(const QString &dataDb, int rows)
-{
-    return withPrivateConnection(dataDb, [&](QSqlDatabase &db) {
-        bool ok = db.transaction();
-        QSqlQuery insert(db);
-        insert.prepare(
-            QStringLiteral("insert into list(planid,title,link,hashlink,actionflag,postflag,chkflag,errflag) "
-                           "values(1,:title,:link,:hash,0,0,0,0)"));
-        for (int i = 0; ok && i < rows; ++i) {
-            insert.bindValue(QStringLiteral(":title"), QStringLiteral("标题 %1 人工智能与未来").arg(i));
-            insert.bindValue(QStringLiteral(":link"), QStringLiteral("https://news.example/%1.html").arg(i));
-            insert.bindValue(QStringLiteral(":hash"), qint64(i) * 2654435761u % 4294967296u);
-            ok = insert.exec();
-        }
-        return ok && db.commit();
-    });
-}
-
-// A program folder whose data.sdb holds the rows, opened through a data module (which makes the indexes).
+// A program folder whose table list holds the rows, all pending rows of plan 1.
 struct Fixture
 {
-    explicit Fixture(int rows)
+    explicit Fixture(int rows) : folder(rows)
     {
-        if (folder.isValid() && fillRows(folder.dataDb(), rows))
-            open = dm.ConnectDataDb();
+        open = folder.fill(QStringLiteral(
+            "select 1,0,'',printf('标题 %d 人工智能与未来',i),0,printf('https://news.example/%d.html',i),"
+            "i*2654435761%4294967296,'','',0,0,'',0,0"));
     }
-    TestProgramFolder folder;
-    TDM dm;
+    FilledFolder folder;
+    TDM &dm() { return folder.dm(); }
     bool open = false;
 };
 
@@ -120,7 +101,7 @@ void BM_OpenGridOnPendingRows(benchmark::State &state)
     }
     // One opening: its seconds to the first paint, and the peak memory's rise in KiB.
     const auto openOnce = [&fixture] {
-        Grid grid(fixture.dm);
+        Grid grid(fixture.dm());
         PaintWatcher watcher;
         grid.view.viewport()->installEventFilter(&watcher);
         resetPeakMemory();
@@ -128,7 +109,7 @@ void BM_OpenGridOnPendingRows(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         reloadPendingRows(QStringLiteral("1"));
-        grid.rows.setSourceModel(fixture.dm.FQwork.model());
+        grid.rows.setSourceModel(fixture.dm().FQwork.model());
         grid.view.setModel(&grid.sorted);
         while (!watcher.painted)
             QCoreApplication::processEvents();
@@ -170,9 +151,9 @@ void BM_LoadAllPendingRows(benchmark::State &state)
     }
     qint64 loaded = 0;
     for (auto _ : state) {
-        Grid grid(fixture.dm);
+        Grid grid(fixture.dm());
         reloadPendingRows(QStringLiteral("1"));
-        grid.rows.setSourceModel(fixture.dm.FQwork.model());
+        grid.rows.setSourceModel(fixture.dm().FQwork.model());
         grid.view.setModel(&grid.sorted);
         QCoreApplication::processEvents();
         QElapsedTimer clock;
