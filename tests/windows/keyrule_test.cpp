@@ -36,11 +36,10 @@ TEST(KeyRule, PositionsOutsideOneToNineShowTheCentre)
 
 TEST(KeyRule, LinesCountAsAMemoShowsThem)
 {
-    EXPECT_EQ(WordListLines(QString()), 0);
-    EXPECT_EQ(WordListLines(QStringLiteral("a")), 1);
-    EXPECT_EQ(WordListLines(QStringLiteral("a\nb")), 2);
-    EXPECT_EQ(WordListLines(QStringLiteral("a\nb\n")), 2);
-    EXPECT_EQ(WordListLines(QStringLiteral("a\n\nb")), 3);
+    EXPECT_EQ(WordListLines(1, true), 0) << "an empty list";
+    EXPECT_EQ(WordListLines(1, false), 1);
+    EXPECT_EQ(WordListLines(3, true), 2) << "a last line break adds no line";
+    EXPECT_EQ(WordListLines(3, false), 3);
 }
 
 TEST(KeyRule, WordListsAreReadInTheirEncodingAndWrittenAsGbkWhenLossless)

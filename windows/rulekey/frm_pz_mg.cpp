@@ -28,6 +28,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -216,7 +218,6 @@ void TFrm_pz_mg::buildSynonymPage()
     bind(wordsplit, QStringLiteral("wordsplit"));
     bind(usenum, QStringLiteral("usenum"));
     bind(psortlevel, QStringLiteral("psortlevel"));
-    connect(Synword, &QPlainTextEdit::blockCountChanged, this, &TFrm_pz_mg::SynwordChange);
     connect(Synword, &QPlainTextEdit::textChanged, this, &TFrm_pz_mg::SynwordChange);
     connect(btn_login, &QPushButton::clicked, this, &TFrm_pz_mg::btn_loginClick);
     connect(RzButton1, &QPushButton::clicked, this, &TFrm_pz_mg::RzButton1Click);
@@ -269,7 +270,7 @@ void TFrm_pz_mg::buildWatermarkPage()
     }
     CBimgwzrandom = new QCheckBox(QStringLiteral("随机水印位置"), positions);
     CBimgwzrandom->setObjectName(QStringLiteral("CBimgwzrandom"));
-    grid->addWidget(CBimgwzrandom, 3, 0, 1, 3);
+    grid->addWidget(CBimgwzrandom, 3, 0, 1, 3, Qt::AlignLeft);
     left->addWidget(positions);
 
     Alphabar = new QSlider(Qt::Horizontal, page);
@@ -380,7 +381,11 @@ bool TFrm_pz_mg::configs_save()
 
 void TFrm_pz_mg::SynwordChange()
 {
-    Lsynwordnum->setText(QStringLiteral("共计：") + QString::number(WordListLines(Synword->toPlainText())));
+    // Counted from the memo's blocks: a long list is never copied for every key typed.
+    const QTextDocument *words = Synword->document();
+    Lsynwordnum->setText(
+        QStringLiteral("共计：") +
+        QString::number(WordListLines(words->blockCount(), words->lastBlock().length() <= 1)));
 }
 
 void TFrm_pz_mg::wordsplitExit()

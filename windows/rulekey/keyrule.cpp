@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 constexpr int ChessSquare = 8;
 const QColor ChessGrey(0xcc, 0xcc, 0xcc);
@@ -38,21 +40,16 @@ int WatermarkPosition(const QVariant &imgwz)
     return number && position >= 1 && position <= 9 ? position : CentrePosition;
 }
 
-qsizetype WordListLines(const QString &text)
+int WordListLines(int blockCount, bool lastLineEmpty)
 {
-    if (text.isEmpty())
-        return 0;
-    qsizetype lines = text.count(u'\n') + 1;
-    if (text.endsWith(u'\n'))
-        --lines;
-    return lines;
+    return std::max(blockCount - (lastLineEmpty ? 1 : 0), 0);
 }
 
 std::optional<QString> ReadWordList(const QString &path, QString *error)
 {
     if (QFileInfo(path).size() > MaxWordListBytes) {
         if (error)
-            *error = QStringLiteral("词表文件过大，无法导入");
+            *error = QStringLiteral("文件超过16MB");
         return std::nullopt;
     }
     std::optional<QString> text = ReadUserTextFile(path, error);

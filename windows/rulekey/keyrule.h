@@ -20,16 +20,18 @@ QString WriteKeyConfigs(const QString &stored, bool imgwzrandom);
 int WatermarkPosition(const QVariant &imgwz);
 inline constexpr int CentrePosition = 5;
 
-// The lines a memo counts for its text, as "共计：" shows them: a last line break adds no line.
-qsizetype WordListLines(const QString &text);
+// The lines "共计：" counts for a memo of so many lines (blocks): an empty last line, the one after a last
+// line break or the only line of an empty list, is no line.
+int WordListLines(int blockCount, bool lastLineEmpty);
 
 // A word list read from a file the user chose (by its byte-order mark, else UTF-8, else GBK): the text as a
 // memo shows it (lines joined by LF); nullopt and the reason when it cannot be read or is too large to edit.
 std::optional<QString> ReadWordList(const QString &path, QString *error = nullptr);
 // Writes the memo's lines to the file (GBK when lossless, else UTF-8 with a byte-order mark; CR LF).
 bool WriteWordList(const QString &path, const QString &memoText, QString *error = nullptr);
-// The largest word list file the editor loads into its memo.
-inline constexpr qint64 MaxWordListBytes = 64 * 1024 * 1024;
+// The largest word list file the editor loads into its memo: a memo of more takes seconds to fill and the
+// rewriter reads the whole list for every article.
+inline constexpr qint64 MaxWordListBytes = 16 * 1024 * 1024;
 
 // The preview of a watermark mark: the mark over a white-and-grey chessboard of the size, drawn with the
 // opacity alpha (0-255) on top of its own alpha, shrunk to fit when larger and centred. A null mark gives the

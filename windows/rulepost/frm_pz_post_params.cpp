@@ -122,7 +122,7 @@ void TFrm_pz_post::buildAccountsPage()
     layout->addWidget(userlist, 1);
     accountmod = new QCheckBox(QStringLiteral("发布和回复使用相同账号"), page);
     accountmod->setObjectName(QStringLiteral("accountmod"));
-    layout->addWidget(accountmod);
+    layout->addWidget(accountmod, 0, Qt::AlignLeft);
 
     bindPassword(userlist, QStringLiteral("userlist"));
     bind(accountmod, QStringLiteral("accountmod"));
