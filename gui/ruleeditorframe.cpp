@@ -464,6 +464,35 @@ bool RuleEditorFrame::showItem(const QString &id)
     return m_tree->currentItem() == item;
 }
 
+void RuleEditorFrame::showImportedItem(const QString &id, const QString &name, const QString &groupGid)
+{
+    QTreeWidgetItem *group = nullptr;
+    for (int i = 0; i < m_tree->topLevelItemCount() && !group; ++i) {
+        if (nodeData(m_tree->topLevelItem(i)).Gid == groupGid)
+            group = m_tree->topLevelItem(i);
+    }
+    const bool added = !FindTreeNodeById(id, m_tree);
+    QTreeWidgetItem *node = nullptr;
+    {
+        // Taking an overwritten node out of the tree moves the current node for a moment: no switch.
+        QuietTree quiet(*this);
+        node = PlaceImportedItem(m_tree, group, {.id = id, .name = name});
+        if (node && id == m_shownId)
+            m_tree->setCurrentItem(node);
+    }
+    if (!node)
+        return;
+    if (id == m_shownId)
+        showRule(id); // the pages held the row as it was before the import wrote it
+    else
+        m_tree->setCurrentItem(node); // through the move guard: shows the imported rule
+    markChanged();
+    if (added)
+        emit itemAdded(id);
+    if (m_tree->currentItem() == node)
+        startRename();
+}
+
 void RuleEditorFrame::refreshNameLabel()
 {
     DBname->setText(hasRule() ? m_model->data(m_model->index(0, column(QStringLiteral("name")))).toString()

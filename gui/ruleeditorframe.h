@@ -183,6 +183,10 @@ public:
     // Selects the item (through the move guard) or, when it is the shown one, reads its row again and shows
     // it (after an import wrote it). False when the tree has no such item or the move was refused.
     bool showItem(const QString &id);
+    // A row an import wrote into the group: placed in the tree (an overwritten row's node moved into the
+    // group, a new row's node added to it), sorted, selected (which shows it) and its caption opened for
+    // editing. An import over the shown rule shows the row as written: the pages reload it.
+    void showImportedItem(const QString &id, const QString &name, const QString &groupGid);
 
 signals:
     // The tree changed the kind's rows (the plan editor keeps a list of changed plans).

@@ -9,6 +9,7 @@
 #include "windows/editorconsole.h"
 #include "windows/rulecj/cjlistpages.h"
 #include "windows/rulecj/cjlistsettings.h"
+#include "windows/ruletext/ruletextwindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,7 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     buildPages();
     m_listSettings = new CjListSettings(*this);
     m_listLevels = new CjListPagesEditor(*this);
+    WireRuleTextActions(*this, QStringLiteral("请选择规则"));
 }
 
 TFrm_pz_cj::~TFrm_pz_cj() = default;
