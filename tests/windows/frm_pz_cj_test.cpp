@@ -56,6 +56,8 @@ protected:
                 "(5,'新闻',1,'http://a.example/list'||char(13,10)||'http://b.example/list',:rule,0,20,2,80,"
                 "1,null,:configs),"
                 "(6,'图片',2,'http://c.example/',:rule,1,10,0,100,0,'',:broken);"
+                // A rule saves only with the attributes whose links are made absolute.
+                "update rule_c set urlattr='href'||char(13,10)||'src';"
                 "insert into plan(id,name,rulecj) values(10,'新闻方案',5),(20,'图片方案',6);")
                 .replace(QStringLiteral(":rule"), quoted(ListRule))
                 .replace(QStringLiteral(":configs"), quoted(configsWithLevels()))
