@@ -1,6 +1,5 @@
 #include "engine/text/charset.h"
 #include "engine/text/codepage.h"
-#include "engine/text/codepagechoices.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -59,28 +58,3 @@ TEST(Charset, ConvertersReadTheirOwnScripts)
     }
 }
 
-// The editors' list names every code page of the charset table, in its own order, and then the user's own.
-TEST(Charset, TheEditorsListOffersEveryCodePageThenTheUsersOwn)
-{
-    const QList<CodePageChoice> &choices = CodePageChoices::all();
-    ASSERT_EQ(choices.size(), 81);
-    EXPECT_EQ(choices.first().caption, QStringLiteral("UTF-8"));
-    EXPECT_EQ(choices.at(1).codePage, 936);
-    EXPECT_EQ(choices.last().caption, QStringLiteral("用户自定义..."));
-    EXPECT_EQ(choices.last().codePage, CodePageChoices::UserDefined);
-    QSet<int> listed;
-    for (const CodePageChoice &choice : choices)
-        listed.insert(choice.codePage);
-    EXPECT_EQ(listed.size(), 81) << "no code page twice";
-    for (const CharsetRow &row : CharsetTable())
-        EXPECT_TRUE(listed.contains(row.codePage)) << row.codePage;
-}
-
-TEST(Charset, AUserCodePageIsTestedOnlyWhenItIsANumber)
-{
-    EXPECT_EQ(CodePageChoices::testUserCodePage(QStringLiteral("936")), std::optional<bool>(true));
-    EXPECT_EQ(CodePageChoices::testUserCodePage(QStringLiteral(" 65001 ")), std::optional<bool>(true));
-    EXPECT_EQ(CodePageChoices::testUserCodePage(QStringLiteral("99999")), std::optional<bool>(false));
-    EXPECT_EQ(CodePageChoices::testUserCodePage(QStringLiteral("abc")), std::nullopt);
-    EXPECT_EQ(CodePageChoices::testUserCodePage(QString()), std::nullopt);
-}

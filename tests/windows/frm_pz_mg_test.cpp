@@ -234,3 +234,13 @@ TEST_F(IntermediateRuleEditorTest, AWordListOfThirtyMegabytesIsRefusedWithAMessa
     EXPECT_EQ(field<QPlainTextEdit>("Synword")->toPlainText(), QStringLiteral("中国=中华=华夏\n美丽=漂亮"));
     EXPECT_EQ(field<QLabel>("Lsynwordnum")->text(), QStringLiteral("共计：2"));
 }
+
+TEST_F(IntermediateRuleEditorTest, ImportWithoutASelectionAsksForAGroup)
+{
+    ASSERT_TRUE(sql(QStringLiteral("delete from rule_key; delete from glist;")));
+    open();
+    EXPECT_EQ(window->tree()->topLevelItemCount(), 0);
+    window->tree()->setFocus();
+    QTest::keyClick(window->tree(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("请选择方案组")});
+}

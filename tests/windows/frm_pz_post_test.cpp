@@ -3,10 +3,11 @@
 #include "windows/rulepost/frm_pz_post.h"
 
 #include "engine/text/json.h"
+#include "gui/codepagechoice.h"
+#include "gui/loginbrowser.h"
 #include "gui/rowfields.h"
 #include "gui/valuecombo.h"
 #include "gui/widenumberedit.h"
-#include "windows/loginbrowser.h"
 #include "windows/ruleeditorfixture.h"
 #include "windows/rulepost/paragrid.h"
 
@@ -64,7 +65,7 @@ TEST_F(PublishingRuleEditorTest, TheWindowItsPagesAndHelp)
 TEST_F(PublishingRuleEditorTest, ListsAndHelpIcons)
 {
     open();
-    auto *charsetcp = field<ValueCombo>("charsetcp");
+    auto *charsetcp = field<CodePageBox>("charsetcp");
     ASSERT_EQ(charsetcp->count(), 81);
     EXPECT_EQ(charsetcp->currentText(), QStringLiteral("UTF-8"));
     EXPECT_EQ(charsetcp->itemText(80), QStringLiteral("用户自定义..."));
@@ -408,10 +409,10 @@ TEST_F(PublishingRuleEditorTest, CookiesComeFromTheLoginBrowserAndAreWrittenAlon
     click(field<QCheckBox>("isloginpost"));
     auto *address = field<QPlainTextEdit>("postaddurl");
     int opened = 0;
-    Installed browser(loginBrowser(), [&](QWidget *, const QString &url, const QString &kind) {
+    Installed browser(loginBrowserOpener(), [&](QWidget *, const LoginBrowserRequest &request) {
         ++opened;
-        EXPECT_EQ(url, QStringLiteral("http://site.example/login.php"));
-        EXPECT_EQ(kind, QStringLiteral("post"));
+        EXPECT_EQ(request.url, QStringLiteral("http://site.example/login.php"));
+        EXPECT_EQ(request.kind, QStringLiteral("post"));
         return std::optional<QString>(QStringLiteral("sid=42; user=me"));
     });
     retype(address, QStringLiteral("http://"));
@@ -440,7 +441,7 @@ TEST_F(PublishingRuleEditorTest, CookiesComeFromTheLoginBrowserAndAreWrittenAlon
 TEST_F(PublishingRuleEditorTest, TheUserCodePageIsTestedCheckedAndWrittenAlone)
 {
     open();
-    auto *charsetcp = field<ValueCombo>("charsetcp");
+    auto *charsetcp = field<CodePageBox>("charsetcp");
     choose(charsetcp, 80);
     EXPECT_FALSE(field<QWidget>("PanUser")->isHidden());
     auto *usercodepage = field<QLineEdit>("usercodepage");
@@ -537,4 +538,52 @@ TEST_F(PublishingRuleEditorTest, TenThousandAccountsAreTidiedAndReadBackIntact)
     const QString accounts = SecretStore::unprotect(stored("rule_post", "userlist", 5).toString());
     EXPECT_EQ(accounts.count(QStringLiteral("\r\n")), 9999);
     EXPECT_TRUE(accounts.startsWith(QStringLiteral("user0=密码0\r\nuser1=密码1\r\n")));
+}
+
+TEST_F(PublishingRuleEditorTest, ParameterValuesGoOutAndComeInThroughTheTextWindow)
+{
+    open();
+    showPage(QStringLiteral("发布项"));
+    QString exported;
+    {
+        ModalAnswer answer([&](QWidget *dialog) {
+            exported = child<QPlainTextEdit>(dialog, "Mcontent")->toPlainText();
+            clickChild(dialog, "btn_IOdo");
+        });
+        click(field<QPushButton>("btn_pvout"));
+    }
+    EXPECT_EQ(exported, QStringLiteral("tag=  新闻"));
+
+    {
+        ModalAnswer answer([&](QWidget *dialog) {
+            typeText(child<QPlainTextEdit>(dialog, "Mcontent"),
+                     QStringLiteral("a=1\n<%~%>\nb=<[标题]>\n第二行"));
+            clickChild(dialog, "btn_IOdo");
+        });
+        click(field<QPushButton>("btn_pvin"));
+    }
+    auto *grid = field<ParaGrid>("paralist");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->cellText(1, ParaGrid::NameColumn), QStringLiteral("a"));
+    EXPECT_EQ(grid->cellText(2, ParaGrid::ValueColumn), QStringLiteral("<[标题]>\r\n第二行"));
+    click(field<QPushButton>("btn_parasave"));
+    EXPECT_EQ(stored("rule_post", "paralist", 5).toString(), QStringLiteral("tag\r\na\r\nb\r\n"));
+}
+
+TEST_F(PublishingRuleEditorTest, TheRuleTextOfTheTreeShowsTheRuleWithItsPasswordsForTheOtherInstallation)
+{
+    ASSERT_TRUE(sql(QStringLiteral("update rule_post set FTPpsw=") +
+                    quoted(SecretStore::protect(QStringLiteral("口令"))) + QStringLiteral(" where id=5")));
+    open();
+    QString exported;
+    {
+        ModalAnswer answer([&](QWidget *dialog) {
+            exported = child<QPlainTextEdit>(dialog, "Mcontent")->toPlainText();
+            clickChild(dialog, "btn_IOdo");
+        });
+        window->tree()->setFocus();
+        QTest::keyClick(window->tree(), Qt::Key_O, Qt::AltModifier);
+    }
+    EXPECT_TRUE(exported.startsWith(QStringLiteral("# OV发布规则文本")));
+    EXPECT_TRUE(exported.contains(QString::fromLatin1(QStringLiteral("口令").toUtf8().toBase64())));
 }

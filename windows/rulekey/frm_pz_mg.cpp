@@ -10,6 +10,7 @@
 #include "windows/pagekit.h"
 #include "windows/rulekey/keyhelp.h"
 #include "windows/rulekey/keyrule.h"
+#include "windows/ruletext/ruletextwindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -97,6 +98,7 @@ TFrm_pz_mg::TFrm_pz_mg(QWidget *owner) : RuleEditorFrame(keySpec(), MgSaveOk, ow
     buildSynonymPage();
     buildWatermarkPage();
     setPages(m_pageControl);
+    WireRuleTextActions(*this, QStringLiteral("请选择方案组"));
 }
 
 TFrm_pz_mg::~TFrm_pz_mg() = default;

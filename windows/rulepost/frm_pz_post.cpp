@@ -6,6 +6,8 @@
 #include "windows/editorconsole.h"
 #include "windows/memolines.h"
 #include "windows/rulepost/paragrid.h"
+#include "windows/ruletext/iomodes.h"
+#include "windows/ruletext/ruletextwindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -40,6 +42,7 @@ TFrm_pz_post::TFrm_pz_post(QWidget *owner) : RuleEditorFrame(postSpec(), PostSav
     buildFilesPage();
     buildLoginPostPage();
     setPages(m_pageControl);
+    WireRuleTextActions(*this, QStringLiteral("请选择方案组"));
 }
 
 TFrm_pz_post::~TFrm_pz_post() = default;
@@ -168,14 +171,19 @@ bool TFrm_pz_post::writeCapturedCookies(const QString &cookies)
     return false;
 }
 
-// The rule texts and the parameter texts go through the import and export window.
-void TFrm_pz_post::exportRule() {}
-
-void TFrm_pz_post::importRule() {}
-
-void TFrm_pz_post::btn_pvoutClick() {}
+void TFrm_pz_post::btn_pvoutClick()
+{
+    ShowExportText(this, IOModes::ParameterExport, ParaRowsText(paralist->rows()));
+}
 
 void TFrm_pz_post::btn_pvinClick()
 {
+    ShowParameterImport(this, [this](const QList<Tsubpara> &entries) {
+        QList<ParaRow> rows;
+        rows.reserve(entries.size());
+        for (const Tsubpara &entry : entries)
+            rows.append({entry[0], entry[1]});
+        appendParameters(rows);
+    });
     markChanged();
 }

@@ -4,6 +4,7 @@
 #include "windows/rulepost/postconfigs.h"
 #include "windows/rulepost/postparams.h"
 
+class CodePageBox;
 class ParaGrid;
 class QCheckBox;
 class QComboBox;
@@ -83,11 +84,10 @@ private:
     bool postRow();
     bool checkNameField(QLineEdit *field);
     QString nameFieldExit(QLineEdit *field);
-    void exportRule();
-    void importRule();
 
     // frm_pz_post_basic.cpp
     void buildBasicPage();
+    void showUserCodePage();
     void charsetcpCloseUp();
     void RzToolButton2Click();
     QString usercodepageExit();
@@ -131,7 +131,7 @@ private:
     QTabWidget *m_pageControl = nullptr;
 
     // 基本设置
-    ValueCombo *charsetcp = nullptr;
+    CodePageBox *charsetcp = nullptr;
     QWidget *PanUser = nullptr;
     QLineEdit *usercodepage = nullptr;
     QToolButton *RzToolButton2 = nullptr;

@@ -1,9 +1,8 @@
 // The page "基本设置" of the publishing-rule editor: code page, addresses, replies and length limits.
 #include "engine/platform/prompts.h"
-#include "engine/text/codepagechoices.h"
+#include "gui/codepagechoice.h"
 #include "gui/editorwindows.h"
 #include "gui/exitchecks.h"
-#include "gui/valuecombo.h"
 #include "gui/widenumberedit.h"
 #include "windows/pagekit.h"
 #include "windows/rulepost/frm_pz_post.h"
@@ -20,26 +19,13 @@
 
 using namespace PageKit;
 
-namespace {
-constexpr int CodePageListRows = 20;
-
-QList<ValueCombo::Entry> codePageEntries()
-{
-    QList<ValueCombo::Entry> entries;
-    for (const CodePageChoice &choice : CodePageChoices::all())
-        entries.append({choice.caption, choice.codePage});
-    return entries;
-}
-} // namespace
-
 void TFrm_pz_post::buildBasicPage()
 {
     QWidget *page = PageKit::addPage(m_pageControl, QStringLiteral("基本设置"), "tsbase");
     auto *layout = static_cast<QVBoxLayout *>(page->layout());
 
-    charsetcp = new ValueCombo(codePageEntries(), page);
+    charsetcp = new CodePageBox(EditorCodePages(false), page);
     charsetcp->setObjectName(QStringLiteral("charsetcp"));
-    charsetcp->setMaxVisibleItems(CodePageListRows);
     PanUser = new QWidget(page);
     PanUser->setObjectName(QStringLiteral("PanUser"));
     auto *userRow = new QHBoxLayout(PanUser);
@@ -145,7 +131,9 @@ void TFrm_pz_post::buildBasicPage()
     bind(Lencl, QStringLiteral("len_c_l"));
     bind(iscut, QStringLiteral("iscut"));
 
-    connect(charsetcp, &QComboBox::activated, this, &TFrm_pz_post::charsetcpCloseUp);
+    // The list closes before it takes the new entry: the panel follows the entry itself.
+    connect(charsetcp, &QComboBox::currentIndexChanged, this, &TFrm_pz_post::showUserCodePage);
+    connect(charsetcp, &CodePageBox::popupClosed, this, &TFrm_pz_post::charsetcpCloseUp);
     connect(RzToolButton2, &QToolButton::clicked, this, &TFrm_pz_post::RzToolButton2Click);
     connect(TB1, &QToolButton::clicked, this, &TFrm_pz_post::TB1Click);
     connect(isreply, &QCheckBox::clicked, this, &TFrm_pz_post::isreplyClick);
@@ -157,7 +145,12 @@ void TFrm_pz_post::buildBasicPage()
 void TFrm_pz_post::usercodepage_init()
 {
     usercodepage->setText(value(QStringLiteral("usercodepage")).toString());
-    PanUser->setVisible(charsetcp->value().toString() == QString::number(CodePageChoices::UserDefined));
+    showUserCodePage();
+}
+
+void TFrm_pz_post::showUserCodePage()
+{
+    PanUser->setVisible(charsetcp->currentCodePage() == CustomCodePage);
 }
 
 bool TFrm_pz_post::usercodepage_save()
@@ -179,7 +172,7 @@ void TFrm_pz_post::charsetcpCloseUp()
 
 void TFrm_pz_post::RzToolButton2Click()
 {
-    const std::optional<bool> usable = CodePageChoices::testUserCodePage(usercodepage->text());
+    const std::optional<bool> usable = CodePageUsable(usercodepage->text());
     if (!usable)
         return;
     prompts().information(*usable ? QStringLiteral("编码值(codepage)可用")
@@ -189,16 +182,14 @@ void TFrm_pz_post::RzToolButton2Click()
 QString TFrm_pz_post::usercodepageExit()
 {
     QString message;
-    const QString text = usercodepage->text().trimmed();
-    bool number = false;
-    text.toInt(&number);
-    if (!PanUser->isHidden() && !text.isEmpty() && !number) {
-        message = QStringLiteral("自定义CodePage应填写数字");
+    if (!PanUser->isHidden())
+        message = CustomCodePageFault(usercodepage->text());
+    if (!message.isEmpty()) {
         setSaveOk(false);
         usercodepage->selectAll();
     }
     // Stored as typed all the same: the window only warns.
-    if (value(QStringLiteral("usercodepage")).toString() != text)
+    if (value(QStringLiteral("usercodepage")).toString() != usercodepage->text().trimmed())
         usercodepage_save();
     return message;
 }

@@ -6,9 +6,9 @@
 #include "engine/text/text.h"
 #include "gui/dlg_inputmsg.h"
 #include "gui/exitchecks.h"
+#include "gui/loginbrowser.h"
 #include "gui/rowfields.h"
 #include "gui/valuecombo.h"
-#include "windows/loginbrowser.h"
 #include "windows/pagekit.h"
 #include "windows/rulepost/frm_pz_post.h"
 #include "windows/rulepost/posthelp.h"
@@ -376,7 +376,8 @@ void TFrm_pz_post::Btn_GetCookieClick()
         prompts().information(QStringLiteral("请填写正确登录网址"));
         return;
     }
-    const std::optional<QString> cookies = openLoginBrowser(this, address, QStringLiteral("post"));
+    const std::optional<QString> cookies =
+        CaptureLoginCookies(this, {.url = address, .kind = QStringLiteral("post")});
     if (cookies)
         writeCapturedCookies(*cookies);
     if (!postcookies->toPlainText().isEmpty())
