@@ -119,10 +119,12 @@ private:
     void buildLoginPostPage();
     void ftpChoiceInit();
     void isproxyChange();
+    void enableProxyFields(bool proxied);
     void subPathTime(const QString &format);
     void btnsubpath_customClick();
     void btnsubpath_itemClick();
     void replyAndLoginInit();
+    void showReplyAndLogin();
     void isreplyClick();
     void isloginpostClick();
     void Btn_GetCookieClick();

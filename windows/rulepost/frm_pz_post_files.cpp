@@ -287,15 +287,16 @@ void TFrm_pz_post::ftpChoiceInit()
 
 void TFrm_pz_post::proxy_init()
 {
-    const bool proxied = hasRule() && value(QStringLiteral("ftpisproxy")).toInt() > 0;
-    for (QWidget *field : {static_cast<QWidget *>(proxyurl), static_cast<QWidget *>(proxyport),
-                           static_cast<QWidget *>(proxyuser), static_cast<QWidget *>(proxypwd)})
-        field->setEnabled(proxied);
+    enableProxyFields(hasRule() && value(QStringLiteral("ftpisproxy")).toInt() > 0);
 }
 
 void TFrm_pz_post::isproxyChange()
 {
-    const bool proxied = isproxy->currentIndex() > 0;
+    enableProxyFields(isproxy->currentIndex() > 0);
+}
+
+void TFrm_pz_post::enableProxyFields(bool proxied)
+{
     for (QWidget *field : {static_cast<QWidget *>(proxyurl), static_cast<QWidget *>(proxyport),
                            static_cast<QWidget *>(proxyuser), static_cast<QWidget *>(proxypwd)})
         field->setEnabled(proxied);
@@ -326,46 +327,34 @@ void TFrm_pz_post::btnsubpath_itemClick()
 
 void TFrm_pz_post::replyAndLoginInit()
 {
-    const bool reply = isreply->isChecked();
-    URLreply->setEnabled(reply);
-    if (reply) {
-        // A row with both switches on is shown with the reply: the two exclude each other.
+    // A row with both switches on is shown with the reply: the two exclude each other.
+    if (isreply->isChecked())
         isloginpost->setChecked(false);
-    }
+    showReplyAndLogin();
+}
+
+void TFrm_pz_post::showReplyAndLogin()
+{
+    URLreply->setEnabled(isreply->isChecked());
     const bool login = isloginpost->isChecked();
     for (QWidget *field : {static_cast<QWidget *>(postaddurl), static_cast<QWidget *>(postcookies),
                            static_cast<QWidget *>(postreferer)})
         field->setEnabled(login);
-    if (login) {
-        isreply->setChecked(false);
-        URLreply->setEnabled(false);
-    }
 }
 
 void TFrm_pz_post::isreplyClick()
 {
-    if (isreply->isChecked()) {
-        URLreply->setEnabled(true);
+    if (isreply->isChecked())
         isloginpost->setChecked(false);
-        postaddurl->setEnabled(false);
-        postcookies->setEnabled(false);
-        postreferer->setEnabled(false);
-    } else {
-        URLreply->setEnabled(false);
-    }
+    showReplyAndLogin();
     markChanged();
 }
 
 void TFrm_pz_post::isloginpostClick()
 {
-    const bool login = isloginpost->isChecked();
-    for (QWidget *field : {static_cast<QWidget *>(postaddurl), static_cast<QWidget *>(postcookies),
-                           static_cast<QWidget *>(postreferer)})
-        field->setEnabled(login);
-    if (login) {
+    if (isloginpost->isChecked())
         isreply->setChecked(false);
-        URLreply->setEnabled(false);
-    }
+    showReplyAndLogin();
     markChanged();
 }
 
