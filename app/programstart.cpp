@@ -55,17 +55,44 @@ void endMainWindow(TFrm_work *window)
     unwireMainWindow(*window);
     delete window;
 }
+
+// Installs the program's own parts for the life of the application object and takes them out again,
+// whichever way the start ends.
+class InstalledParts
+{
+public:
+    explicit InstalledParts(const ProgramParts &parts) : m_parts(parts)
+    {
+        if (m_parts.install)
+            m_parts.install();
+    }
+    ~InstalledParts()
+    {
+        if (m_parts.uninstall)
+            m_parts.uninstall();
+    }
+    InstalledParts(const InstalledParts &) = delete;
+    InstalledParts &operator=(const InstalledParts &) = delete;
+
+private:
+    const ProgramParts &m_parts;
+};
 } // namespace
 
-int ProgramStart(int argc, char *argv[])
+int ProgramStart(int argc, char *argv[], const ProgramParts &parts)
 {
     runState().RestartRequested = false;
+    // The login browser's Qt WebEngine renders through OpenGL contexts shared with the application's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (parts.beforeApplication)
+        parts.beforeApplication();
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
     installQtChineseTranslations();
     QtPrompts boxes;
     wireProgramServices(boxes);
+    const InstalledParts ownParts(parts);
     connectRunHooks();
     TrustExtraCaFromEnvironment();
     SignalCloser signalCloser;

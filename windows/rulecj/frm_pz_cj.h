@@ -5,8 +5,12 @@
 #include "gui/ruleeditorframe.h"
 #include "windows/rulecj/cjsaving.h"
 
+class CjAccess;
+class CjDownload;
 class CjListPagesEditor;
 class CjListSettings;
+class CjPaging;
+class CjRequestOptions;
 class HiddenTextField;
 class QTabWidget;
 
@@ -64,6 +68,11 @@ public:
     void base_init();
     void listpages_init();
     bool listpages_save();
+    void usercodepage_init();
+    bool usercodepage_save();
+    void subpage_init();
+    void login_init();
+    void spfrompage_init();
 
     QWidget *page(CjPage which) const;
     QTabWidget *pageControl() const { return m_pageControl; }
@@ -97,5 +106,9 @@ private:
     HiddenTextField *configs = nullptr;
     CjListSettings *m_listSettings = nullptr;
     CjListPagesEditor *m_listLevels = nullptr;
+    CjRequestOptions *m_requestOptions = nullptr;
+    CjPaging *m_paging = nullptr;
+    CjDownload *m_download = nullptr;
+    CjAccess *m_access = nullptr;
     CjListChanges m_listChanges;
 };
