@@ -113,10 +113,7 @@ bool FitLength(QString &value, qint64 lower, qint64 upper, bool cut)
         return true;
     if (!cut)
         return false;
-    qsizetype keep = qsizetype(std::max<qint64>(upper, 0));
-    if (keep > 0 && value.at(keep - 1).isHighSurrogate())
-        --keep;
-    value.truncate(keep);
+    value = LeftWholeCharacters(value, qsizetype(std::max<qint64>(upper, 0)));
     return true;
 }
 

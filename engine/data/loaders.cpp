@@ -77,7 +77,7 @@ void readCjColumns(const RowReader &row, TRDataCj &r)
     r.subpageurl2 = row.text("subpageurl2").trimmed();
     r.subpagestart = row.text("subpagestart").trimmed();
     r.subpageend = row.text("subpageend").trimmed();
-    r.subpagestep = row.integer("subpagestep");
+    r.subpagestep = row.integer64("subpagestep");
     r.subpagecode = row.text("subpagecode").trimmed();
     r.subpageendcode = row.text("subpageendcode").trimmed();
     r.spcodevalid = row.integer("spcodevalid");

@@ -28,7 +28,7 @@ struct TRDataCj
     QString subpageurl2;
     QString subpagestart;
     QString subpageend;
-    int subpagestep = 0;
+    qint64 subpagestep = 0; // the editor allows steps far beyond 32 bits
     QString subpagecode;
     QString subpageendcode;
     int spcodevalid = 0;

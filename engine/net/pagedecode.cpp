@@ -160,7 +160,10 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
         return QString();
     if (codePage == 0)
         codePage = detectCodePage(bytes, headers);
-    if (codePage == 0)
+    // GBK reads every GB2312 text as GB2312 does, and pages declared GB2312 often hold characters only GBK
+    // has (镕, 喆, 堃). Read strictly in GB2312, some of those pass as other characters ("喆镕" as a control
+    // character and "撮F"), so such a page is read in GBK from the start.
+    if (codePage == 0 || codePage == Gb2312)
         codePage = CodePage::Ansi;
 
     // A byte-order mark of the code page in use is not part of the text.
@@ -175,9 +178,8 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
     QString text = CodePage::decode(body, codePage, true, &ok);
     if (ok && !text.isEmpty())
         return text;
-    // Not valid in its code page: read leniently in that same code page when the bytes are of it. GB2312
-    // pages often hold characters only GBK has (镕, 喆, 堃): those read whole through the ANSI code page.
-    const bool lenient = codePage == CodePage::Utf8 ? structurallyUtf8(body) : codePage != Gb2312;
+    // Not valid in its code page: read leniently in that same code page when the bytes are of it.
+    const bool lenient = codePage == CodePage::Utf8 ? structurallyUtf8(body) : true;
     if (lenient) {
         text = CodePage::decode(body, codePage, false, &ok);
         if (ok && !text.isEmpty())

@@ -378,6 +378,20 @@ QString UrlDir(const QString &url)
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+QString AbsolutePageAddress(const QString &base, const QString &address)
+{
+    if (address.startsWith(QLatin1String("//")))
+        return UrlSchemeColon(UrlRoot(base)) + address;
+    if (address.startsWith(QLatin1Char('/')))
+        return UrlRoot(base) + address;
+    // A drive path keeps its form only when a folder follows the drive ("c:/x", not "c://x").
+    const bool drivePath = address.size() >= 4 && IsDriveLetterPath(address) &&
+                           address[2] == QLatin1Char('/') && address[3] != QLatin1Char('/');
+    if (IsAbsoluteUrl(address) || drivePath)
+        return address;
+    return UrlDir(base) + address;
+}
+
 QString DecodeDownloadLink(const QString &link)
 {
     auto unwrap = [&link](QLatin1StringView scheme, QLatin1StringView head, QLatin1StringView tail,

@@ -49,6 +49,10 @@ QString UrlScheme(const QString &url);
 QString UrlSchemeColon(const QString &url);
 QString UrlRoot(const QString &url);
 QString UrlDir(const QString &url);
+// An address composed on a page made absolute against the page's address: "//host/x" takes the page's
+// scheme, "/x" its root, an address with a scheme or a drive path ("c:/x") stays, anything else (also an
+// empty one) is taken from the page's folder. The address is used as given: callers tidy it first.
+QString AbsolutePageAddress(const QString &base, const QString &address);
 
 // The plain URL inside a "thunder://", "flashget://" or "qqdl://" link; other links come back unchanged.
 QString DecodeDownloadLink(const QString &link);

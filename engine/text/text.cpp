@@ -115,6 +115,17 @@ QString TrimAll(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QString LeftWholeCharacters(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    if (count >= text.size())
+        return text;
+    if (text.at(count - 1).isHighSurrogate() && text.at(count).isLowSurrogate())
+        --count;
+    return text.left(count);
+}
+
 namespace {
 
 // Replaces every occurrence of needle found in haystack (a copy of text of the same length), copying the

@@ -24,6 +24,9 @@ QStringList SplitLines(QStringView text, Qt::SplitBehavior behavior = Qt::KeepEm
 bool ContainsKeyword(const QString &text, const QString &keywords);
 // The text without control characters, blanks and ideographic blanks (U+3000) at both ends.
 QString TrimAll(const QString &text);
+// The first count UTF-16 units of the text, one fewer when the cut would end between the two halves of a
+// surrogate pair: a cut never leaves half a character behind.
+QString LeftWholeCharacters(const QString &text, qsizetype count);
 
 QString ReplaceAllText(const QString &text, const QString &oldText, const QString &newText);
 QString ReplaceAllNoCase(const QString &text, const QString &oldText, const QString &newText);

@@ -96,6 +96,10 @@ TEST(DecodePageBytes, FollowsTheDetectionOrder)
         {"gb2312 page with GBK-only characters reads through GBK",
          "<meta charset=gb2312>" + gbk(QStringLiteral("朱镕基 喆 堃")), QString(), 0,
          QStringLiteral("<meta charset=gb2312>朱镕基 喆 堃")},
+        // Strictly in GB2312 these two would pass as a control character and "撮F".
+        {"gb2312 page whose GBK-only characters look like GB2312",
+         "<meta charset=gb2312>" + gbk(QStringLiteral("喆镕")), QString(), 0,
+         QStringLiteral("<meta charset=gb2312>喆镕")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DecodePageBytes(c.bytes, c.headers, c.codePage), c.expected) << c.what;

@@ -5,6 +5,7 @@
 #include "engine/text/codepage.h"
 #include "support/rows.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <thread>
@@ -56,6 +57,7 @@ FixtureSite::FixtureSite(const Options &options) : m_options(options)
     m_server.start();
     // The pages name the site's own address: made once the port is known, before any request can come.
     addPages();
+    addArticlePages();
 }
 
 FixtureSite::~FixtureSite()
@@ -257,7 +259,8 @@ void FixtureSite::serve(const httplib::Request &request, httplib::Response &resp
              .target = QString::fromLatin1(request.target),
              .cookie = QString::fromStdString(request.get_header_value("Cookie")),
              .referer = QString::fromStdString(request.get_header_value("Referer")),
-             .acceptEncoding = QString::fromStdString(request.get_header_value("Accept-Encoding"))});
+             .acceptEncoding = QString::fromStdString(request.get_header_value("Accept-Encoding")),
+             .receivedMs = QDateTime::currentMSecsSinceEpoch()});
     }
     const QByteArray cookieName = host == QLatin1String("localhost") ? "from_name" : "from_ip";
     response.set_header("Set-Cookie",

@@ -40,6 +40,20 @@
 //   /redirect?to=address   a redirect (302) to the address
 //   /empty.html            an empty page (status 200)
 //   /stall.html            sends nothing until the site goes (or releaseStalls())
+//
+// The article half (fixturearticles.cpp), articles of two collection pages and their paging pages:
+//   /art/gbk/1.html        a GBK article (meta charset gb2312 only): title, body with one PNG image
+//                          (img/gbk.png, folder-relative), and the name of its second page "part#2" (a
+//                          value with "#") in an attribute; /art/gbk/part#2.html is that second page, with
+//                          the author. /art/utf8/1.html and /art/utf8/part#2.html the same in UTF-8 (charset
+//                          in the header only; the image root-relative, /art/img/utf8.png).
+//   /art/pl/k.html         paging by links (k = 1 to 3): the text of page k and a paging area linking all
+//                          three pages, page 1 included. /art/pl/gone.html links a paging page that is a 404.
+//   /art/pl/chain/k.html   an endless chain (k = 1 to ChainPages): each page links only to the next.
+//   /art/pn/a.html         paging by numbers: the paging page ("第00页"); /art/pn/a_NN.html for NN = 01 to 10
+//                          its paging pages ("第NN页"), each with "<p>下一页</p>" except a_07, which has
+//                          "<p>末页</p>" (an end-page code), and a_05, which also has "<!--ad-->".
+//   /art/fail.html         cuts every answer off: no attempt ever gets the page
 // Any other path is a 404.
 class FixtureSite
 {
@@ -59,6 +73,7 @@ public:
         QString cookie;
         QString referer;
         QString acceptEncoding;
+        qint64 receivedMs = 0; // when it came, in milliseconds since the epoch
     };
 
     FixtureSite();
@@ -94,6 +109,18 @@ public:
     QVariantMap multiListRule(const QString &path = QStringLiteral("/multi/list.html"),
                               bool keepCookies = false) const;
 
+    // The article half.
+    static constexpr int ChainPages = 60;
+    // Title, body text and author of the GBK or the UTF-8 article, as the pages show them.
+    static QString articleTitle(bool gbk);
+    static QString articleBody(bool gbk);
+    static QString articleAuthor(bool gbk);
+    // The first page of the GBK or the UTF-8 article, and its image as an absolute address.
+    QString articleUrl(bool gbk) const;
+    QString articleImageUrl(bool gbk) const;
+    // The bytes of the article's image.
+    static QByteArray articleImage(bool gbk);
+
     // Every request so far, in the order they came.
     QList<Request> requests() const;
     QList<Request> requestsTo(const QString &pathPrefix) const;
@@ -104,6 +131,7 @@ public:
 private:
     using Page = std::function<void(const httplib::Request &, httplib::Response &)>;
     void addPages();
+    void addArticlePages();
     void addPage(const QByteArray &path, Page page);
     void serve(const httplib::Request &request, httplib::Response &response);
     QString listItemsHtml(const std::function<QString(int)> &item) const;

@@ -31,6 +31,16 @@ QString RecordingLogSink::text(WorkView view) const
     return out.join(QLatin1Char('\n'));
 }
 
+QStringList RecordingLogSink::texts(WorkView view, quint32 colour) const
+{
+    QStringList out;
+    for (const Line &line : lines) {
+        if (line.view == view && line.colour == colour)
+            out.append(line.text);
+    }
+    return out;
+}
+
 bool RecordingLogSink::contains(const QString &needle) const
 {
     for (const Line &line : lines)

@@ -52,6 +52,8 @@ public:
 
     // The lines of one view, joined by "\n".
     QString text(WorkView view) const;
+    // The lines of one view in one colour, in order.
+    QStringList texts(WorkView view, quint32 colour) const;
     bool contains(const QString &needle) const;
 
     QList<Line> lines;
