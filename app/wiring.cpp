@@ -12,6 +12,7 @@
 #include "gui/dlg_inputmsg.h"
 #include "gui/qtfilechooser.h"
 #include "run/hooks.h"
+#include "run/pipelinecontrol.h"
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
@@ -21,7 +22,12 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
+// The run control of the main window; made with the window's wiring, gone with it (a queued step goes too).
+std::unique_ptr<PipelineRunControl> g_runControl;
+
 // The configuration lock's question: the input dialog's line, masked, over the window the user works in.
 std::optional<QString> askLockPasswordInDialog()
 {
@@ -79,6 +85,11 @@ void wireMainWindow(TFrm_work &window)
     s.busyCursor = [&window](bool busy) { window.SetBusyCursor(busy); };
     s.runHost = &window;
     s.consoleService = &window;
+    // A run control installed before (a test's own) stays.
+    if (!s.runControl) {
+        g_runControl = std::make_unique<PipelineRunControl>();
+        s.runControl = g_runControl.get();
+    }
     // The configuration windows the menus open, centred on the main window.
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
@@ -100,6 +111,9 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
+    if (g_runControl && s.runControl == g_runControl.get())
+        s.runControl = nullptr;
+    g_runControl.reset();
     for (const char *item : {"N21", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
