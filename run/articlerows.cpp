@@ -27,8 +27,8 @@ PendingRowLookup NextPendingRow(const QString &planId)
     }
     QSqlQuery query(DM->FconnData());
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
-            "select id from list where planid=:plan and actionflag=0 order by id limit 1"))) {
+    if (!query.prepare(
+            QStringLiteral("select id from list where planid=:plan and actionflag=0 order by id limit 1"))) {
         found.error = driverMessage(query);
         return found;
     }

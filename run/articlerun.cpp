@@ -120,7 +120,8 @@ private:
         if (m_plan.log_use)
             OpenPlanLog(m_plan);
         state.CurrentPlanId = QString::number(m_job.planid);
-        info(CrLf + timeOfDay() + CrLf + QStringLiteral("执行：开始处理文章： ") + m_job.listtitle, LogColour::Blue);
+        info(CrLf + timeOfDay() + CrLf + QStringLiteral("执行：开始处理文章： ") + m_job.listtitle,
+             LogColour::Blue);
         AddWorkLog(WorkView::codeview_result, QStringLiteral("\r\n>>文章标题："), LogColour::Green);
         AddWorkLog(WorkView::codeview_result, m_job.listtitle + CrLf, LogColour::Blue);
         if (TakeStopRequest())
@@ -313,8 +314,8 @@ private:
     void saveChangedCookies()
     {
         if (m_job.datacj.lgcookies != m_loadedListCookies)
-            saveCookies("update rule_c set lgcookies=:lgcookies where id=:id", "lgcookies", m_job.datacj.lgcookies,
-                        m_plan.rulecj);
+            saveCookies("update rule_c set lgcookies=:lgcookies where id=:id", "lgcookies",
+                        m_job.datacj.lgcookies, m_plan.rulecj);
         if (m_job.datapost.postcookies != m_loadedPostCookies)
             saveCookies("update rule_post set postcookies=:postcookies where id=:id", "postcookies",
                         m_job.datapost.postcookies, m_plan.rulepost);
@@ -392,7 +393,8 @@ private:
         }
         runHost().refreshPendingRows();
         if (m_plan.log_use)
-            WriteWorkLog(QStringLiteral("file"), m_job.listtitle, m_plan, PlanLogResult, PlanLogPost, PlanLogInfo);
+            WriteWorkLog(QStringLiteral("file"), m_job.listtitle, m_plan, PlanLogResult, PlanLogPost,
+                         PlanLogInfo);
     }
 
     QString m_rowId;
@@ -421,7 +423,8 @@ ArticleStageHook &articleStageHook()
 
 int DrawArticleDelay(const TRDataPlan &plan)
 {
-    return qMin(plan.plandelaymin, plan.plandelaymax) + RandomBelow(qAbs(plan.plandelaymax - plan.plandelaymin));
+    return qMin(plan.plandelaymin, plan.plandelaymax) +
+           RandomBelow(qAbs(plan.plandelaymax - plan.plandelaymin));
 }
 
 void DeleteArticleFiles(const TRDataFile &job, const TRDataPlan &)
@@ -444,8 +447,8 @@ bool workfile(const QString &fileid)
     if (rowId.isEmpty()) {
         // The running plan's own first pending row, read from the table: the grid may show another plan's
         // rows, or rows this run already wrote.
-        const PendingRowLookup next =
-            state.CurrentPlanId.isEmpty() ? PendingRowLookup{.ok = true} : NextPendingRow(state.CurrentPlanId);
+        const PendingRowLookup next = state.CurrentPlanId.isEmpty() ? PendingRowLookup{.ok = true}
+                                                                    : NextPendingRow(state.CurrentPlanId);
         if (!next.ok) {
             info(QStringLiteral("错误：") + next.error, LogColour::Red);
             WorkStateStop();

@@ -66,7 +66,8 @@ void workcurplan()
         // Selecting a node may clear the current plan (an unchecked one); the choice stands.
         state.CurrentPlanId = choice.planId;
     } catch (const std::exception &error) {
-        AddWorkLog(WorkView::Info, QStringLiteral("错误：") + QString::fromUtf8(error.what()), LogColour::Red);
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：") + QString::fromUtf8(error.what()),
+                   LogColour::Red);
     }
     host.repaintPlanTree();
     if (TakeStopRequest())

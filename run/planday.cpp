@@ -10,7 +10,8 @@ PlanDayDecision DecidePlanDay(int dayaction, int runsLeft, const QDateTime &last
 {
     if (dayaction == 0)
         return {.mayRun = true};
-    const PlanDayDecision refill{.mayRun = true, .write = true, .runsLeft = checkOnly ? dayaction : dayaction - 1};
+    const PlanDayDecision refill{
+        .mayRun = true, .write = true, .runsLeft = checkOnly ? dayaction : dayaction - 1};
     // "The same day" is the calendar date; a count from another day (a date in the future too) is stale.
     const bool sameDay = lastChange.isValid() && lastChange.date() == now.date();
     if (runsLeft < 0 || !lastChange.isValid() || !sameDay)

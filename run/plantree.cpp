@@ -40,7 +40,8 @@ QStringList planSelectionIds(const QString &recplansel)
 void ShowPendingRowsOf(RunHost &host, const QString &planId, const QString &planName)
 {
     if (!host.reloadPendingRows(planId))
-        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法读取方案的待处理文章：") + planName, LogColour::Red);
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法读取方案的待处理文章：") + planName,
+                   LogColour::Red);
 }
 
 void planNodeSelected(RunHost &host, const PlanNode &node)

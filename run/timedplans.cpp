@@ -49,7 +49,8 @@ void checkTimedPlan(const QString &id, const QDateTime &now, bool mayChoosePlan)
         BaseSettings.autoplan += id + QLatin1Char(',');
         runHost().setPlanChecked(id, true);
         state.AutoMode = true;
-        AddWorkLog(WorkView::Info, QStringLiteral("\r\n状态：定时方案开始运行：") + plan.name, LogColour::Blue);
+        AddWorkLog(WorkView::Info, QStringLiteral("\r\n状态：定时方案开始运行：") + plan.name,
+                   LogColour::Blue);
         return;
     }
     if (!running)
@@ -75,7 +76,8 @@ bool InsideTimedWindow(const QString &autotime, const QDateTime &now)
     if (!start.isValid() || !end.isValid() || end < start)
         return false;
     const QTime time = now.time();
-    return time >= start && time < end && parts[2].contains(listed(QString::number(weekdayNumber(now.date()))));
+    return time >= start && time < end &&
+           parts[2].contains(listed(QString::number(weekdayNumber(now.date()))));
 }
 
 void CheckTimedPlans(bool mayChoosePlan)
