@@ -48,6 +48,15 @@ void logQuotaDone()
     info(QStringLiteral("\r\n状态：本方案今日执行数已经完成"), LogColour::Blue);
 }
 
+// Automatic mode ended inside a step (no checked plan left, a failed write): the run is over.
+void reportIfAutomaticModeEnded()
+{
+    if (runState().AutoMode)
+        return;
+    info(QStringLiteral("\r\n状态：运行已停止"), LogColour::Blue);
+    runHost().clearProgress();
+}
+
 // A manual article that did not go through: interrupted when a stop ended it, and the run is over.
 void reportManualArticleFailed()
 {
@@ -138,6 +147,7 @@ void PipelineRunControl::startStep()
         }
     }
     WorkStateStop();
+    reportIfAutomaticModeEnded();
 }
 
 void PipelineRunControl::stopAuto()
@@ -219,6 +229,7 @@ void PipelineRunControl::nextPlanStep()
         }
     }
     WorkStateStop();
+    reportIfAutomaticModeEnded();
 }
 
 void PipelineRunControl::automaticArticleStep()
@@ -237,10 +248,7 @@ void PipelineRunControl::automaticArticleStep()
     WorkStateStop();
     if (failed)
         logInterrupted();
-    if (!state.AutoMode) {
-        info(QStringLiteral("\r\n状态：运行已停止"), LogColour::Blue);
-        runHost().clearProgress();
-    }
+    reportIfAutomaticModeEnded();
 }
 
 bool PipelineRunControl::checkPlan(const QString &planId)

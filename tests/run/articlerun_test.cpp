@@ -30,24 +30,6 @@ int closedPort()
     return port;
 }
 
-// Calls what when a line with that text is shown in that view: a stop lands at an exact moment.
-class TriggeringLogSink : public RecordingLogSink
-{
-public:
-    void appendLine(WorkView view, const QString &text, quint32 colour) override
-    {
-        RecordingLogSink::appendLine(view, text, colour);
-        if (view == triggerView && text == triggerText && what) {
-            const auto once = std::move(what);
-            what = {};
-            once();
-        }
-    }
-    WorkView triggerView = WorkView::Info;
-    QString triggerText;
-    std::function<void()> what;
-};
-
 class ArticleRunTest : public ArticleTestBase
 {
 protected:
@@ -74,8 +56,6 @@ protected:
         trigger.what = [] { runState().StopRequested = true; };
         return trigger;
     }
-
-    TriggeringLogSink trigger; // installed after the base's sink: it sees every line
 };
 
 } // namespace

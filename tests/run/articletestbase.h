@@ -24,6 +24,24 @@
 
 #include <gtest/gtest.h>
 
+// Calls what when a line with that text is shown in that view: a stop lands at an exact moment.
+class TriggeringLogSink : public RecordingLogSink
+{
+public:
+    void appendLine(WorkView view, const QString &text, quint32 colour) override
+    {
+        RecordingLogSink::appendLine(view, text, colour);
+        if (view == triggerView && text == triggerText && what) {
+            const auto once = std::move(what);
+            what = {};
+            once();
+        }
+    }
+    WorkView triggerView = WorkView::Info;
+    QString triggerText;
+    std::function<void()> what;
+};
+
 class ArticleTestBase : public ::testing::Test
 {
 public: // the tables of cases reach the fixture from their lambdas
@@ -104,16 +122,16 @@ public: // the tables of cases reach the fixture from their lambdas
                        .arg(plan));
         return query.next() ? query.value(0).toInt() : 0;
     }
-    QStringList lines(WorkView view, quint32 colour) const { return log.texts(view, colour); }
-    bool logged(const QString &text) const { return log.contains(text); }
+    QStringList lines(WorkView view, quint32 colour) const { return trigger.texts(view, colour); }
 
     RunStateGuard state;
     ServicesGuard saved;
     TestProgramFolder folder{TestProgramFolder::WithDataModule};
     QTemporaryDir downloads;
     FakeRunHost host;
-    RecordingLogSink log;
     RecordingPrompts prompts;
+    // Every log line; it can also turn a line into an action (a stop at an exact moment).
+    TriggeringLogSink trigger;
     FixtureSite site{FixtureSite::Options{.articles = 3}};
     PublishingEndpoint endpoint;
 };
