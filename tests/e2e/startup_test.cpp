@@ -16,7 +16,6 @@
 
 namespace {
 using Program = ProgramProcess;
-const QString RunningLine = ProgramProcess::RunningLine;
 
 // Another process's hold on a database: an exclusive transaction that blocks every reader.
 class ExclusiveHold
@@ -118,7 +117,8 @@ TEST(Startup, RefusesABrokenProgramFolder)
         EXPECT_NE(programs[i]->exitCode(), 0) << cases[i].name;
         EXPECT_TRUE(programs[i]->stderrText().contains(cases[i].text))
             << cases[i].name << ": " << qPrintable(programs[i]->stderrText());
-        EXPECT_FALSE(programs[i]->stderrText().contains(RunningLine)) << cases[i].name; // no window shown
+        EXPECT_FALSE(programs[i]->stderrText().contains(ProgramProcess::runningLine()))
+            << cases[i].name; // no window shown
     }
     // A database another process keeps locked is refused once the busy wait is over, without hanging.
     ASSERT_TRUE(locked.waitFinished());

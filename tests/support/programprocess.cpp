@@ -6,8 +6,6 @@
 
 #include <signal.h>
 
-const QString ProgramProcess::RunningLine = QStringLiteral("OV3base: running");
-
 ProgramProcess::ProgramProcess(const QString &folder, const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -31,7 +29,7 @@ bool ProgramProcess::waitRunning()
 {
     QElapsedTimer clock;
     clock.start();
-    while (!stderrText().contains(RunningLine)) {
+    while (!stderrText().contains(runningLine())) {
         if (m_process.state() == QProcess::NotRunning || clock.elapsed() > HangGuardMs)
             return false;
         m_process.waitForReadyRead(100);

@@ -11,7 +11,7 @@ class ProgramProcess
 {
 public:
     // The line the program writes to standard error once its main window is up.
-    static const QString RunningLine;
+    static QString runningLine() { return QStringLiteral("OV3base: running"); }
 
     // Guards against a hang only; a healthy start takes about a second.
     static constexpr int HangGuardMs = 30000;
