@@ -16,6 +16,7 @@
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
+#include "windows/lists/articlelistwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -93,6 +94,9 @@ void wireMainWindow(TFrm_work &window)
     // The configuration windows the menus open, centred on the main window.
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
+    s.configWindows.insert(QStringLiteral("N71"),
+                           [&window](const QString &) { showUnpublishedList(&window); });
+    s.configWindows.insert(QStringLiteral("N72"), [&window](const QString &) { showPublishedList(&window); });
     // The update check by hand and from the welcome page: mode 2, no extra argument.
     s.configWindows.insert(QStringLiteral("N9"),
                            [](const QString &) { CheckForUpdate(2, QString(), OvIni::ProgramWord); });
@@ -114,7 +118,7 @@ void unwireMainWindow(TFrm_work &window)
     if (g_runControl && s.runControl == g_runControl.get())
         s.runControl = nullptr;
     g_runControl.reset();
-    for (const char *item : {"N21", "N9", "NAbout"})
+    for (const char *item : {"N21", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

@@ -1,5 +1,6 @@
 // A cleaning group of 20 typical rules over a 100 KB article.
 #include "engine/rules/cleaning.h"
+#include "bench/support/cleaningrules.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
@@ -23,40 +24,10 @@ QString article()
     return text;
 }
 
-QString group()
-{
-    const char *finds[] = {"<iframe<%var%></iframe>",
-                           "<script<%var%></script>",
-                           "<select<%var%></select>",
-                           "<input<%var%>>",
-                           "<textarea<%var%></textarea>",
-                           "<object<%var%></object>",
-                           "<form<%var%></form>",
-                           "<t<%var%>>",
-                           "</t<%var%>>",
-                           "<div<%var%>>",
-                           "</div>",
-                           "<a<%var%>>",
-                           "</a>",
-                           "<font<%var%>>",
-                           "</font>",
-                           " on<%var%>=\"<%var%>\"",
-                           "&nbsp;",
-                           "<p<%var%>>"};
-    QList<CleaningRule> rules;
-    for (const char *find : finds)
-        rules.append({QString::fromUtf8(find), QString()});
-    rules[16].replacement = QStringLiteral(" ");
-    rules[17].replacement = QStringLiteral("<p>");
-    rules.append({QStringLiteral("<%crlf%><%blank%>"), QStringLiteral("\r\n")});
-    rules.append({QStringLiteral("<%crlf%>"), QStringLiteral("\r\n")});
-    return WriteCleaningRules(rules);
-}
-
 void BM_CleaningGroup(benchmark::State &state)
 {
     const QString text = article();
-    const QString body = group();
+    const QString body = TypicalCleaningBody();
     const CleaningContext context;
     for (auto _ : state) {
         QString result = ApplyCleaningBody(text, body, context);

@@ -187,6 +187,13 @@ void collectNumberedPages(TRDataFile &job, Json &document, int pagingIndex, Pagi
 
 } // namespace
 
+void PagingAddressList::reserveMore(qsizetype count)
+{
+    m_addresses.reserve(m_addresses.size() + count);
+    m_origins.reserve(m_origins.size() + count);
+    m_known.reserve(m_known.size() + count);
+}
+
 bool PagingAddressList::append(const QString &address, const QString &origin)
 {
     if (m_known.contains(address))
@@ -249,7 +256,9 @@ void ParsePagingLinks(TRDataFile &job, const Json &document, int pageIndex, Pagi
     const QString composition = TrimAll(rule.subpageurl);
     // The pages are read once, and only when an address quotes an item.
     std::optional<QList<TPageDef>> pages;
-    for (const QString &link : SplitLines(text)) {
+    const QStringList links = SplitLines(text);
+    list.reserveMore(links.size());
+    for (const QString &link : links) {
         // A blank line is no link: it would name the paging page's folder.
         if (TrimAll(link).isEmpty())
             continue;

@@ -21,6 +21,8 @@ class PagingAddressList
 public:
     // False when the address is already in the list.
     bool append(const QString &address, const QString &origin);
+    // Room for that many more addresses.
+    void reserveMore(qsizetype count);
     qsizetype size() const { return m_addresses.size(); }
     bool isEmpty() const { return m_addresses.isEmpty(); }
     const QString &at(qsizetype i) const { return m_addresses.at(i); }

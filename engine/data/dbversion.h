@@ -1,15 +1,10 @@
 #pragma once
 
+#include "engine/text/version.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
-// Dotted versions ("3.0.13"): four parts split at "."; missing parts are "0", empty parts stay empty.
-QStringList SplitVersion(const QString &version);
-
-// 1 when a is newer than b, 0 when equal, -1 when older. When a part of either is not a number, the sign of a
-// plain character comparison of the two whole texts.
-int CompareVersion(const QString &a, const QString &b);
 
 // Reads the settings database's version (and base.productver into ProductVersion) and upgrades the database
 // when it is older than this program's schema. Called once at start-up.

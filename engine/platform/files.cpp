@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/stat.h>
 
 QString FolderWithSlash(const QString &folder)
 {
@@ -11,13 +14,29 @@ QString FolderWithSlash(const QString &folder)
     return folder + u'/';
 }
 
+bool IsSameFile(const QString &a, const QString &b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool CopyFileStream(const QString &source, const QString &target)
 {
     QFile in(source);
-    if (!in.exists() || in.size() <= 0 || !in.open(QIODevice::ReadOnly))
+    if (!in.exists() || in.size() <= 0 || IsSameFile(source, target) || !in.open(QIODevice::ReadOnly))
         return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The copy goes to a temporary file beside the target that replaces it only once it is whole, so a
+    // failed copy leaves the old target as it was (and a running program's file is replaced, not
+    // rewritten). The target's permissions are kept.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
     constexpr qint64 chunkSize = 1 << 20;
     qint64 copied = 0;
@@ -27,7 +46,7 @@ bool CopyFileStream(const QString &source, const QString &target)
             return false;
         copied += chunk.size();
     }
-    return out.flush() && copied == in.size();
+    return copied == in.size() && out.commit();
 }
 
 bool matchesFileMask(const QString &name, const QString &mask)

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int notStarted = 65535;
+// How long a program whose wait was given up has to end after SIGTERM before it is killed.
+constexpr int giveUpGraceMs = 3000;
 
 bool isProgram(const QString &file)
 {
@@ -22,31 +24,47 @@ bool isProgram(const QString &file)
 
 } // namespace
 
-int ShellRun(const QString &file, const QStringList &arguments, bool show, bool wait)
+int ShellRun(const ShellRunRequest &request)
 {
-    Q_UNUSED(show);
-    if (TrimAll(file).isEmpty())
+    if (TrimAll(request.file).isEmpty())
         return notStarted;
-    QString program = file;
-    QStringList programArguments = arguments;
-    if (!isProgram(file)) {
-        if (!QFileInfo::exists(file) && !file.contains(QStringLiteral("://")))
+    QString program = request.file;
+    QStringList programArguments = request.arguments;
+    if (!isProgram(request.file)) {
+        if (!QFileInfo::exists(request.file) && !request.file.contains(QStringLiteral("://")))
             return notStarted;
         // Documents, folders and addresses open with the desktop's choice of program.
         program = QStringLiteral("xdg-open");
-        programArguments = QStringList{file} + arguments;
+        programArguments = QStringList{request.file} + request.arguments;
     }
-    if (!wait)
-        return QProcess::startDetached(program, programArguments) ? 0 : notStarted;
-
     QProcess process;
+    process.setProgram(program);
+    process.setArguments(programArguments);
+    if (!request.workingFolder.isEmpty())
+        process.setWorkingDirectory(request.workingFolder);
+    if (!request.wait)
+        return process.startDetached() ? 0 : notStarted;
+
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, programArguments);
+    process.start();
     if (!process.waitForStarted(-1))
         return notStarted;
-    while (!process.waitForFinished(100))
+    while (!process.waitForFinished(100)) {
         runIdle();
+        if (request.giveUp && request.giveUp()) {
+            process.terminate();
+            if (!process.waitForFinished(giveUpGraceMs))
+                process.kill();
+            process.waitForFinished(-1);
+            return notStarted;
+        }
+    }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : notStarted;
+}
+
+int ShellRun(const QString &file, const QStringList &arguments, bool show, bool wait)
+{
+    return ShellRun(ShellRunRequest{.file = file, .arguments = arguments, .show = show, .wait = wait});
 }
 
 int ShellRun(const QString &file, const QString &parameters, bool show, bool wait)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Starts a program with its arguments as they are, never through a shell; a file that is not a program is
 // handed to the desktop's opener. 65535 when it could not be started, 0 when started without waiting,
 // otherwise the exit code once it has ended (the idle callback runs while waiting). `show` has no meaning
@@ -11,3 +13,17 @@ int ShellRun(const QString &file, const QStringList &arguments, bool show, bool 
 // The same with the arguments in one text, split where a command line would split them (quotes respected,
 // nothing else interpreted).
 int ShellRun(const QString &file, const QString &parameters, bool show, bool wait);
+
+struct ShellRunRequest
+{
+    QString file;
+    QStringList arguments{};
+    bool show = true;
+    bool wait = false;
+    // The started program's working folder; empty keeps this process's.
+    QString workingFolder{};
+    // Asked while waiting; true gives the wait up: the program is asked to end (SIGTERM), killed when it
+    // has not ended a few seconds later, and the result is 65535.
+    std::function<bool()> giveUp{};
+};
+int ShellRun(const ShellRunRequest &request);

@@ -23,14 +23,33 @@ const QString ItemTagStart = QStringLiteral("<%itemdata");
 const QString ProtectedDollar = QStringLiteral("#$#");
 const QString LazyCapture = QStringLiteral("([\\s\\S]*?)");
 
+// The position of needle in text from the offset, or -1. The tag marks ("<%", "%>", "<[", "]>") are looked
+// for by their "%", "[" or "]", which pages hold rarely, rather than by a "<" or ">" that every HTML tag has:
+// the leftover tags are looked for after every cleaning rule, over the whole value. A character with no case
+// (ASCII, neither letter nor digit) serves; a needle without one is looked for as it is.
+qsizetype indexOfMark(QStringView text, QStringView needle, qsizetype from, Qt::CaseSensitivity cs)
+{
+    const auto serves = [](QChar c) {
+        return c.unicode() < 0x80 && !c.isLetterOrNumber() && c != u'<' && c != u'>';
+    };
+    const qsizetype k = std::find_if(needle.begin(), needle.end(), serves) - needle.begin();
+    if (k == needle.size())
+        return text.indexOf(needle, from, cs);
+    for (qsizetype at = text.indexOf(needle[k], from + k); at >= 0; at = text.indexOf(needle[k], at + 1)) {
+        if (text.mid(at - k).startsWith(needle, cs))
+            return at - k;
+    }
+    return -1;
+}
+
 // Removes every span from open to the nearest close after it (both included).
 QString removeSpans(const QString &text, QStringView open, QStringView close, Qt::CaseSensitivity cs)
 {
     QString result;
     qsizetype from = 0;
     while (true) {
-        const qsizetype start = text.indexOf(open, from, cs);
-        const qsizetype end = start < 0 ? -1 : text.indexOf(close, start + open.size(), cs);
+        const qsizetype start = indexOfMark(text, open, from, cs);
+        const qsizetype end = start < 0 ? -1 : indexOfMark(text, close, start + open.size(), cs);
         if (end < 0)
             break;
         result += QStringView(text).mid(from, start - from);

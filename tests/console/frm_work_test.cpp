@@ -356,7 +356,7 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
     WorkWindow window;
     QAction *n1 = window->findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
-    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N72"))->isEnabled())
+    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N19"))->isEnabled())
         << "no window registered yet";
 
     runState().Working = true;

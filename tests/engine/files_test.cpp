@@ -45,6 +45,35 @@ TEST(Files, CopyFileStreamCopiesOnlyNonEmptySourcesWhole)
     EXPECT_FALSE(CopyFileStream(source, dir.filePath(QStringLiteral("no/such/folder/x"))));
 }
 
+TEST(Files, CopyFileStreamRefusesOneFileAndReplacesTheTargetWhole)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("OV3base"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    writeFile(program, "the program");
+    ASSERT_TRUE(QFile::link(program, link));
+    // Copying a file onto itself, by its name or through a link, would empty it.
+    EXPECT_FALSE(CopyFileStream(program, program));
+    EXPECT_FALSE(CopyFileStream(link, program));
+    EXPECT_FALSE(CopyFileStream(program, link));
+    EXPECT_EQ(readFile(program), "the program");
+
+    // A target that a running program holds open keeps its old content for that program: the copy is a new
+    // file renamed over the old one, with the old one's permissions.
+    const QString source = dir.filePath(QStringLiteral("new"));
+    writeFile(source, "the new program");
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile held(program);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(CopyFileStream(source, program));
+    EXPECT_EQ(held.readAll(), "the program");
+    EXPECT_EQ(readFile(program), "the new program");
+    const QFile::Permissions kept = QFile::permissions(program);
+    EXPECT_TRUE(kept.testFlag(QFile::ExeOwner));
+    EXPECT_FALSE(kept.testFlag(QFile::ReadOther));
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"OV3base", "link", "new"})); // no temporary file is left
+}
+
 TEST(Files, DeleteFilesByMaskDeletesMatchesInItsFolderOnly)
 {
     QTemporaryDir dir;

@@ -37,6 +37,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
+        // Cookie values sent by earlier tests (the site's "127.0.0.1") would be masked in every line.
+        ClearLogSecrets();
         LoadBaseSettings();
         runState().NetAttempts = 1;
         runState().ReadTimeoutSeconds = 10;
@@ -48,6 +50,7 @@ protected:
     void TearDown() override
     {
         BaseSettings = TRDATABASE();
+        ClearLogSecrets();
         PlanLogInfo.clear();
         PlanLogPost.clear();
         PlanLogResult.clear();
@@ -177,6 +180,32 @@ TEST_F(CollectPagesTest, RuleCookiesStayWithTheRulesSite)
     EXPECT_TRUE(own[0].cookie.contains(QStringLiteral("sid=secret-login")));
     EXPECT_TRUE(own[1].cookie.contains(QStringLiteral("from_ip=127.0.0.1"))) << "the first answer's cookie";
     EXPECT_TRUE(job.datacj.lgcookies.contains(QStringLiteral("from_ip")));
+}
+
+TEST_F(CollectPagesTest, AddressesAreLoggedWithoutTheirPasswords)
+{
+    // Pages, next pages and paging pages of a site that takes its login in the address.
+    const QString login = QStringLiteral("http://reader:pa55word@127.0.0.1:%1").arg(site.port());
+    job.link = login + QStringLiteral("/art/utf8/1.html");
+    Json document = parsedDocument(TwoPages);
+    ASSERT_TRUE(collectArticle(document));
+    job.datacj.subpageflag = 2;
+    job.datacj.subpageRL2 = QStringLiteral("<%var%>/art/pn/<%fileid%>.html");
+    job.datacj.subpageurl2 = QStringLiteral("<%fileid%>_<%step%>.html");
+    job.datacj.subpagestart = QStringLiteral("01");
+    job.datacj.subpageend = QStringLiteral("03");
+    job.datacj.subpagestep = 1;
+    Json paging = pagingDocument(login + QStringLiteral("/art/pn/a.html"));
+    CollectPaging(job, paging, QString());
+    EXPECT_EQ(value(paging, "内容页", "正文"), QStringLiteral("#-^-#第01页#-^-##-0-#第02页"));
+    // The addresses the steps log (the values of the items are the page's text, links made absolute in it).
+    for (const RecordingLogSink::Line &line : log.lines) {
+        if (line.view == WorkView::Info || line.colour == LogColour::Blue ||
+            line.text.startsWith(QStringLiteral("http"))) {
+            EXPECT_FALSE(line.text.contains(QStringLiteral("pa55word"))) << line.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("执行：开始采集分页: http://reader:***@127.0.0.1")));
 }
 
 TEST_F(CollectPagesTest, AttemptsWithTheAccessDelayBeforeEach)

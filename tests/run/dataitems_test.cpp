@@ -501,7 +501,10 @@ TEST_F(DataItemsTest, CleaningGroups)
 TEST_F(DataItemsTest, ACatastrophicPatternOnALargePageGivesNothingOnce)
 {
     const QString html = QString(1024 * 1024, u'a');
-    Json document = page(QStringLiteral(R"("项":{"mod":2,"ruleregex":"(a|aa)+[^a]","regexglobal":true})"));
+    // The layer warns once per pattern in a process: a comment makes this one new at every run.
+    static int runs = 0;
+    Json document = page(
+        QStringLiteral(R"x("项":{"mod":2,"ruleregex":"(a|aa)+[^a](?#%1)","regexglobal":true})x").arg(++runs));
     AnalysePageItems(job, document, html, 0);
     EXPECT_EQ(text(itemOf(document, "项"), "value"), QString());
     int warnings = 0;

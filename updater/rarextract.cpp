@@ -1,0 +1,162 @@
+#include "updater/rarextract.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace ovrs {
+
+namespace {
+
+struct ReaderDeleter
+{
+    void operator()(archive *reader) const { archive_read_free(reader); }
+};
+struct WriterDeleter
+{
+    void operator()(archive *writer) const { archive_write_free(writer); }
+};
+using Reader = std::unique_ptr<archive, ReaderDeleter>;
+using Writer = std::unique_ptr<archive, WriterDeleter>;
+
+QString entryPath(archive_entry *entry)
+{
+    if (const wchar_t *wide = archive_entry_pathname_w(entry))
+        return QString::fromWCharArray(wide);
+    const char *narrow = archive_entry_pathname(entry);
+    return narrow ? QString::fromUtf8(narrow) : QString();
+}
+
+bool isWanted(const QString &path, const QStringList &names)
+{
+    if (names.isEmpty())
+        return true;
+    for (const QString &name : names) {
+        if (SafeArchivePath(name).compare(path, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Copies the entry's data to the writer, counting it against the budget; false when the data is damaged,
+// cannot be written or goes over the budget.
+bool copyData(archive *reader, archive *writer, qint64 &budget)
+{
+    const void *block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return true;
+        if (status < ARCHIVE_WARN)
+            return false;
+        budget -= qint64(size);
+        if (budget < 0)
+            return false;
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+            return false;
+    }
+}
+
+// Flags of the writer: paths with "..", paths through a symbolic link on disk and absolute paths refused
+// (the last by SafeArchivePath, since the entries are given the folder's absolute path), nothing of the
+// entry's owner or permissions restored, no file replaced that the archive already wrote.
+constexpr int SecureFlags =
+    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE;
+
+} // namespace
+
+QString SafeArchivePath(const QString &entryPath)
+{
+    QString path = entryPath;
+    path.replace(u'\\', u'/');
+    if (path.startsWith(u'/') || (path.size() >= 2 && path.at(1) == u':'))
+        return {};
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    QStringList kept;
+    for (const QString &segment : path.split(u'/')) {
+        if (segment.isEmpty() || segment == u"..")
+            return {};
+        if (segment != u".")
+            kept.append(segment);
+    }
+    return kept.join(u'/');
+}
+
+bool ExtractRar(const RarExtraction &request)
+{
+    // The folder without any symbolic link in its path, so that the writer's check of the path against
+    // links on disk sees only what the archive adds.
+    const QString folder = QFileInfo(request.folder).canonicalFilePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    Reader reader(archive_read_new());
+    Writer writer(archive_write_disk_new());
+    if (!reader || !writer)
+        return false;
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
+    archive_write_disk_set_options(writer.get(), SecureFlags);
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(request.archive).constData(), 1 << 16) !=
+        ARCHIVE_OK)
+        return false;
+
+    bool whole = true;
+    QStringList found;
+    qint64 budget = request.maxTotalBytes;
+    archive_entry *entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            return false; // a damaged archive: nothing after this point can be read
+        const QString path = SafeArchivePath(entryPath(entry));
+        const mode_t type = archive_entry_filetype(entry);
+        const bool plain = (type == AE_IFREG || type == AE_IFDIR) && !archive_entry_hardlink(entry) &&
+                           !archive_entry_symlink(entry);
+        // A refused entry fails the extraction when it was wanted (an unsafe path is wanted only when all
+        // entries are); the next entry is read all the same.
+        if (path.isEmpty()) {
+            whole = whole && !request.names.isEmpty();
+            continue;
+        }
+        if (!isWanted(path, request.names))
+            continue;
+        if (!plain) {
+            whole = false;
+            continue;
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget)
+            return false;
+        found.append(path);
+        archive_entry_set_pathname_utf8(entry, (folder + u'/' + path).toUtf8().constData());
+        archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : 0644);
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
+            whole = false;
+            continue;
+        }
+        if (type == AE_IFREG && !copyData(reader.get(), writer.get(), budget))
+            return false;
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            whole = false;
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        whole = false;
+    for (const QString &name : request.names) {
+        bool present = false;
+        for (const QString &path : std::as_const(found))
+            present = present || SafeArchivePath(name).compare(path, Qt::CaseInsensitive) == 0;
+        whole = whole && present;
+    }
+    return whole;
+}
+
+} // namespace ovrs
