@@ -133,6 +133,12 @@ qsizetype PublishingEndpoint::count(const QString &path) const
     return requests(path).size();
 }
 
+void PublishingEndpoint::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
 void PublishingEndpoint::releaseStalls()
 {
     {
@@ -206,7 +212,8 @@ void PublishingEndpoint::answer(const QString &path, const httplib::Request &req
         response.status = 503;
         break;
     }
-    m_requests[index].answered = answered;
+    if (index < m_requests.size()) // not cleared meanwhile
+        m_requests[index].answered = answered;
 }
 
 TRDataFile PublishingJob(const PublishingEndpoint &site, const QString &title, const QString &content)

@@ -71,6 +71,7 @@ public:
     QList<Request> requests() const;
     QList<Request> requests(const QString &path) const;
     qsizetype count(const QString &path) const;
+    void clearRequests();
     void releaseStalls();
     // Answers every held request, and every later one, until setAnswers is called again.
     void releaseHeld();
