@@ -235,7 +235,7 @@ void throughput(bool withViews)
     FixtureSite site(FixtureSite::Options{.articles = 20});
     PublishingEndpoint endpoint;
     std::vector<double> ratios;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const RunResult ours = runPipeline(site, endpoint, withViews);
         const double curl = runCurl(site, endpoint, 20);
         endpoint.clearRequests();
@@ -258,8 +258,9 @@ void memory()
         FixtureSite site(FixtureSite::Options{.articles = perList});
         PublishingEndpoint endpoint;
         const RunResult run = runPipeline(site, endpoint, false);
-        std::printf("%d articles (%d posts right): peak memory %.1f MB above the start of the run\n",
-                    run.articles, run.rightPosts, double(run.peakGrowthKb) / 1024);
+        std::printf(
+            "%d articles (%d posts right) in %.1f s: peak memory %.1f MB above the start of the run\n",
+            run.articles, run.rightPosts, run.seconds, double(run.peakGrowthKb) / 1024);
     }
 }
 
@@ -275,7 +276,7 @@ void tick()
     clock.start();
     for (int i = 0; i < ticks; ++i)
         control.timerTick();
-    std::printf("idle tick: %.4f ms (goal: at most 1 ms)\n", double(clock.nsecsElapsed()) / 1e6 / ticks);
+    std::printf("idle tick: %.2f us (goal: at most 1 ms)\n", double(clock.nsecsElapsed()) / 1e3 / ticks);
 
     for (int i = 1; i <= 100; ++i)
         insertTestRow(DM->FConnbase(), QStringLiteral("plan"),
@@ -301,9 +302,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    tick();
-    throughput(true);
-    throughput(false);
-    memory();
+    // One part alone when named: tick, views, sink, memory.
+    const QStringList parts = QCoreApplication::arguments().mid(1);
+    const auto wanted = [&parts](const char *part) {
+        return parts.isEmpty() || parts.contains(QString::fromLatin1(part));
+    };
+    if (wanted("tick"))
+        tick();
+    if (wanted("views"))
+        throughput(true);
+    if (wanted("sink"))
+        throughput(false);
+    if (wanted("memory"))
+        memory();
     return 0;
 }

@@ -158,12 +158,14 @@ void WorkLogView::trimToLimit()
     const int excess = doc->blockCount() - m_lineLimit;
     if (excess <= 0)
         return;
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
     // A blank line left at the top after the cut starts nothing: drop those too.
-    while (cursor.block().text().trimmed().isEmpty() && cursor.block().next().isValid())
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    QTextBlock first = doc->findBlockByNumber(excess);
+    while (first.text().trimmed().isEmpty() && first.next().isValid())
+        first = first.next();
+    // Positions, not cursor moves: a move lays out every block it passes.
+    QTextCursor cursor(doc);
+    cursor.setPosition(0);
+    cursor.setPosition(first.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 

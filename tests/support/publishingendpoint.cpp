@@ -60,6 +60,9 @@ qsizetype PublishingEndpoint::Request::count(const QString &name) const
 
 PublishingEndpoint::PublishingEndpoint(int codePage) : m_codePage(codePage)
 {
+    // An answer goes out at once: kept-alive connections would otherwise wait for the client's delayed
+    // acknowledgement between the headers and the body, some 40 ms a request.
+    m_server.server().set_tcp_nodelay(true);
     // Bodies are read through a content reader: the server library refuses form bodies above 8 KB
     // otherwise, and articles are far longer.
     for (const char *path : {"/check", "/post", "/reply"}) {
