@@ -2,6 +2,7 @@
 // one in red, the idle seconds, one article's block in the views and its row leaving the grid; and the
 // refusals while a step unwinds. Real clicks on the offscreen window; the timer is fired by the test.
 #include "console/frm_work.h"
+#include "console/logview.h"
 #include "console/pendingrows.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
@@ -15,6 +16,7 @@
 #include "support/recording.h"
 #include "support/workwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -126,9 +128,9 @@ TEST_F(WorkConsoleRunTest, StartRunsTheCheckedPlansInTurnUntilStop)
     second(*window);
     EXPECT_EQ(endpoint.count(Post), 1);
     EXPECT_EQ(rows->rowCount(), 1);
-    auto *info = child<QPlainTextEdit>(*window, "Info");
-    EXPECT_TRUE(info->toPlainText().contains(QStringLiteral("执行：开始处理文章： ") +
-                                             FixtureSite::pipelineTitle(true, 1, 2)));
+    auto *info = child<WorkLogView>(*window, "Info");
+    EXPECT_TRUE(info->text().contains(QStringLiteral("执行：开始处理文章： ") +
+                                      FixtureSite::pipelineTitle(true, 1, 2)));
     for (int i = 0; i < 8 && runState().CurrentPlanId != QString::number(planB); ++i)
         second(*window);
     EXPECT_EQ(runState().CurrentPlanId, QString::number(planB));
@@ -171,9 +173,8 @@ TEST_F(WorkConsoleRunTest, ADoubleClickedRowIsPublishedAndLeavesTheGrid)
     EXPECT_EQ(endpoint.requests(Post)[0].value("title"), secondTitle);
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_NE(rows->fieldValue(0, QStringLiteral("title")).toString(), secondTitle);
-    EXPECT_TRUE(child<QPlainTextEdit>(*window, "codeview_result")
-                    ->toPlainText()
-                    .contains(QStringLiteral(">>文章标题：")));
+    EXPECT_TRUE(
+        child<WorkLogView>(*window, "codeview_result")->text().contains(QStringLiteral(">>文章标题：")));
     EXPECT_FALSE(runState().Working);
 
     // "采集文章" takes the next one.
@@ -219,4 +220,29 @@ TEST_F(WorkConsoleRunTest, NothingStartsWhileAStepUnwinds)
     services().idle = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     second(*window);
     EXPECT_EQ(endpoint.count(Post), 2);
+}
+
+TEST_F(WorkConsoleRunTest, AStopDuringTheUpdateCheckKeepsAutomaticModeOff)
+{
+    WorkWindow window;
+    show(*window);
+    QPushButton *stop = child<QPushButton>(*window, "Btn_stop");
+    QTest::mouseClick(child<QPushButton>(*window, "Btn_auto"), Qt::LeftButton);
+    ASSERT_TRUE(runState().AutoMode);
+    const qsizetype posts = endpoint.count(Post);
+    bool checked = false;
+    // The check pumps events while it waits for the update server: the user clicks Stop, the timer fires.
+    services().configWindows.insert(QStringLiteral("N9"), [&](const QString &) {
+        checked = true;
+        EXPECT_FALSE(runState().AutoMode) << "the check runs outside automatic mode";
+        QTest::mouseClick(stop, Qt::LeftButton);
+        second(*window);
+        second(*window);
+    });
+    window->findChild<QAction *>(QStringLiteral("N9"))->trigger();
+    ASSERT_TRUE(checked);
+    EXPECT_FALSE(runState().AutoMode) << "the Stop stands";
+    for (int i = 0; i < 3; ++i)
+        second(*window);
+    EXPECT_EQ(endpoint.count(Post), posts) << "no article ran during or after the check";
 }
