@@ -4,6 +4,7 @@
 #include "console/frm_work.h"
 #include "console/logview.h"
 #include "console/welcomepage.h"
+#include "engine/data/lockpassword.h"
 #include "engine/net/translate.h"
 #include "engine/net/update.h"
 #include "engine/platform/inifile.h"
@@ -16,7 +17,11 @@
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
+#include "windows/admin/pz_base.h"
+#include "windows/admin/win_lockreg.h"
+#include "windows/admin/win_manadb.h"
 #include "windows/lists/articlelistwindow.h"
+#include "windows/rulecj/frm_pz_cj.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,6 +50,8 @@ void wireProgramServices(Prompts &boxes)
     s.prompts = &boxes;
     s.fileChooser = &fileDialogs;
     s.askLockPassword = askLockPasswordInDialog;
+    // A match against a lock value of the older, reversible form stores the current form in its place.
+    s.lockPasswordMatches = AcceptLockPassword;
     s.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     s.fetchWelcomePage = fetchWelcomePageOverHttp;
 }
@@ -92,8 +99,18 @@ void wireMainWindow(TFrm_work &window)
         s.runControl = g_runControl.get();
     }
     // The configuration windows the menus open, centred on the main window.
+    s.configWindows.insert(QStringLiteral("N1"),
+                           [&window](const QString &) { TFrm_pz_cj::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
+    s.configWindows.insert(QStringLiteral("N12"),
+                           [&window](const QString &) { Tfrm_base::showSettings(&window); });
+    s.configWindows.insert(QStringLiteral("N18"),
+                           [&window](const QString &mode) { Tfrm_manadb::showWindow(&window, mode); });
+    s.configWindows.insert(QStringLiteral("N19"),
+                           [&window](const QString &mode) { Tfrm_manadb::showWindow(&window, mode); });
+    s.configWindows.insert(QStringLiteral("N34"),
+                           [&window](const QString &) { Tfrm_lockreg::showLockSettings(&window); });
     s.configWindows.insert(QStringLiteral("N71"),
                            [&window](const QString &) { showUnpublishedList(&window); });
     s.configWindows.insert(QStringLiteral("N72"), [&window](const QString &) { showPublishedList(&window); });
@@ -118,7 +135,7 @@ void unwireMainWindow(TFrm_work &window)
     if (g_runControl && s.runControl == g_runControl.get())
         s.runControl = nullptr;
     g_runControl.reset();
-    for (const char *item : {"N21", "N71", "N72", "N9", "NAbout"})
+    for (const char *item : {"N1", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

@@ -2,80 +2,32 @@
 // and at 1,000,000 rows (99% published, two plans), interleaved in one run, for the unpublished and the
 // published list; and "清空全部" on 100,000 rows with a 10 ms timer beside it, to see how late the event
 // loop gets against the longest batch.
+#include "bench/support/filledfolder.h"
 #include "engine/data/tdm.h"
-#include "engine/platform/programfolder.h"
 #include "engine/platform/services.h"
-#include "support/programfolder.h"
 #include "windows/lists/articlelistquery.h"
 #include "windows/lists/articlerowsmodel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
 
-// A program folder whose table list holds rows of two plans, every 100th unpublished (plan 7 or 8 alike).
-class FilledFolder
+// Rows of two plans, every unpublishedEvery-th unpublished (plan 7 or 8 alike).
+QString listRows(int unpublishedEvery = 100)
 {
-public:
-    explicit FilledFolder(int rows, int publishedEvery = 100)
-        : m_rows(rows), m_unpublishedEvery(publishedEvery)
-    {
-        setProgramFolder(m_folder.path());
-        m_dm->ConnectBaseDb();
-        m_dm->ConnectDataDb();
-    }
-
-    bool fill()
-    {
-        use();
-        QElapsedTimer clock;
-        clock.start();
-        QSqlQuery query(m_dm->FconnData());
-        const QString sql =
-            QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<") +
-            QString::number(m_rows) +
-            QStringLiteral(
-                ") insert into list(planid,cid,listlink,title,hashtitle,link,hashlink,litpic,paras,"
-                "chkflag,actionflag,posttime,postflag,errflag) "
-                "select 7+(i/3)%2, 1, 'http://www.news-site.com.cn/list.html', '新闻标题第'||i||'条', "
-                "abs(random())%4294967296, 'http://www.news-site.com.cn/content_'||i||'.html', "
-                "abs(random())%4294967296, '', '', i%7=0, i%3=0, '2024-05-01 12:00:00', i%") +
-            QString::number(m_unpublishedEvery) + QStringLiteral("<>0, i%11=0 from n");
-        const bool ok = query.exec(sql);
-        std::printf("filled %d rows in %.1f s%s\n", m_rows, double(clock.elapsed()) / 1000,
-                    ok ? "" : qPrintable(QStringLiteral(" (failed: %1)").arg(query.lastError().text())));
-        return ok;
-    }
-
-    void use() const
-    {
-        setProgramFolder(m_folder.path());
-        DM = m_dm.get();
-    }
-
-    TDM &dm() const { return *m_dm; }
-
-private:
-    TestProgramFolder m_folder;
-    std::unique_ptr<TDM> m_dm = std::make_unique<TDM>();
-    int m_rows;
-    int m_unpublishedEvery;
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return QStringLiteral(
+               "select 7+(i/3)%2, 1, 'http://www.news-site.com.cn/list.html', '新闻标题第'||i||'条', "
+               "abs(random())%4294967296, 'http://www.news-site.com.cn/content_'||i||'.html', "
+               "abs(random())%4294967296, '', '', i%7=0, i%3=0, '2024-05-01 12:00:00', i%") +
+           QString::number(unpublishedEvery) + QStringLiteral("<>0, i%11=0");
 }
 
 struct Action
@@ -131,8 +83,8 @@ void compareSizes(FilledFolder &small, FilledFolder &large, bool published)
 // "清空全部" with a 10 ms timer: how late the timer gets while the batches run, against the longest batch.
 void clearWithTimer()
 {
-    FilledFolder folder(100000, 1000000000); // every row published
-    if (!folder.fill())
+    FilledFolder folder(100000);
+    if (!folder.fill(listRows(1000000000))) // every row published
         return;
     folder.use();
     TDM &dm = folder.dm();
@@ -173,7 +125,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     FilledFolder small(10000);
     FilledFolder large(1000000);
-    if (!small.fill() || !large.fill())
+    if (!small.fill(listRows()) || !large.fill(listRows()))
         return 1;
     compareSizes(small, large, false);
     compareSizes(small, large, true);

@@ -2,6 +2,7 @@
 // typical round of 20 items at 1,000 and at 1,000,000 rows, side by side in one run), a 2,000-item round
 // from a 1 MB list page at 1,000,000 rows, and whole rounds through the loopback fixture site.
 #include "run/listround.h"
+#include "bench/support/filledfolder.h"
 #include "engine/data/dbschema.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
@@ -10,72 +11,31 @@
 #include "engine/platform/worklog.h"
 #include "support/fakerunhost.h"
 #include "support/fixturesite.h"
-#include "support/programfolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
 
-// One program folder whose table list holds rows with realistic links: dated paths and
-// query ids, as news sites write them.
-class FilledFolder
+// Rows with realistic links: dated paths and query ids, as news sites write them. Two plans share the rows,
+// as installations with several plans do; hashes spread as real ones.
+const QString NewsRows = QStringLiteral(
+    "select 7+i%2, 1, 'http://www.news-site.com.cn/list_'||(i%50)||'.html', '新闻标题第'||i||'条', "
+    "abs(random())%4294967296, 'http://www.news-site.com.cn/'||(2015+i%10)||'/'||"
+    "printf('%02d',i%12+1)||'/'||printf('%02d',i%28+1)||'/content_'||i||'.html?id='||"
+    "(abs(random())%100000000), abs(random())%4294967296, '', '', 0, i%3=0, '2024-05-01 12:00:00', i%3=0, 0");
+
+// A folder of news rows whose settings database runs in WAL mode, as the program's does.
+class NewsFolder : public FilledFolder
 {
 public:
-    explicit FilledFolder(int rows) : m_rows(rows)
-    {
-        setProgramFolder(m_folder.path());
-        m_dm->ConnectBaseDb();
-        m_dm->ConnectDataDb();
-        m_dm->switchSettingsToWal();
-    }
-
-    bool fill()
-    {
-        use();
-        QElapsedTimer clock;
-        clock.start();
-        QSqlQuery query(m_dm->FconnData());
-        // Two plans share the rows, as installations with several plans do; hashes spread as real ones.
-        const QString sql =
-            QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<") +
-            QString::number(m_rows) +
-            QStringLiteral(
-                ") insert into list(planid,cid,listlink,title,hashtitle,link,hashlink,litpic,paras,chkflag,"
-                "actionflag,posttime,postflag,errflag) "
-                "select 7+i%2, 1, 'http://www.news-site.com.cn/list_'||(i%50)||'.html', "
-                "'新闻标题第'||i||'条', "
-                "abs(random())%4294967296, 'http://www.news-site.com.cn/'||(2015+i%10)||'/'||"
-                "printf('%02d',i%12+1)||'/'||printf('%02d',i%28+1)||'/content_'||i||'.html?id='||"
-                "(abs(random())%100000000), abs(random())%4294967296, '', '', 0, i%3=0, '2024-05-01 "
-                "12:00:00', "
-                "i%3=0, 0 from n");
-        const bool ok = query.exec(sql);
-        std::printf("filled %d rows in %.1f s%s\n", m_rows, double(clock.elapsed()) / 1000,
-                    ok ? "" : qPrintable(QStringLiteral(" (failed: %1)").arg(query.lastError().text())));
-        return ok;
-    }
-
-    // Makes this folder's data module the program's; each keeps its connections open, as the program does.
-    void use() const
-    {
-        setProgramFolder(m_folder.path());
-        DM = m_dm.get();
-    }
-
-    int rows() const { return m_rows; }
-
-private:
-    TestProgramFolder m_folder;
-    std::unique_ptr<TDM> m_dm = std::make_unique<TDM>();
-    int m_rows;
+    explicit NewsFolder(int rows) : FilledFolder(rows) { dm().switchSettingsToWal(); }
+    bool fill() { return FilledFolder::fill(NewsRows); }
 };
 
 ListItems newsItems(int round, int count)
@@ -112,12 +72,6 @@ TRDataFile benchJob()
     job.datacj.lentl = 200;
     job.datacj.getall = true;
     return job;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void clearGathered()
@@ -226,8 +180,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     {
-        FilledFolder small(1000);
-        FilledFolder large(1000000);
+        NewsFolder small(1000);
+        NewsFolder large(1000000);
         if (!small.fill() || !large.fill())
             return 1;
         typicalRounds(small, large);

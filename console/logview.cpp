@@ -158,14 +158,14 @@ void WorkLogView::trimToLimit()
     const int excess = doc->blockCount() - m_lineLimit;
     if (excess <= 0)
         return;
+    // The selection reaches the first kept line in one step: moving through the cut lines one by one would
+    // lay each of them out first, and the window would stall for the whole cut.
+    QTextBlock firstKept = doc->findBlockByNumber(excess);
     // A blank line left at the top after the cut starts nothing: drop those too.
-    QTextBlock first = doc->findBlockByNumber(excess);
-    while (first.text().trimmed().isEmpty() && first.next().isValid())
-        first = first.next();
-    // Positions, not cursor moves: a move lays out every block it passes.
+    while (firstKept.text().trimmed().isEmpty() && firstKept.next().isValid())
+        firstKept = firstKept.next();
     QTextCursor cursor(doc);
-    cursor.setPosition(0);
-    cursor.setPosition(first.position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 

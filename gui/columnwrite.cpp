@@ -20,12 +20,19 @@ bool WriteColumnNow(QSqlTableModel &model, int row, const QString &column, const
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec() || query.numRowsAffected() != 1)
         return false;
-    // The row is read again, so the model's stored values (what "取消" goes back to) hold the new value; the
-    // pending edits of the other columns are put back on top of them.
+    return RereadRowKeepingEdits(model, row, columnIndex);
+}
+
+bool RereadRowKeepingEdits(QSqlTableModel &model, int row, int exceptColumn)
+{
+    if (row < 0 || row >= model.rowCount())
+        return false;
+    // The row is read again, so the model's stored values (what "取消" goes back to) hold what the database
+    // has; the pending edits of the other columns are put back on top of them.
     QList<std::pair<int, QVariant>> pending;
     for (int each = 0; each < model.columnCount(); ++each) {
         const QModelIndex cell = model.index(row, each);
-        if (each != columnIndex && model.isDirty(cell))
+        if (each != exceptColumn && model.isDirty(cell))
             pending.append({each, model.data(cell, Qt::EditRole)});
     }
     if (!model.selectRow(row))

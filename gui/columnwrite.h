@@ -14,3 +14,8 @@ class QSqlTableModel;
 // The model's table needs an "id" column. Returns false, with nothing changed in the model, when the
 // write failed (the window tells the user).
 bool WriteColumnNow(QSqlTableModel &model, int row, const QString &column, const QVariant &value);
+
+// Reads the row again from the database (after a write outside the model: a renamed rule, a moved one) and
+// puts the user's pending edits back on top, except those of exceptColumn. False when the row could not be
+// read.
+bool RereadRowKeepingEdits(QSqlTableModel &model, int row, int exceptColumn = -1);

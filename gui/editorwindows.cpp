@@ -2,11 +2,14 @@
 
 #include "engine/platform/prompts.h"
 #include "engine/platform/runstate.h"
+#include "gui/frm_help.h"
 #include "gui/tagediting.h"
 
 #include <QFont>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTextCursor>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -31,4 +34,17 @@ void showTagFault(QPlainTextEdit *memo, const TagFault &fault)
     cursor.setPosition(std::clamp(fault.start, 0, end));
     cursor.setPosition(std::clamp(fault.start + fault.length, 0, end), QTextCursor::KeepAnchor);
     memo->setTextCursor(cursor);
+}
+
+QToolButton *makeHelpIcon(QWidget *parent, const QString &name, const QString &title, const QString &text)
+{
+    auto *icon = new QToolButton(parent);
+    icon->setObjectName(name);
+    icon->setIcon(parent->style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    icon->setAutoRaise(true);
+    icon->setFocusPolicy(Qt::NoFocus);
+    icon->setToolTip(title);
+    QObject::connect(icon, &QToolButton::clicked, icon,
+                     [icon, title, text] { ShowHelp(title, text, icon->window()); });
+    return icon;
 }

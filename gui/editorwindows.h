@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QPlainTextEdit;
+class QToolButton;
 class QWidget;
 struct TagFault;
 
@@ -60,3 +61,6 @@ int execModalWindow(QPointer<Window> &reference, QWidget *owner, Prepare &&prepa
 // Tells the user about a misuse of tags (through Prompts) and selects the faulty span in the memo, when
 // the memo can take the focus.
 void showTagFault(QPlainTextEdit *memo, const TagFault &fault);
+
+// A help icon beside a field: a click shows the title and text in the help window, beside the icon's window.
+QToolButton *makeHelpIcon(QWidget *parent, const QString &name, const QString &title, const QString &text);

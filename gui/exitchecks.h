@@ -1,11 +1,15 @@
 #pragma once
 
+#include "gui/tagediting.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 // The checks a window runs when the user leaves one of its fields. A check that finds the field wrong puts
@@ -15,6 +19,9 @@ class QWidget;
 // The rules every editor window keeps with these checks:
 // - A check runs on editingFinished (the user left the field or pressed Enter); the focus goes back and the
 //   box is shown through a queued call, never inside the focus change that triggered the check.
+// - A memo's check runs when the user takes the focus elsewhere in the window (a click, Tab); a box, a menu
+//   or another window taking the focus is no exit. A memo that misuses tags gets the message and its faulty
+//   span selected (showTagFault); a check may also tidy the memo (trim it, keep one line) and report nothing.
 // - While one field's failed check is being answered, the other fields' checks wait: handing the focus
 //   back makes the field the user went to lose it again, and that never starts a second check, so two
 //   wrong fields cannot bounce the focus between each other; one exit shows one box.
@@ -24,6 +31,7 @@ class QWidget;
 //
 //     m_checks = new ExitChecks(this);
 //     m_checks->add(Estart, [this] { return repairIntegerField(Estart); });
+//     m_checks->add(RLlist, [this] { return TagFaultOf(RLlist->toPlainText(), 0, message); });
 //     ...
 //     void Btn_okClick() { if (m_checks->pending() || !m_checks->runAll()) return; ... accept(); }
 class ExitChecks : public QObject
@@ -32,22 +40,35 @@ class ExitChecks : public QObject
 public:
     // Returns an empty text when the field is fine; else the message, after putting the field right.
     using Check = std::function<QString()>;
+    // Returns the misuse to point at in the memo, or nothing when the memo is fine (after any tidying).
+    using MemoCheck = std::function<std::optional<TagFault>()>;
 
     explicit ExitChecks(QWidget *window);
 
     void add(QLineEdit *field, Check check);
+    void add(QPlainTextEdit *memo, MemoCheck check);
     // A failed check waits for its queued call to give the focus back and show its message.
     bool pending() const { return m_pending != nullptr; }
     // Runs every check now, in the order added; the first that fails is answered as on leaving its field
     // and false is returned.
     bool runAll();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void fieldLeft(QLineEdit *field, const Check &check);
-    void answer(QLineEdit *field, const QString &message);
+    struct Entry
+    {
+        QPointer<QWidget> field;
+        MemoCheck check; // a line edit's check gives a fault without a span
+        bool memo = false;
+    };
+
+    void fieldLeft(const Entry &entry);
+    void answer(const Entry &entry, const TagFault &fault);
 
     QWidget *m_window;
-    QList<std::pair<QPointer<QLineEdit>, Check>> m_checks;
-    QPointer<QLineEdit> m_pending;
+    QList<Entry> m_checks;
+    QPointer<QWidget> m_pending;
     bool m_answering = false;
 };

@@ -11,14 +11,17 @@ namespace {
 constexpr int GidRole = Qt::UserRole;
 constexpr int IdRole = Qt::UserRole + 1;
 
+// One icon for every node: each icon of the style decodes its pictures once, so a thousand nodes share them.
 QIcon groupIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    return icon;
 }
 
 QIcon itemIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return icon;
 }
 
 QTreeWidgetItem *makeNode(const GroupTreeNode &node, bool checkable)
@@ -41,23 +44,6 @@ QTreeWidgetItem *groupOf(QTreeWidgetItem *item)
     return item->parent() ? item->parent() : item;
 }
 
-// Keeps the captions sorted as the fill left them: the new node goes before the first larger caption.
-void insertSorted(QTreeWidgetItem *parent, QTreeWidget *tree, QTreeWidgetItem *node)
-{
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    int at = 0;
-    while (at < count) {
-        QTreeWidgetItem *sibling = parent ? parent->child(at) : tree->topLevelItem(at);
-        if (captionLess(node->text(0), sibling->text(0)))
-            break;
-        ++at;
-    }
-    if (parent)
-        parent->insertChild(at, node);
-    else
-        tree->insertTopLevelItem(at, node);
-}
-
 void selectAndEdit(QTreeWidget *tree, QTreeWidgetItem *node)
 {
     node->setFlags(node->flags() | Qt::ItemIsEditable);
@@ -69,7 +55,7 @@ void selectAndEdit(QTreeWidget *tree, QTreeWidgetItem *node)
 QString addItemNode(QTreeWidget *tree, QTreeWidgetItem *group, const NewTreeItem &item)
 {
     QTreeWidgetItem *node = makeNode({item.name, {nodeData(group).Gid, item.id}, {}}, false);
-    group->addChild(node);
+    insertNodeSorted(tree, group, node);
     selectAndEdit(tree, node);
     return item.id;
 }
@@ -91,9 +77,46 @@ TNData nodeData(const QTreeWidgetItem *item)
     return {item->data(0, GidRole).toString(), item->data(0, IdRole).toString()};
 }
 
+void setNodeGroup(QTreeWidgetItem *item, const QString &gid)
+{
+    item->setData(0, GidRole, gid);
+}
+
 bool isGroupItem(const QTreeWidgetItem *item)
 {
     return item && !item->parent();
+}
+
+void insertNodeSorted(QTreeWidget *tree, QTreeWidgetItem *parent, QTreeWidgetItem *node)
+{
+    // Keeps the captions sorted as the fill left them: the node goes before the first larger caption.
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    int at = 0;
+    while (at < count) {
+        QTreeWidgetItem *sibling = parent ? parent->child(at) : tree->topLevelItem(at);
+        if (captionLess(node->text(0), sibling->text(0)))
+            break;
+        ++at;
+    }
+    if (parent)
+        parent->insertChild(at, node);
+    else
+        tree->insertTopLevelItem(at, node);
+}
+
+void placeNodeSorted(QTreeWidgetItem *node)
+{
+    QTreeWidget *tree = node->treeWidget();
+    QTreeWidgetItem *parent = node->parent();
+    if (!tree)
+        return;
+    const bool expanded = node->isExpanded();
+    if (parent)
+        parent->removeChild(node);
+    else
+        tree->takeTopLevelItem(tree->indexOfTopLevelItem(node));
+    insertNodeSorted(tree, parent, node);
+    node->setExpanded(expanded);
 }
 
 void showGroupTree(QTreeWidget *tree, const GroupTree &model, bool checkable)
@@ -149,6 +172,16 @@ QTreeWidgetItem *FindTreeNodeById(const QString &id, QTreeWidget *tree)
     return nullptr;
 }
 
+QTreeWidgetItem *findTreeNode(QTreeWidget *tree, const TNData &data)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const TNData each = nodeData(*it);
+        if (each.id == data.id && each.Gid == data.Gid)
+            return *it;
+    }
+    return nullptr;
+}
+
 bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, const QString &rememberedId)
 {
     const std::optional<GroupTree> model = buildRuleTree(db, kind, rememberedId);
@@ -199,7 +232,7 @@ bool AddRuleGroup(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
     if (!added)
         return false;
     QTreeWidgetItem *node = makeNode({added->name, {added->id, QStringLiteral("0")}, {}}, false);
-    insertSorted(nullptr, tree, node);
+    insertNodeSorted(tree, nullptr, node);
     selectAndEdit(tree, node);
     return true;
 }
@@ -219,23 +252,30 @@ QString CopyRuleItem(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
     return addItemNode(tree, group, *copy);
 }
 
-void DeleteRuleNode(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
+bool DeleteRuleNode(QTreeWidget *tree, QSqlDatabase db, const QString &kind)
 {
     QTreeWidgetItem *selected = tree->currentItem();
     if (!selected)
-        return;
+        return false;
     const DeleteNodeResult result = DeleteRuleNode(db, kind, modelNode(selected));
     if (result == DeleteNodeResult::GroupNotEmpty) {
         prompts().information(QStringLiteral("该分组非空，不能删除"));
-        return;
+        return false;
     }
     if (result != DeleteNodeResult::Deleted)
-        return;
-    QTreeWidgetItem *next = tree->itemBelow(selected);
-    if (next && next->parent() == selected)
-        next = nullptr; // never land on a child of the removed node
-    if (!next)
-        next = tree->itemAbove(selected);
+        return false;
+    QTreeWidgetItem *next = nullptr;
+    if (isGroupItem(selected)) {
+        // A removed group hands the selection to a neighbouring group, never to an item: selecting an item
+        // would show it in the editor.
+        const int at = tree->indexOfTopLevelItem(selected);
+        next = tree->topLevelItem(at + 1) ? tree->topLevelItem(at + 1) : tree->topLevelItem(at - 1);
+    } else {
+        next = tree->itemBelow(selected);
+        if (!next)
+            next = tree->itemAbove(selected);
+    }
     tree->setCurrentItem(next);
     delete selected;
+    return true;
 }

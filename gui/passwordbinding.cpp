@@ -7,10 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-PasswordBinding::PasswordBinding(QDataWidgetMapper *mapper) : QStyledItemDelegate(mapper), m_mapper(mapper)
-{
-    mapper->setItemDelegate(this);
-}
+PasswordBinding::PasswordBinding(QDataWidgetMapper *mapper) : RowFieldDelegate(mapper), m_mapper(mapper) {}
 
 void PasswordBinding::addPassword(QLineEdit *edit, int column)
 {
@@ -74,7 +71,7 @@ void PasswordBinding::setEditorData(QWidget *editor, const QModelIndex &index) c
 {
     Field *f = field(editor);
     if (!f) {
-        QStyledItemDelegate::setEditorData(editor, index);
+        RowFieldDelegate::setEditorData(editor, index);
         return;
     }
     f->stored = index.data(Qt::EditRole).toString();
@@ -117,7 +114,7 @@ void PasswordBinding::setModelData(QWidget *editor, QAbstractItemModel *model, c
 {
     Field *f = field(editor);
     if (!f) {
-        QStyledItemDelegate::setModelData(editor, model, index);
+        RowFieldDelegate::setModelData(editor, model, index);
         return;
     }
     // Without prepareSubmit the value is worked out here; a failed protection then writes nothing.

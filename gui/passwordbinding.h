@@ -1,8 +1,9 @@
 #pragma once
 
+#include "gui/rowfields.h"
+
 #include <QList>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 #include <optional>
 
@@ -24,7 +25,7 @@ class QPlainTextEdit;
 //   "密码加密失败，未能保存" and returns false, and the window submits nothing.
 //
 // The binding is the mapper's item delegate (it sets itself); every other mapped widget is handled as by
-// QStyledItemDelegate. The window's save sequence:
+// RowFieldDelegate (written only when changed, memos with CR LF). The window's save sequence:
 //
 //     auto *binding = new PasswordBinding(mapper);
 //     binding->addPassword(FTPpsw, model->fieldIndex(QStringLiteral("FTPpsw")));
@@ -33,7 +34,7 @@ class QPlainTextEdit;
 //         return false;
 //     mapper->submit();
 //     model->submitAll();
-class PasswordBinding : public QStyledItemDelegate
+class PasswordBinding : public RowFieldDelegate
 {
     Q_OBJECT
 public:

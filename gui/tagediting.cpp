@@ -23,14 +23,6 @@ QString example(const QString &label, const QString &value)
     return Indent + label + u'"' + value + u'"';
 }
 
-std::optional<TagFault> faultOf(const QString &text, int kind, const QString &message)
-{
-    const TPosMsg found = CheckTemplateMarkers(text, kind);
-    if (found.X <= 0)
-        return std::nullopt;
-    return TagFault{message, found.X - 1, found.Y};
-}
-
 qsizetype countNoCase(const QString &text, const QString &tagStart)
 {
     qsizetype count = 0;
@@ -100,10 +92,18 @@ bool HoldsTagStart(const QString &text, const QString &tagStart)
     return text.contains(tagStart, Qt::CaseInsensitive);
 }
 
+std::optional<TagFault> TagFaultOf(const QString &text, int kind, const QString &message)
+{
+    const TPosMsg found = CheckTemplateMarkers(text, kind);
+    if (found.X <= 0)
+        return std::nullopt;
+    return TagFault{message, found.X - 1, found.Y};
+}
+
 std::optional<TagFault> TagEditorFault(int mode, const QString &text)
 {
     if (mode == 1)
-        return faultOf(text, 1, QStringLiteral("标记使用错误，请修改"));
+        return TagFaultOf(text, 1, QStringLiteral("标记使用错误，请修改"));
     if (mode == 3) {
         const TPosMsg found = CheckTemplateMarkers(text, 3);
         if (found.X <= 0)
@@ -116,7 +116,7 @@ std::optional<TagFault> TagEditorFault(int mode, const QString &text)
 std::optional<TagFault> ParameterValueFault(const QString &text)
 {
     const QString message = QStringLiteral("标记使用错误，请修改");
-    if (std::optional<TagFault> fault = faultOf(text, 2, message))
+    if (std::optional<TagFault> fault = TagFaultOf(text, 2, message))
         return fault;
     // The bracket check lets a last "<%" go unclosed, as page texts may end so; a value would be sent with
     // the broken tag in it.

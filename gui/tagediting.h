@@ -22,6 +22,9 @@ struct TagFault
     int start = 0;
     int length = 0;
 };
+// The first misuse of tags in a text of the kind (CheckTemplateMarkers), told with the caller's message.
+// text is as its memo holds it (line breaks LF), so the span fits the memo.
+std::optional<TagFault> TagFaultOf(const QString &text, int kind, const QString &message);
 // The tag editor by its mode: the find text of a cleaning rule (1) and a list address (3) are checked,
 // a replacement (2) is not. text is as the memo holds it (line breaks LF), so the span fits the memo.
 std::optional<TagFault> TagEditorFault(int mode, const QString &text);

@@ -130,10 +130,8 @@ QString FetchLowerPage(TRDataFile &job, const Json &document, int pageIndex, con
             urlrule.isEmpty() ? QString() : composeAddress(job, document, pageIndex, urlrule, found);
         next = AbsolutePageAddress(base, NormalizeUrl(address));
         // A file of this machine is read only when the page that named it is itself local.
-        if (!LocalAddressAllowed(base, next)) {
-            LogRefusedLocalAddress(next);
+        if (!LocalAddressUsable(base, next))
             return {};
-        }
     }
     analysis(QStringLiteral(">>下级采集页网址合成:"), LogColour::Blue);
     analysis(LoggedAddress(next), LogColour::Black);

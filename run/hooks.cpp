@@ -1,39 +1,58 @@
 #include "run/hooks.h"
 
+#include <type_traits>
+
+namespace {
+
+// One process-wide slot per hook. Every hook has a signature of its own, so its type names its slot.
+template <typename Hook> Hook &slotOf()
+{
+    static Hook hook;
+    return hook;
+}
+
+template <typename First, typename... Rest> constexpr bool distinctTypes()
+{
+    if constexpr (sizeof...(Rest) == 0)
+        return true;
+    else
+        return (!std::is_same_v<First, Rest> && ...) && distinctTypes<Rest...>();
+}
+
+static_assert(distinctTypes<TranslateHook, CheckForUpdateHook, RequestRestartHook, SegmentWordsHook,
+                            RewriteHook, PinyinHook>(),
+              "two hooks of one type would share one slot");
+
+} // namespace
+
 TranslateHook &translateHook()
 {
-    static TranslateHook hook;
-    return hook;
+    return slotOf<TranslateHook>();
 }
 
 CheckForUpdateHook &checkForUpdateHook()
 {
-    static CheckForUpdateHook hook;
-    return hook;
+    return slotOf<CheckForUpdateHook>();
 }
 
 RequestRestartHook &requestRestartHook()
 {
-    static RequestRestartHook hook;
-    return hook;
+    return slotOf<RequestRestartHook>();
 }
 
 SegmentWordsHook &segmentWordsHook()
 {
-    static SegmentWordsHook hook;
-    return hook;
+    return slotOf<SegmentWordsHook>();
 }
 
 RewriteHook &rewriteHook()
 {
-    static RewriteHook hook;
-    return hook;
+    return slotOf<RewriteHook>();
 }
 
 PinyinHook &pinyinHook()
 {
-    static PinyinHook hook;
-    return hook;
+    return slotOf<PinyinHook>();
 }
 
 bool restartArmedByHook()

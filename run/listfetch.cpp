@@ -1,5 +1,4 @@
 // The list round: the next list address and the fetching of list pages.
-#include "engine/data/settings.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/runstate.h"
 #include "engine/platform/worklog.h"
@@ -7,6 +6,7 @@
 #include "engine/text/text.h"
 #include "run/keywords.h"
 #include "run/listround.h"
+#include "run/pagefetch.h"
 #include "run/rulefetch.h"
 
 #include <QSqlQuery>
@@ -15,9 +15,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString Separator = QStringLiteral("=================================");
-
-// A page that carries the hijack signature is fetched again, in at most this many series of attempts.
-constexpr int MaxFetchSeries = 6;
 
 // The lines a list page and a lower-level list page write about themselves.
 struct ListPageTexts
@@ -56,58 +53,41 @@ const ListPageTexts &subListTexts()
     return texts;
 }
 
+// The round only looks at a stop request: it says that it stopped, and ends, itself.
 bool stopRequested()
 {
     return runState().StopRequested;
 }
 
-bool hijacked(const QString &page)
-{
-    const QString &signature = BaseSettings.Trojancode;
-    return !signature.isEmpty() && FindText(signature, page, false) > 0;
-}
-
-// Up to MaxFetchSeries series of NetAttempts attempts; a series is repeated only for a hijacked answer. Empty
-// when every attempt of a series failed or a stop was requested.
+// The page of a series of attempts (FetchPageSeries); empty when every attempt of a series failed or a stop
+// was requested.
 QString fetchListPage(TRDataFile &job, const PageRequest &request, const ListPageTexts &texts)
 {
-    TRDataCj &rule = job.datacj;
     const QString shown = LoggedAddress(request.url);
     AddWorkLog(WorkView::Info, texts.fetching + shown, LogColour::Black);
-    const int attempts = qMax(1, runState().NetAttempts);
-    QString page;
-    for (int series = 1; series <= MaxFetchSeries; ++series) {
-        bool fetched = false;
-        for (int attempt = 1; attempt <= attempts && !fetched; ++attempt) {
-            if (stopRequested())
-                return {};
-            WaitPumping(rule.accessdelay * 1000);
-            AddWorkLog(WorkView::codeview, texts.visiting, LogColour::Blue);
-            AddWorkLog(WorkView::codeview, shown + (texts.addressEndsLine ? CrLf : QString()),
-                       LogColour::Black);
-            PageReply reply;
-            fetched = FetchByRule(rule, request, reply);
-            if (stopRequested())
-                return {};
-            if (fetched)
-                page = reply.text;
-            else if (attempt < attempts)
-                AddWorkLog(WorkView::Info, QStringLiteral("状态：访问网页失败，尝试重新访问"),
-                           LogColour::Green);
+    PageReply reply;
+    const PageFetchEnd end = FetchPageSeries(
+        job.datacj, request, reply,
+        {.attemptStart =
+             [&] {
+                 AddWorkLog(WorkView::codeview, texts.visiting, LogColour::Blue);
+                 AddWorkLog(WorkView::codeview, shown + (texts.addressEndsLine ? CrLf : QString()),
+                            LogColour::Black);
+             },
+         .stopRequested = stopRequested});
+    if (end == PageFetchEnd::Stopped)
+        return {};
+    if (end == PageFetchEnd::Failed) {
+        if (runState().Working) {
+            AddWorkLog(WorkView::Info, texts.failed, LogColour::Red);
+            AddWorkLog(WorkView::Info, texts.failedHint, LogColour::Green);
+        } else {
+            runState().StopRequested = true;
+            AddWorkLog(WorkView::Info, QStringLiteral("状态：操作停止！"), LogColour::Black);
         }
-        if (!fetched) {
-            if (runState().Working) {
-                AddWorkLog(WorkView::Info, texts.failed, LogColour::Red);
-                AddWorkLog(WorkView::Info, texts.failedHint, LogColour::Green);
-            } else {
-                runState().StopRequested = true;
-                AddWorkLog(WorkView::Info, QStringLiteral("状态：操作停止！"), LogColour::Black);
-            }
-            return {};
-        }
-        if (!hijacked(page))
-            break;
+        return {};
     }
+    const QString &page = reply.text;
     if (page.isEmpty()) {
         AddWorkLog(WorkView::Info, texts.noSource, LogColour::Red);
         return page;

@@ -20,63 +20,11 @@ bool stopRequested()
     return runState().StopRequested;
 }
 
-// The addresses a link found on a page is made absolute against.
-struct LinkBase
+// A link of a list page made absolute against the page's address, after the tidying links copied from HTML
+// need.
+QString resolveListLink(const QString &rawLink, const QString &pageUrl)
 {
-    QString root;
-    QString folder;
-    QString schemeColon;
-};
-
-LinkBase linkBaseOf(const QString &pageUrl)
-{
-    const QString root = UrlRoot(pageUrl);
-    return {.root = root, .folder = UrlDir(pageUrl), .schemeColon = UrlSchemeColon(root)};
-}
-
-bool isAsciiLetter(QChar c)
-{
-    return c.unicode() < 0x80 && c.isLetter();
-}
-
-// "^[a-zA-Z0-9]+?:\/\/"
-bool startsWithScheme(const QString &link)
-{
-    qsizetype i = 0;
-    while (i < link.size() && link[i].unicode() < 0x80 && link[i].isLetterOrNumber())
-        ++i;
-    return i > 0 && QStringView(link).mid(i).startsWith(u"://");
-}
-
-// "^[a-zA-Z]:\/[^/]"
-bool startsWithDrivePath(const QString &link)
-{
-    return link.size() >= 4 && isAsciiLetter(link[0]) && link[1] == u':' && link[2] == u'/' &&
-           link[3] != u'/';
-}
-
-// A link of a list page made absolute: "//host/x" takes the page's scheme, "/x" its root, an address with a
-// scheme or a drive path stays, anything else is taken from the page's folder.
-QString resolveListLink(const QString &rawLink, const LinkBase &base)
-{
-    const QString link = NormalizeUrl(rawLink);
-    if (link.startsWith(u"//"))
-        return base.schemeColon + link;
-    if (link.startsWith(u'/'))
-        return base.root + link;
-    if (startsWithScheme(link) || startsWithDrivePath(link))
-        return link;
-    return base.folder + link;
-}
-
-// A local address (a file of this machine) found on a web page is never stored: the article run would read
-// the file and publish it.
-bool refusedLocalLink(const QString &pageUrl, const QString &link)
-{
-    if (LocalAddressAllowed(pageUrl, link))
-        return false;
-    LogRefusedLocalAddress(link);
-    return true;
+    return AbsolutePageAddress(pageUrl, NormalizeUrl(rawLink));
 }
 
 // A fileid or thumbnail as the page gave it, without the line breaks and tabs of the page's layout.
@@ -242,7 +190,6 @@ QList<ListLevelItem> levelItems(const TListPage &level, const Tregpara &matches,
                                 const TitleFilter *lastLevelFilter)
 {
     const QString linkTemplate = linkTemplateOf(level.url);
-    const LinkBase base = linkBaseOf(parent.link);
     const auto hasTag = [&level](const char *tag) {
         return FindText(QString::fromLatin1(tag), level.fx, false) > 0;
     };
@@ -264,12 +211,12 @@ QList<ListLevelItem> levelItems(const TListPage &level, const Tregpara &matches,
             paras[i] = ownPara[i] ? values.paras[i] : parentParas[i];
             link = ReplaceAllNoCase(link, QStringLiteral("<%itemdata%1%>").arg(i + 1), paras[i]);
         }
-        link = resolveListLink(link, base);
+        link = resolveListLink(link, parent.link);
         const QString title = parent.title + u' ' + values.title;
         if (values.fileid.isEmpty() ||
             (lastLevelFilter &&
              (!lastLevelFilter->lengthFits(title) || !lastLevelFilter->keywordsAccept(title))) ||
-            refusedLocalLink(parent.link, link))
+            !LocalAddressUsable(parent.link, link))
             continue;
         taken.append({.link = link,
                       .title = title,
@@ -313,7 +260,6 @@ void ExtractListItems(const TRDataFile &job, const Tregpara &matches, ListItems 
 {
     const TRDataCj &rule = job.datacj;
     const QString linkTemplate = linkTemplateOf(rule.Urlfile);
-    const LinkBase base = linkBaseOf(job.listlink);
     const TitleFilter filter(job);
     const qsizetype limit = takingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
     for (const int index : takingOrder(matches.size(), rule.sort)) {
@@ -321,13 +267,15 @@ void ExtractListItems(const TRDataFile &job, const Tregpara &matches, ListItems 
             break;
         runIdle();
         MatchValues values = readMatch(matches[index], linkTemplate);
-        const QString link = resolveListLink(values.link, base);
+        const QString link = resolveListLink(values.link, job.listlink);
         if (values.hasTitle && !filter.lengthFits(values.title))
             continue;
         if (!values.hasTitle)
             values.title = values.fileid;
+        // A file of this machine named on a web page is never stored: the article run would read it and
+        // publish it.
         if (!filter.keywordsAccept(values.title) || values.fileid.isEmpty() ||
-            refusedLocalLink(job.listlink, link))
+            !LocalAddressUsable(job.listlink, link))
             continue;
         appendItem(items, link, values.title, values.litpic, values.extraBlocks);
     }
@@ -340,7 +288,6 @@ bool ParseMultiList(TRDataFile &job, const QString &area, ListItems &items)
     if (!matchListRule(rule.RLlisttitle, area, matches))
         return false;
     const QString linkTemplate = linkTemplateOf(rule.Urlfile);
-    const LinkBase base = linkBaseOf(job.listlink);
     QList<ListLevelItem> firstLevel;
     const qsizetype limit = takingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
     for (const int index : takingOrder(matches.size(), rule.sort)) {
@@ -348,8 +295,8 @@ bool ParseMultiList(TRDataFile &job, const QString &area, ListItems &items)
             break;
         runIdle();
         const MatchValues values = readMatch(matches[index], linkTemplate);
-        const QString link = resolveListLink(values.link, base);
-        if (values.fileid.isEmpty() || refusedLocalLink(job.listlink, link))
+        const QString link = resolveListLink(values.link, job.listlink);
+        if (values.fileid.isEmpty() || !LocalAddressUsable(job.listlink, link))
             continue;
         firstLevel.append({.link = link,
                            .title = values.title,

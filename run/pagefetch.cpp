@@ -19,19 +19,22 @@ int accessDelayMilliseconds(const TRDataCj &rule)
 }
 
 // One series: up to NetAttempts attempts until one succeeds.
-PageFetchEnd fetchSeries(TRDataCj &rule, const PageRequest &request, PageReply &reply)
+PageFetchEnd fetchSeries(TRDataCj &rule, const PageRequest &request, PageReply &reply,
+                         const PageSeriesSteps &steps)
 {
     const int attempts = std::max(1, runState().NetAttempts);
     for (int number = 1; number <= attempts; ++number) {
-        if (TakeStopRequest())
+        if (steps.stopRequested())
             return PageFetchEnd::Stopped;
         WaitPumping(accessDelayMilliseconds(rule));
+        if (steps.attemptStart)
+            steps.attemptStart();
         // The cookies as the answers so far left them: the rule's cookie text is one, updated in place.
         PageRequest attempt = request;
         attempt.cookies = rule.lgcookies;
         reply = PageReply();
         const bool fetched = FetchByRule(rule, attempt, reply);
-        if (TakeStopRequest())
+        if (steps.stopRequested())
             return PageFetchEnd::Stopped;
         if (fetched)
             return PageFetchEnd::Fetched;
@@ -50,12 +53,12 @@ bool CarriesHijackSignature(const QString &page)
 }
 
 PageFetchEnd FetchPageSeries(TRDataCj &rule, const PageRequest &request, PageReply &reply,
-                             const std::function<void()> &seriesStart)
+                             const PageSeriesSteps &steps)
 {
     for (int series = 1; series <= MaxFetchSeries; ++series) {
-        if (seriesStart)
-            seriesStart();
-        const PageFetchEnd end = fetchSeries(rule, request, reply);
+        if (steps.seriesStart)
+            steps.seriesStart();
+        const PageFetchEnd end = fetchSeries(rule, request, reply, steps);
         if (end != PageFetchEnd::Fetched || !CarriesHijackSignature(reply.text))
             return end;
     }

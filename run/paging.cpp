@@ -68,11 +68,8 @@ bool isLastPage(const TRDataCj &rule, const QString &text)
 // An address for the list, unless it is a file of this machine named by a page that is not.
 void appendAddress(PagingAddressList &list, const QString &address, const QString &origin)
 {
-    if (!LocalAddressAllowed(origin, address)) {
-        LogRefusedLocalAddress(address);
-        return;
-    }
-    list.append(address, origin);
+    if (LocalAddressUsable(origin, address))
+        list.append(address, origin);
 }
 
 // The values one paging page gives the paging items, appended to what they hold ("#-^-#" marks where each
@@ -279,9 +276,10 @@ QString FetchPagingPage(TRDataFile &job, const QString &url, const QString &refe
 {
     const QString shown = LoggedAddress(url);
     PageReply reply;
-    const PageFetchEnd end =
-        FetchPageSeries(job.datacj, RuleRequest(job.datacj, url, referer, origin), reply,
-                        [&shown] { info(QStringLiteral("执行：开始采集分页: ") + shown, LogColour::Black); });
+    const PageFetchEnd end = FetchPageSeries(
+        job.datacj, RuleRequest(job.datacj, url, referer, origin), reply, {.seriesStart = [&shown] {
+            info(QStringLiteral("执行：开始采集分页: ") + shown, LogColour::Black);
+        }});
     if (end != PageFetchEnd::Fetched) {
         if (runState().Working)
             info(QStringLiteral("提示：未访问到分页网址，请检查分页网址是否正确"), LogColour::Black);

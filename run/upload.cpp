@@ -65,6 +65,30 @@ template <typename Client> void closeOrDrop(std::unique_ptr<Client> &client)
         client = std::make_unique<Client>();
 }
 
+// The server and the login of the rule, on a client about to open.
+void setLogin(CurlSession &client, const TRDataPost &rule)
+{
+    client.Server = rule.FTPserver;
+    client.Port = rule.FTPport;
+    client.UserName = rule.FTPuser;
+    client.Password = rule.FTPpsw;
+}
+
+bool sameLogin(const CurlSession &client, const TRDataPost &rule)
+{
+    return client.Server == rule.FTPserver && client.Port == rule.FTPport &&
+           client.UserName == rule.FTPuser && client.Password == rule.FTPpsw;
+}
+
+// Opens a client set up for the rule; a connection that does not come up says so in red.
+template <typename Client> bool openOrSay(Client &client)
+{
+    if (client.Open() && client.Connected())
+        return true;
+    info(QStringLiteral("错误：FTP连接失败"), LogColour::Red);
+    return false;
+}
+
 class FtpProtocol : public UploadProtocol
 {
 public:
@@ -95,20 +119,14 @@ public:
         client->TimeoutMs = runState().ReadTimeoutSeconds * 1000;
         if (client->Connected())
             return true;
-        client->Server = m_rule.FTPserver;
-        client->Port = m_rule.FTPport;
-        client->UserName = m_rule.FTPuser;
-        client->Password = m_rule.FTPpsw;
+        setLogin(*client, m_rule);
         client->UseTls = m_rule.useftps;
         client->ProxyType = m_rule.ftpproxytype;
         client->ProxyServer = m_rule.ftpproxyurl;
         client->ProxyPort = m_rule.ftpproxyport;
         client->ProxyUser = m_rule.ftpproxyuser;
         client->ProxyPassword = m_rule.ftpproxypwd;
-        if (client->Open() && client->Connected())
-            return true;
-        info(QStringLiteral("错误：FTP连接失败"), LogColour::Red);
-        return false;
+        return openOrSay(*client);
     }
 
     bool openFolder(const QString &folder) override { return kept().ftp->DoOpenCreatDir(folder); }
@@ -142,11 +160,10 @@ private:
     // plain session never serves an FTPS rule.
     bool sameSettings(const TXclftp &client) const
     {
-        return client.Server == m_rule.FTPserver && client.Port == m_rule.FTPport &&
-               client.UserName == m_rule.FTPuser && client.Password == m_rule.FTPpsw &&
-               client.UseTls == m_rule.useftps && client.ProxyType == m_rule.ftpproxytype &&
-               client.ProxyServer == m_rule.ftpproxyurl && client.ProxyPort == m_rule.ftpproxyport &&
-               client.ProxyUser == m_rule.ftpproxyuser && client.ProxyPassword == m_rule.ftpproxypwd;
+        return sameLogin(client, m_rule) && client.UseTls == m_rule.useftps &&
+               client.ProxyType == m_rule.ftpproxytype && client.ProxyServer == m_rule.ftpproxyurl &&
+               client.ProxyPort == m_rule.ftpproxyport && client.ProxyUser == m_rule.ftpproxyuser &&
+               client.ProxyPassword == m_rule.ftpproxypwd;
     }
 
     const TRDataPost &m_rule;
@@ -175,15 +192,9 @@ public:
         client->TimeoutMs = runState().ReadTimeoutSeconds * 1000;
         if (client->Connected())
             return true;
-        client->Server = m_rule.FTPserver;
-        client->Port = m_rule.FTPport;
-        client->UserName = m_rule.FTPuser;
-        client->Password = m_rule.FTPpsw;
+        setLogin(*client, m_rule);
         client->PrivateKeyFile = kept().sftpKeyFile;
-        if (client->Open() && client->Connected())
-            return true;
-        info(QStringLiteral("错误：FTP连接失败"), LogColour::Red);
-        return false;
+        return openOrSay(*client);
     }
 
     bool openFolder(const QString &folder) override { return kept().sftp->DoOpenCreatDir(folder); }
@@ -205,9 +216,7 @@ public:
 private:
     bool sameSettings(const TXclsftp &client) const
     {
-        return client.Server == m_rule.FTPserver && client.Port == m_rule.FTPport &&
-               client.UserName == m_rule.FTPuser && client.Password == m_rule.FTPpsw &&
-               client.PrivateKeyFile == kept().sftpKeyFile;
+        return sameLogin(client, m_rule) && client.PrivateKeyFile == kept().sftpKeyFile;
     }
 
     const TRDataPost &m_rule;

@@ -118,15 +118,20 @@ QString groupKindTable(const QString &kind)
     return QString();
 }
 
-QString rememberedItemId(const QString &kind)
+int *rememberedItemSetting(const QString &kind)
 {
     const QString k = kind.toLower();
-    const int id = k == QStringLiteral("plan")   ? BaseSettings.recplan
-                   : k == QStringLiteral("cj")   ? BaseSettings.reccj
-                   : k == QStringLiteral("key")  ? BaseSettings.recmg
-                   : k == QStringLiteral("post") ? BaseSettings.recpost
-                                                 : 0;
-    return id > 0 ? QString::number(id) : QString();
+    return k == QStringLiteral("plan")   ? &BaseSettings.recplan
+           : k == QStringLiteral("cj")   ? &BaseSettings.reccj
+           : k == QStringLiteral("key")  ? &BaseSettings.recmg
+           : k == QStringLiteral("post") ? &BaseSettings.recpost
+                                         : nullptr;
+}
+
+QString rememberedItemId(const QString &kind)
+{
+    const int *setting = rememberedItemSetting(kind);
+    return setting && *setting > 0 ? QString::number(*setting) : QString();
 }
 
 QString defaultConfigs(const QString &kind)

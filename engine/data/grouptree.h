@@ -47,7 +47,10 @@ bool captionLess(const QString &a, const QString &b);
 
 // Kinds are "plan", "cj", "key" and "post" (compared in lower case); the table of each, or empty.
 QString groupKindTable(const QString &kind);
-// The item of the kind that was selected last (BaseSettings recplan, reccj, recmg, recpost); empty for none.
+// Where BaseSettings keeps the item of the kind that was selected last (recplan, reccj, recmg, recpost);
+// nullptr for an unknown kind.
+int *rememberedItemSetting(const QString &kind);
+// The item of the kind that was selected last; empty for none.
 QString rememberedItemId(const QString &kind);
 // The configs text a new row of the kind starts with.
 QString defaultConfigs(const QString &kind);

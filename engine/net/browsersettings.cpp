@@ -1,6 +1,7 @@
 #include "engine/net/browsersettings.h"
 
 #include "engine/data/secretstore.h"
+#include "engine/platform/services.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -257,4 +258,15 @@ bool SetIeEmulation(int value)
 QString GetIeVersion()
 {
     return QStringLiteral("11");
+}
+
+const QString DefaultBrowserUserAgent =
+    QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                   "Chrome/102.0.5005.177 Safari/537.36");
+
+QString GetBrowserUserAgent()
+{
+    const auto &source = services().browserUserAgent;
+    const QString agent = source ? source().trimmed() : QString();
+    return agent.isEmpty() ? DefaultBrowserUserAgent : agent;
 }

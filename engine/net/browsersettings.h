@@ -32,6 +32,13 @@ bool GetIeProxy(const QString &scheme, QString &host, int &port);
 // True when no_proxy says the host is reached directly ("*", a host, or a domain suffix).
 bool ProxyBypassed(const QString &host);
 
+// The user agent of the program's own browser, which "本机IE" of the settings copies so that the rules'
+// requests look like the browser whose cookies they send: what the browserUserAgent service gives (the
+// login window's profile fills it); without the service, or when it gives nothing, DefaultBrowserUserAgent,
+// the agent of the Qt WebEngine this program is built with, without its own product token.
+QString GetBrowserUserAgent();
+extern const QString DefaultBrowserUserAgent;
+
 // The system browser's emulation mode and version are a Windows registry matter with no meaning here: the
 // embedded browser is always current, so setting the mode succeeds without doing anything and the version
 // reads as "11".

@@ -147,3 +147,66 @@ bool CurlSession::PutFile(const QString &localPath, const QString &name, qint64 
     m_transfer.onRead = [&file](char *buffer, size_t size) { return file.read(buffer, qint64(size)); };
     return run();
 }
+
+bool CurlSession::ChangeDir(const QString &dir)
+{
+    if (!m_connected)
+        return false;
+    const QString target = absolute(dir);
+    prepare(urlFor(target, true));
+    prepareFolderCheck();
+    if (!run())
+        return false;
+    m_dir = target;
+    return true;
+}
+
+bool CurlSession::MakeDir(const QString &dir)
+{
+    if (!m_connected)
+        return false;
+    prepare(urlFor(QStringLiteral("/"), true));
+    setQuote(makeDirCommand(absolute(dir)));
+    return run();
+}
+
+bool CurlSession::DoOpenCreatDir(QString dir)
+{
+    if (!m_connected)
+        return false;
+    if (dir.startsWith(QStringLiteral("//")))
+        dir.remove(0, 1);
+    if (!dir.isEmpty() && !dir.startsWith(QLatin1Char('/')))
+        dir.prepend(QLatin1Char('/'));
+    if (ChangeDir(dir))
+        return true;
+    if (!ChangeDir(QStringLiteral("/")))
+        return false;
+    for (const QString &part : dir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (ChangeDir(part))
+            continue;
+        MakeDir(part);
+        if (!ChangeDir(part))
+            return false;
+    }
+    return true;
+}
+
+qint64 CurlSession::FileSize(const QString &name, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    if (!m_connected)
+        return -1;
+    prepare(urlFor(absolute(name), false));
+    if (!runSizeRequest()) {
+        if (ok)
+            *ok = m_lastCode == CURLE_REMOTE_FILE_NOT_FOUND;
+        return -1;
+    }
+    curl_off_t size = -1;
+    curl_easy_getinfo(m_transfer.easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (ok)
+        *ok = size >= 0;
+    return size;
+}

@@ -23,8 +23,13 @@ public:
     void Abort() { m_transfer.abort(); }
     QString CurrentDir() const { return m_dir; }
 
+    // Enters dir, absolute or relative to the current folder.
+    bool ChangeDir(const QString &dir);
+    bool MakeDir(const QString &dir);
+    // Changes into dir, creating missing levels ("a b/c" is the level "a b", then "c").
+    bool DoOpenCreatDir(QString dir);
     // The size of a file: -1 when it does not exist; ok false on other errors.
-    virtual qint64 FileSize(const QString &name, bool *ok = nullptr) = 0;
+    qint64 FileSize(const QString &name, bool *ok = nullptr);
     bool FileExists(const QString &name) { return FileSize(name) >= 0; }
     // Receives a file into localPath, continuing at restartAt (0: from the start).
     bool GetFile(const QString &name, const QString &localPath, qint64 restartAt = 0);
@@ -42,6 +47,12 @@ protected:
     virtual QString commandStatus() const = 0;
     // Whether a failure with this code leaves the session usable.
     virtual bool sessionSurvives(CURLcode code) const = 0;
+    // Sets, on a prepared request for a folder, what shows that the folder exists and may be entered.
+    virtual void prepareFolderCheck() = 0;
+    // The quote command that creates the folder at the absolute path.
+    virtual QByteArray makeDirCommand(const QString &path) const = 0;
+    // Runs a prepared request for a file's size; true when the answer states it.
+    virtual bool runSizeRequest() = 0;
 
     void prepareCommon(const QString &url);
     // Connects and logs in (an operation on the root folder); reports "FTP已连接".
@@ -58,26 +69,3 @@ protected:
     CURLcode m_lastCode = CURLE_OK;
     qint64 m_lastProgress = -1;
 };
-
-// Changes a connected client into dir, creating missing levels ("a b/c" is the level "a b", then "c").
-template <typename Client> bool OpenCreateDirIn(Client &client, QString dir)
-{
-    if (!client.Connected())
-        return false;
-    if (dir.startsWith(QStringLiteral("//")))
-        dir.remove(0, 1);
-    if (!dir.isEmpty() && !dir.startsWith(QLatin1Char('/')))
-        dir.prepend(QLatin1Char('/'));
-    if (client.ChangeDir(dir))
-        return true;
-    if (!client.ChangeDir(QStringLiteral("/")))
-        return false;
-    for (const QString &part : dir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (client.ChangeDir(part))
-            continue;
-        client.MakeDir(part);
-        if (!client.ChangeDir(part))
-            return false;
-    }
-    return true;
-}

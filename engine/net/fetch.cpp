@@ -27,16 +27,6 @@ QString localPathOf(const QString &address)
     return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-// A local address is used when it comes from the rule itself (no origin) or from a local page; otherwise
-// the refusal is logged.
-bool localAddressUsable(const QString &origin, const QString &address)
-{
-    if (LocalAddressAllowed(origin, address))
-        return true;
-    LogRefusedLocalAddress(address);
-    return false;
-}
-
 QString listFolder(const QString &path)
 {
     const QString mask = path.endsWith(QLatin1Char('/')) ? path + QLatin1Char('*') : path;
@@ -99,6 +89,14 @@ void LogRefusedLocalAddress(const QString &address)
                LogColour::Red);
 }
 
+bool LocalAddressUsable(const QString &origin, const QString &address)
+{
+    if (LocalAddressAllowed(origin, address))
+        return true;
+    LogRefusedLocalAddress(address);
+    return false;
+}
+
 CookieScope RuleCookieScope(const TRDataCj &rule)
 {
     QStringList lines = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
@@ -152,7 +150,7 @@ bool FetchPage(const PageRequest &request, PageReply &reply)
 {
     if (IsLocalAddress(request.url)) {
         reply = PageReply{.url = request.url, .cookies = request.cookies};
-        if (!localAddressUsable(request.origin, request.url))
+        if (!LocalAddressUsable(request.origin, request.url))
             return false;
         bool ok = true;
         reply.text = ReadLocalPage(request.url, request.codepage, &ok);
@@ -267,7 +265,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
                    LogColour::Green);
     }
     if (IsLocalAddress(decoded)) {
-        if (!localAddressUsable(request.origin, decoded))
+        if (!LocalAddressUsable(request.origin, decoded))
             return false;
         return copyLocalFile(decoded, request, folder, writtenName, wrote);
     }

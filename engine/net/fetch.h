@@ -31,6 +31,8 @@ QString ReadLocalPage(const QString &path, int codepage, bool *ok = nullptr);
 // The red work-log line of a local address that came from a web page:
 // "错误：网页中的本地文件地址不允许读取：" followed by the address.
 void LogRefusedLocalAddress(const QString &address);
+// Whether an address may be read (LocalAddressAllowed); a refused one gets its red line.
+bool LocalAddressUsable(const QString &origin, const QString &address);
 
 // The text after the first "?", or an empty text.
 QString UrlQuery(const QString &url);

@@ -430,6 +430,13 @@ QString NormalizeUrl(const QString &url)
     QString text = TrimAll(url);
     if (text.isEmpty())
         return {};
+    // Most addresses need none of the repairs below; one look spares the copies they make.
+    const QLatin1StringView localhost("file://localhost");
+    const bool needsRepair = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'&' || c == u'\\' || c == u'\n' || c == u'\r';
+    });
+    if (!needsRepair && !startsWithNoCase(text, localhost))
+        return text;
     text = DecodeHtmlEntities(text);
     text.replace(QLatin1String("\\/"), QLatin1String("/"));
     text.replace(QLatin1String("/\\"), QLatin1String("/"));
@@ -444,7 +451,6 @@ QString NormalizeUrl(const QString &url)
             text[i] = QLatin1Char('/');
     }
     // "file://localhost/C:/x" names the Windows path "C:/x"; "file://localhost/home/x" is "file:///home/x".
-    const QLatin1StringView localhost("file://localhost");
     if (startsWithNoCase(text, localhost)) {
         const QString path = text.mid(localhost.size() + 1);
         text = IsDriveLetterPath(path) ? path : QStringLiteral("file://") + text.mid(localhost.size());
@@ -455,6 +461,10 @@ QString NormalizeUrl(const QString &url)
 QString NormalizeUrlPath(const QString &url)
 {
     const qsizetype queryAt = url.indexOf(QLatin1Char('?'));
+    // Without backslashes and without a segment that begins with "." the path stays as it is.
+    if (!url.contains(QLatin1Char('\\')) &&
+        !QStringView(url).left(queryAt < 0 ? url.size() : queryAt).contains(u"/."))
+        return url;
     const QString query = queryAt < 0 ? QString() : url.mid(queryAt);
     QString path = queryAt < 0 ? url : url.left(queryAt);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -108,46 +108,15 @@ bool TXclftp::Noop()
     return run();
 }
 
-bool TXclftp::ChangeDir(const QString &dir)
+void TXclftp::prepareFolderCheck()
 {
-    if (!m_connected)
-        return false;
-    const QString target = absolute(dir);
-    prepare(urlFor(target, true));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
-    if (!run())
-        return false;
-    m_dir = target;
-    return true;
 }
 
-bool TXclftp::MakeDir(const QString &dir)
+bool TXclftp::runSizeRequest()
 {
-    if (!m_connected)
-        return false;
-    prepare(urlFor(QStringLiteral("/"), true));
-    setQuote("MKD " + absolute(dir).toUtf8());
+    curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
     return run();
-}
-
-qint64 TXclftp::FileSize(const QString &name, bool *ok)
-{
-    if (ok)
-        *ok = false;
-    if (!m_connected)
-        return -1;
-    prepare(urlFor(absolute(name), false));
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
-    if (!run()) {
-        if (ok)
-            *ok = m_lastCode == CURLE_REMOTE_FILE_NOT_FOUND;
-        return -1;
-    }
-    curl_off_t size = -1;
-    curl_easy_getinfo(m_transfer.easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (ok)
-        *ok = size >= 0;
-    return size;
 }
 
 // ---- the FTP download

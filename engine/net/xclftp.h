@@ -24,16 +24,15 @@ public:
     bool Open();
     void Close() { closeSession(); }
     bool Noop();
-    bool ChangeDir(const QString &dir);
-    bool MakeDir(const QString &dir);
-    qint64 FileSize(const QString &name, bool *ok = nullptr) override;
-    bool DoOpenCreatDir(const QString &dir) { return OpenCreateDirIn(*this, dir); }
 
 protected:
     QString urlFor(const QString &path, bool isDir) const override;
     void prepare(const QString &url) override;
     QString commandStatus() const override { return QStringLiteral("正在执行指令"); }
     bool sessionSurvives(CURLcode code) const override;
+    void prepareFolderCheck() override;
+    QByteArray makeDirCommand(const QString &path) const override { return "MKD " + path.toUtf8(); }
+    bool runSizeRequest() override;
 
 private:
     curl_slist *m_openCommands = nullptr; // sent once after the proxy login

@@ -72,51 +72,26 @@ QString TXclsftp::urlFor(const QString &path, bool isDir) const
         url += QLatin1Char('/');
     return url;
 }
-bool TXclsftp::ChangeDir(const QString &dir)
+
+void TXclsftp::prepareFolderCheck()
 {
-    if (!m_connected)
-        return false;
-    const QString target = absolute(dir);
     // Listing the folder (names only) shows that it exists and may be entered.
-    prepare(urlFor(target, true));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_DIRLISTONLY, 1L);
     m_transfer.onData = [](const char *, size_t) { return true; };
-    if (!run())
-        return false;
-    m_dir = target;
-    return true;
 }
-bool TXclsftp::MakeDir(const QString &dir)
+
+QByteArray TXclsftp::makeDirCommand(const QString &path) const
 {
-    if (!m_connected)
-        return false;
-    prepare(urlFor(QStringLiteral("/"), true));
     // libcurl's SFTP quote syntax takes a quoted path, so blanks stay part of the name.
-    QString path = absolute(dir);
-    path.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    m_quote = curl_slist_append(nullptr, ("mkdir \"" + path + "\"").toUtf8().constData());
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_QUOTE, m_quote);
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_NOBODY, 1L);
-    return run();
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return ("mkdir \"" + quoted + "\"").toUtf8();
 }
-qint64 TXclsftp::FileSize(const QString &name, bool *ok)
+
+bool TXclsftp::runSizeRequest()
 {
-    if (ok)
-        *ok = false;
-    if (!m_connected)
-        return -1;
     // The download start states the size; the first body bytes end the request.
-    prepare(urlFor(absolute(name), false));
     m_transfer.onData = [](const char *, size_t) { return false; };
-    const bool completed = run();
-    if (!completed && m_lastCode != CURLE_WRITE_ERROR) {
-        if (ok)
-            *ok = m_lastCode == CURLE_REMOTE_FILE_NOT_FOUND;
-        return -1;
-    }
-    curl_off_t size = -1;
-    curl_easy_getinfo(m_transfer.easy(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (ok)
-        *ok = size >= 0;
-    return size;
+    return run() || m_lastCode == CURLE_WRITE_ERROR;
 }

@@ -17,10 +17,6 @@ public:
 
     bool Open();
     void Close() { closeSession(); }
-    bool ChangeDir(const QString &dir);
-    bool MakeDir(const QString &dir);
-    qint64 FileSize(const QString &name, bool *ok = nullptr) override;
-    bool DoOpenCreatDir(const QString &dir) { return OpenCreateDirIn(*this, dir); }
 
     // Set when the last connection was refused for its host key.
     bool HostKeyRefused = false;
@@ -30,6 +26,9 @@ protected:
     void prepare(const QString &url) override;
     QString commandStatus() const override { return QStringLiteral("FTP指令发送"); }
     bool sessionSurvives(CURLcode code) const override;
+    void prepareFolderCheck() override;
+    QByteArray makeDirCommand(const QString &path) const override;
+    bool runSizeRequest() override;
 
 private:
     static int checkHostKey(void *self, int keyType, const char *key, size_t length);

@@ -56,6 +56,8 @@ struct Services
     std::function<bool(const QString &typed, const QString &stored)> lockPasswordMatches;
     // Asks for the lock password; nullopt when the user cancelled.
     std::function<std::optional<QString>()> askLockPassword;
+    // The user agent of the program's own browser (the login window's profile); see GetBrowserUserAgent.
+    std::function<QString()> browserUserAgent;
 };
 
 Services &services();

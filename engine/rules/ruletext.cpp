@@ -5,6 +5,7 @@
 #include "engine/data/loaders.h"
 #include "engine/data/secretstore.h"
 #include "engine/platform/prompts.h"
+#include "engine/rules/legacyvalues.h"
 #include "engine/rules/names.h"
 #include "engine/text/encoding.h"
 #include "engine/text/json.h"
@@ -148,57 +149,14 @@ int integerValue(const QString &text)
     return ok ? value : 0;
 }
 
-QString languagePair(const char *source, const char *target)
-{
-    Json pair = Json::object();
-    pair["slang"] = source;
-    pair["dlang"] = target;
-    return JsonText::write(pair);
-}
-
-// The translation languages that the previous generation's number L stood for.
-QString localConversionPair(int l)
-{
-    switch (l) {
-    case 1:
-        return languagePair("zh-CN", "zh-TW");
-    case 2:
-        return languagePair("zh-TW", "zh-CN");
-    default:
-        return languagePair("", "");
-    }
-}
-
-QString webTranslationPair(int l)
-{
-    switch (l) {
-    case 1:
-        return languagePair("zh-CN", "en");
-    case 2:
-        return languagePair("en", "zh-CN");
-    case 3:
-        return languagePair("en", "zh-TW");
-    case 6:
-        return languagePair("zh-CN", "ja");
-    case 7:
-        return languagePair("ja", "zh-CN");
-    default:
-        return languagePair("", "");
-    }
-}
-
 // Decoded values by lower-case column, and the columns to write.
 using Values = QHash<QString, QString>;
 
 void convertLegacyCharset(Values &values)
 {
     const auto charset = values.find(QStringLiteral("charset"));
-    if (charset == values.end())
-        return;
-    const QString value = charset->trimmed();
-    *charset = value == u"1"   ? QStringLiteral("65001")
-               : value == u"2" ? QStringLiteral("936")
-                               : QStringLiteral("0");
+    if (charset != values.end())
+        *charset = QString::number(LegacyCharsetCodePage(integerValue(*charset)));
 }
 
 std::optional<QString> take(Values &values, const QString &column)
@@ -223,19 +181,11 @@ void convertLegacyTranslation(Values &values)
     const auto codepage = values.find(QStringLiteral("codepage"));
     if (codepage != values.end()) {
         const int n = integerValue(*codepage);
-        if (n == 0 || n == 3)
-            *codepage = QStringLiteral("936");
-        else if (n == 2)
-            *codepage = QStringLiteral("950");
-        else if (n >= 1 && n <= 9)
-            *codepage = QStringLiteral("65001");
-        else
-            *codepage = QStringLiteral("0");
-        if (n == 8 || n == 9) {
+        *codepage = QString::number(LegacyPostCodePage(n));
+        if (LegacyCodePageConverts(n)) {
             setByCodePage = true;
             values.insert(QStringLiteral("transmod"), QStringLiteral("3"));
-            values.insert(QStringLiteral("translang"),
-                          n == 8 ? languagePair("zh-CN", "zh-TW") : languagePair("zh-TW", "zh-CN"));
+            values.insert(QStringLiteral("translang"), LegacyCodePageConversion(n));
         }
     }
     if (!transmod)
@@ -245,10 +195,10 @@ void convertLegacyTranslation(Values &values)
         values.insert(QStringLiteral("transmod"), QString::number(m));
     } else if (m != 0 && m != 1) {
         values.insert(QStringLiteral("transmod"), QStringLiteral("3"));
-        values.insert(QStringLiteral("translang"), localConversionPair(l));
+        values.insert(QStringLiteral("translang"), LegacyLocalConversionPair(l));
     } else {
         values.insert(QStringLiteral("transmod"), QString::number(m));
-        values.insert(QStringLiteral("translang"), webTranslationPair(l));
+        values.insert(QStringLiteral("translang"), LegacyWebTranslationPair(l));
     }
 }
 
@@ -259,11 +209,8 @@ void convertSubFolder(Values &values, bool legacy)
     const auto ymupdir = values.find(QStringLiteral("ymupdir"));
     if (ymupdir == values.end())
         return;
-    if (legacy) {
-        Json configs = Json::object();
-        configs["filesubpath"] = JsonText::key(SubFolderTemplate(integerValue(*ymupdir)));
-        values.insert(QStringLiteral("configs"), JsonText::write(configs));
-    }
+    if (legacy)
+        values.insert(QStringLiteral("configs"), LegacySubFolderConfigs(integerValue(*ymupdir)));
     *ymupdir = QStringLiteral("0");
 }
 

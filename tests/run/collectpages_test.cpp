@@ -8,6 +8,7 @@
 #include "pagedocumenttest.h"
 #include "run/collectpages.h"
 #include "run/dataitems.h"
+#include "run/listround.h"
 #include "run/pagedocument.h"
 #include "run/paging.h"
 #include "support/fixturesite.h"
@@ -284,6 +285,76 @@ TEST_F(CollectPagesTest, HijackedAnswersAreFetchedAgain)
     ASSERT_TRUE(FetchCollectPage(job, page, html, QString()));
     EXPECT_EQ(hits(QStringLiteral("/hijack/always.html")), 6);
     EXPECT_TRUE(html.contains(FixtureSite::hijackSignature()));
+}
+
+// List pages, lower-level list pages and collection pages fetch through one series of attempts: the same
+// counts, the same retry line, the cookies of every answer so far on the next attempt. Only how a stop is
+// heard differs: an article's page ends the work, the list round only looks and ends itself.
+TEST_F(CollectPagesTest, ListAndCollectionPagesShareOneSeriesOfAttempts)
+{
+    BaseSettings.Trojancode = FixtureSite::hijackSignature().toLower();
+    job.datacj.syncookies = true;
+    struct Fetcher
+    {
+        const char *name;
+        std::function<QString(const QString &url)> fetch;
+        bool stopEndsTheWork;
+    };
+    const Fetcher fetchers[] = {
+        {"list page",
+         [this](const QString &url) {
+             job.listlink = url;
+             return FetchListPage(job);
+         },
+         false},
+        {"lower list page", [this](const QString &url) { return FetchSubListPage(job, job.listlink, url); },
+         false},
+        {"collection page",
+         [this](const QString &url) {
+             Json page = parsedDocument(QStringLiteral(R"({"url":""})"));
+             page["url"] = url.toStdString();
+             QString html;
+             FetchCollectPage(job, page, html, job.listlink);
+             return html;
+         },
+         true},
+    };
+    for (const Fetcher &fetcher : fetchers) {
+        SCOPED_TRACE(fetcher.name);
+        FixtureSite own;
+        job.listlink = own.url(QStringLiteral("/utf8/list.html"));
+        job.datacj.Urllist = job.listlink;
+        job.datacj.lgcookies = QStringLiteral("sid=secret-login");
+
+        // Two hijacked answers: three series of one attempt, each sending what the answers before set.
+        runState().NetAttempts = 1;
+        const QString page = fetcher.fetch(own.url(QStringLiteral("/hijack/first.html")));
+        EXPECT_FALSE(page.isEmpty());
+        EXPECT_FALSE(page.contains(FixtureSite::hijackSignature()));
+        const QList<FixtureSite::Request> series = own.requestsTo(QStringLiteral("/hijack/first.html"));
+        ASSERT_EQ(series.size(), 3);
+        EXPECT_FALSE(series[0].cookie.contains(QStringLiteral("from_ip")));
+        EXPECT_TRUE(series[1].cookie.contains(QStringLiteral("from_ip=127.0.0.1")));
+        EXPECT_TRUE(series[2].cookie.contains(QStringLiteral("sid=secret-login")));
+
+        // A failing site: every attempt of the series, the retry line between them.
+        log.lines.clear();
+        runState().NetAttempts = 3;
+        EXPECT_EQ(fetcher.fetch(own.url(QStringLiteral("/art/fail.html"))), QString());
+        EXPECT_EQ(own.requestsTo(QStringLiteral("/art/fail.html")).size(), 3);
+        EXPECT_EQ(
+            lines(WorkView::Info, LogColour::Green).count(QStringLiteral("状态：访问网页失败，尝试重新访问")),
+            2);
+
+        // A stop before the first attempt asks nothing.
+        own.clearRequests();
+        runState().StopRequested = true;
+        EXPECT_EQ(fetcher.fetch(own.url(QStringLiteral("/utf8/list.html"))), QString());
+        EXPECT_TRUE(own.requests().isEmpty());
+        EXPECT_EQ(runState().Working, !fetcher.stopEndsTheWork);
+        runState().StopRequested = false;
+        runState().Working = true;
+    }
 }
 
 TEST_F(CollectPagesTest, LocalFilesAsCollectionPages)

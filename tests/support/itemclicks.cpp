@@ -1,12 +1,17 @@
 #include "support/itemclicks.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <memory>
 
 QPoint checkBoxCenter(const QAbstractItemView *view, const QModelIndex &index)
 {
@@ -63,4 +68,35 @@ void typeText(QWidget *widget, const QString &text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QCoreApplication::sendEvent(widget, &commit);
+}
+
+void editCell(QAbstractItemView *view, const QModelIndex &index, const QString &text)
+{
+    doubleClickCell(view, index);
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || editor == view)
+        return; // no editor opened
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits in a queued call, and what the commit queues comes after it.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+}
+
+void dropOnto(QAbstractItemView *view, const QModelIndex &source, const QModelIndex &target)
+{
+    clickCell(view, source);
+    const std::unique_ptr<QMimeData> data(view->model()->mimeData({source}));
+    if (!data)
+        return;
+    const QPointF at = view->visualRect(target).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    QCoreApplication::processEvents();
 }

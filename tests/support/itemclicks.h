@@ -18,5 +18,12 @@ void clickSection(QHeaderView *header, int logicalIndex);
 // A double click on the right edge of a column title (the handle that fits the column to its contents).
 void doubleClickSectionEdge(QHeaderView *header, int logicalIndex);
 
+// Edits a cell in place as a user does: a double click on it, Ctrl+A in the editor that opens, the text
+// typed (through the input method), Enter. Events are processed afterwards, so queued answers ran.
+void editCell(QAbstractItemView *view, const QModelIndex &index, const QString &text);
+// Drags the source cell onto the target cell: the source is clicked (selected), then the drag's enter, move
+// and drop events reach the view's viewport at the target's rectangle, carrying the view's own drag data.
+void dropOnto(QAbstractItemView *view, const QModelIndex &source, const QModelIndex &target);
+
 // Text typed through the input method, as Chinese text reaches a field: committed into the focused place.
 void typeText(QWidget *widget, const QString &text);

@@ -39,6 +39,9 @@ bool ProgramProcess::waitRunning()
 
 bool ProgramProcess::terminate(int signal)
 {
+    // An ended process has no id: a signal to id 0 would reach this whole process group.
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
     ::kill(static_cast<pid_t>(m_process.processId()), signal);
     return m_process.waitForFinished(HangGuardMs);
 }

@@ -1,0 +1,76 @@
+// The previous generation's settings read through both kinds of file: the Access file (mdbtools), made by
+// tests/fixtures/make-ov2-mdb.py, and an SQLite file with the same tables.
+#include "engine/data/dbschema.h"
+#include "engine/data/legacysource.h"
+#include "support/programfolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+const QString AccessFile = QStringLiteral(OV_FIXTURES_DIR "/ov2-standin.mdb");
+
+QList<QVariantList> rowsOf(LegacySource &source, const QString &table)
+{
+    QList<QVariantList> rows;
+    EXPECT_TRUE(source.readRows(table, [&](const QVariantList &values) {
+        rows.append(values);
+        return true;
+    })) << qPrintable(table);
+    return rows;
+}
+} // namespace
+
+TEST(LegacySource, TheAccessFileGivesItsTablesColumnsAndRows)
+{
+    const std::unique_ptr<LegacySource> source = OpenLegacySource(AccessFile);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->columns(QStringLiteral("BASE")),
+              (QStringList{"id", "Trojancode", "userAgent", "trymax", "isproxy", "proxyURL", "proxyport",
+                           "proxypwd", "isauto", "skin", "recplansel", "softver", "productver"}))
+        << "tables are found whatever the case";
+    EXPECT_FALSE(source->columns(QStringLiteral("nosuch")).has_value());
+    EXPECT_FALSE(source->readRows(QStringLiteral("nosuch"), [](const QVariantList &) { return true; }));
+
+    const QList<QVariantList> base = rowsOf(*source, QStringLiteral("base"));
+    ASSERT_EQ(base.size(), 1);
+    EXPECT_EQ(base[0].value(0), QVariant(qlonglong(7)));
+    EXPECT_EQ(base[0].value(1), QVariant(QStringLiteral("劫持码")));
+    EXPECT_EQ(base[0].value(2), QVariant(QStringLiteral("OV2 agent"))) << "a memo";
+    EXPECT_EQ(base[0].value(8), QVariant(qlonglong(1))) << "Yes/No as 1";
+    EXPECT_EQ(base[0].value(11), QVariant(QStringLiteral("2.7.1")));
+
+    const QList<QVariantList> rules = rowsOf(*source, QStringLiteral("rule_c"));
+    ASSERT_EQ(rules.size(), 3);
+    EXPECT_EQ(rules[0].value(3).toString(),
+              QStringLiteral("http://a.example/list\r\nhttp://a.example/list2"));
+    EXPECT_EQ(rules[2].value(1).toString(), QStringLiteral("自动"));
+    const QList<QVariantList> plans = rowsOf(*source, QStringLiteral("plan"));
+    ASSERT_EQ(plans.size(), 2);
+    EXPECT_EQ(plans[1].value(7), QVariant(qlonglong(0))) << "Yes/No as 0";
+
+    // Reading stops when the caller has what it needs.
+    int seen = 0;
+    EXPECT_FALSE(source->readRows(QStringLiteral("glist"), [&](const QVariantList &) { return ++seen < 2; }));
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(LegacySource, FilesOfNeitherKindDoNotOpen)
+{
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath(QStringLiteral("zeros.mdb"));
+    writeTestFile(zeros, QByteArray(8192, '\0'));
+    const QString text = dir.filePath(QStringLiteral("text.mdb"));
+    writeTestFile(text, QByteArray("Standard Jet DB, or so it says").repeated(300));
+    const QString truncated = dir.filePath(QStringLiteral("truncated.mdb"));
+    QFile access(AccessFile);
+    ASSERT_TRUE(access.open(QIODevice::ReadOnly));
+    writeTestFile(truncated, access.read(4096 * 3));
+    for (const QString &path : {zeros, text, dir.filePath(QStringLiteral("missing.mdb"))})
+        EXPECT_EQ(OpenLegacySource(path), nullptr) << qPrintable(path);
+    // A file cut after its catalog's definition opens, but its tables cannot be read.
+    if (const std::unique_ptr<LegacySource> cut = OpenLegacySource(truncated)) {
+        EXPECT_FALSE(cut->columns(QStringLiteral("base")).has_value());
+    }
+}

@@ -1,0 +1,488 @@
+// Backup, restore and both imports of the settings database, without the window: real program folders, real
+// SQLite files, the previous generation's stand-in made from a fixture script.
+#include "engine/data/dbcopy.h"
+#include "engine/data/dbschema.h"
+#include "engine/data/secretstore.h"
+#include "engine/data/settings.h"
+#include "engine/data/tdm.h"
+#include "run/consoleservice.h"
+#include "support/programfolder.h"
+#include "support/qtprinters.h"
+#include "support/recording.h"
+#include "windows/admin/settingsdbtasks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fixtureText(const char *name)
+{
+    return QString::fromUtf8(readBytes(QStringLiteral(OV_FIXTURES_DIR "/") + QLatin1String(name)));
+}
+
+// Runs SQL on a database file of its own (made when missing).
+bool execOn(const QString &path, const QString &script)
+{
+    return withPrivateConnection(path, [&](QSqlDatabase &db) { return ExecSqlScript(db, script); });
+}
+
+class RecordingConsole : public ConsoleService
+{
+public:
+    void closePendingRows() override { calls.append(QStringLiteral("close")); }
+    void reopenPendingRows() override { calls.append(QStringLiteral("reopen")); }
+    bool reloadPendingRows(const QString &) override { return true; }
+    void CT_work_init() override { calls.append(QStringLiteral("CT_work_init")); }
+    void init_work(bool rec) override { calls.append(rec ? QStringLiteral("init_work(true)") : QString()); }
+    QString recplansel() const override { return QString(); }
+    void refillPlanTree() override { calls.append(QStringLiteral("refill")); }
+    void applyDataFont() override {}
+    QStringList calls;
+};
+
+class SettingsDbTasksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(elsewhere.isValid());
+        SecretStore::setKeyFolder(elsewhere.filePath(QStringLiteral("keys")));
+        tasks.status = [this](const QString &text) { statuses.append(text); };
+        tasks.title = [this](const QString &text) { titles.append(text); };
+        tasks.statusPanel = [this](bool shown) { panel.append(shown); };
+    }
+    void TearDown() override { SecretStore::setKeyFolder(QString()); }
+
+    QString other(const QString &name) const { return elsewhere.filePath(name); }
+    QVariant live(const QString &sql) const { return folder.value(folder.baseDb(), sql); }
+    bool changeLive(const QString &sql) const
+    {
+        QSqlQuery query(DM->FConnbase());
+        return query.exec(sql);
+    }
+    QStringList boxes() const
+    {
+        QStringList texts;
+        for (const auto &box : prompts.boxes)
+            texts.append(box.text);
+        return texts;
+    }
+    // The previous generation's stand-in with the fixture's rows and any further statements.
+    QString standIn(const QString &more = QString())
+    {
+        const QString path = other(QStringLiteral("ov2.sdb"));
+        QFile::remove(path);
+        EXPECT_TRUE(execOn(path, fixtureText("ov2-standin.sql") + more));
+        return path;
+    }
+    // A copy of the live settings database, made the way a user makes a backup, changed by the statements.
+    QString backupFile(const QString &change = QString())
+    {
+        const QString path = other(QStringLiteral("backup-%1.sdb").arg(++m_backups));
+        EXPECT_TRUE(BackupDatabaseTo(DM->FConnbase(), path));
+        if (!change.isEmpty()) {
+            EXPECT_TRUE(execOn(path, change));
+        }
+        return path;
+    }
+
+    RunStateGuard runState;
+    ServicesGuard services;
+    TestProgramFolder folder{TestProgramFolder::WithDataModule};
+    QTemporaryDir elsewhere;
+    Installed<TRDATABASE> settings{BaseSettings, TRDATABASE()};
+    RecordingPrompts prompts;
+    RecordingConsole console;
+    Installed<ConsoleService *> consoleInstalled{::services().consoleService, &console};
+    SettingsDbTasks tasks;
+    QStringList statuses;
+    QStringList titles;
+    QList<bool> panel;
+
+private:
+    int m_backups = 0;
+};
+} // namespace
+
+TEST_F(SettingsDbTasksTest, TheLiveDatabaseIsNeverPickedDirectlyOrThroughALink)
+{
+    const QString link = other(QStringLiteral("link.sdb"));
+    ASSERT_TRUE(QFile::link(folder.baseDb(), link));
+    const QByteArray before = readBytes(folder.baseDb());
+    for (const QString &path : {folder.baseDb(), link}) {
+        EXPECT_FALSE(tasks.backup(path));
+        EXPECT_FALSE(tasks.restore(path));
+        EXPECT_FALSE(tasks.importov3(path));
+        EXPECT_FALSE(tasks.importov2(path));
+    }
+    EXPECT_EQ(boxes(), QStringList(8, QStringLiteral("不能选择正在使用的配置数据库")));
+    EXPECT_EQ(readBytes(folder.baseDb()), before);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("ov.sdb.imbak"))));
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
+TEST_F(SettingsDbTasksTest, ABackupHoldsEveryCommittedRowAndOpensAlone)
+{
+    // Rows still in the WAL, not yet in ov.sdb itself.
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('新组', 'cj')")));
+    ASSERT_TRUE(QFileInfo(folder.baseDb() + QStringLiteral("-wal")).size() > 0);
+    const QString target = other(QStringLiteral("备份/ovbakup.sdb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    writeTestFile(target, "an older file in the way");
+
+    ASSERT_TRUE(tasks.backup(target));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("备份完成！")});
+    EXPECT_EQ(console.calls, (QStringList{"CT_work_init", "init_work(true)"}));
+    // The file alone, moved away from anything beside it, holds the row and is no WAL database.
+    const QString moved = other(QStringLiteral("moved.sdb"));
+    ASSERT_TRUE(QFile::copy(target, moved));
+    EXPECT_EQ(folder.value(moved, QStringLiteral("select g_name from glist")).toString(),
+              QStringLiteral("新组"));
+    EXPECT_EQ(folder.value(moved, QStringLiteral("pragma journal_mode")).toString(),
+              QStringLiteral("delete"));
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"ovbakup.sdb"});
+
+    // A target folder that does not exist fails with the message, and nothing is left behind.
+    prompts.boxes.clear();
+    EXPECT_FALSE(tasks.backup(other(QStringLiteral("no/such/folder/ovbakup.sdb"))));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("备份数据库失败！")});
+}
+
+TEST_F(SettingsDbTasksTest, DamagedOrForeignBackupsAreRefusedAndChangeNothing)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('现有', 'cj')")));
+    const QString small = other(QStringLiteral("small.sdb"));
+    writeTestFile(small, readBytes(backupFile()).left(999));
+    const QString text = other(QStringLiteral("text.sdb"));
+    writeTestFile(text, QByteArray(4096, 'x'));
+    const QString noBase = other(QStringLiteral("nobase.sdb"));
+    ASSERT_TRUE(
+        execOn(noBase, QStringLiteral("create table other (a); insert into other values (zeroblob(2000));")));
+    const QString damaged = backupFile(QStringLiteral("create table filler (a); insert into filler values "
+                                                      "(zeroblob(30000));"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        // Every b-tree page after the first gets a page type that does not exist.
+        for (qsizetype page = 4096; page < bytes.size(); page += 4096) {
+            file.seek(page);
+            file.write("\x55\x55\x55\x55", 4);
+        }
+    }
+    struct Case
+    {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {small, QStringLiteral("文件类型错误，请选择正确的备份文件！")},
+        {text, QStringLiteral("文件类型错误，请选择正确的备份文件！")},
+        {damaged, QStringLiteral("文件类型错误，请选择正确的备份文件！")},
+        {noBase, QStringLiteral("所选文件不是备份文件，请重新选择！")},
+        {backupFile(QStringLiteral("update base set softver='3.0.12'")),
+         QStringLiteral("备份文件版本与软件不符，请使用导入配置功能升级数据！")},
+        {backupFile(QStringLiteral("update base set softver='3.0.14'")),
+         QStringLiteral("备份文件版本与软件不符，请使用导入配置功能升级数据！")},
+        {backupFile(QStringLiteral("delete from base")),
+         QStringLiteral("备份文件版本与软件不符，请使用导入配置功能升级数据！")},
+    };
+    for (const Case &c : cases) {
+        prompts.boxes.clear();
+        const QByteArray picked = readBytes(c.path);
+        EXPECT_FALSE(tasks.restore(c.path)) << qPrintable(c.path);
+        EXPECT_EQ(boxes(), QStringList{c.message}) << qPrintable(c.path);
+        EXPECT_EQ(readBytes(c.path), picked) << "a picked file is never written";
+    }
+    EXPECT_EQ(live(QStringLiteral("select group_concat(g_name) from glist")).toString(),
+              QStringLiteral("现有"));
+    EXPECT_TRUE(console.calls.isEmpty());
+}
+
+TEST_F(SettingsDbTasksTest, ARestoreBringsTheBackupBackWhateverItsPageSizeAndExtraObjects)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('备份时', 'cj')")));
+    // A settings database of another program folder: another page size, a table and a trigger of its own.
+    const QString foreign = backupFile(QStringLiteral("pragma page_size=1024; vacuum; create table notes (a);"
+                                                      "create trigger keep after insert on notes begin "
+                                                      "delete from notes; end;"));
+    ASSERT_EQ(folder.value(foreign, QStringLiteral("pragma page_size")).toInt(), 1024);
+    ASSERT_TRUE(changeLive(QStringLiteral("delete from glist")));
+
+    ASSERT_TRUE(tasks.restore(foreign));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("恢复完成！")});
+    EXPECT_EQ(console.calls, (QStringList{"CT_work_init", "init_work(true)"}));
+    EXPECT_EQ(live(QStringLiteral("select g_name from glist")).toString(), QStringLiteral("备份时"));
+    EXPECT_EQ(live(QStringLiteral("pragma page_size")).toInt(), 1024);
+    QSqlQuery mode(DM->FConnbase());
+    ASSERT_TRUE(mode.exec(QStringLiteral("pragma journal_mode")) && mode.next());
+    EXPECT_EQ(mode.value(0).toString(), QStringLiteral("wal")) << "the program's database runs in WAL again";
+    EXPECT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('之后', 'cj')")));
+}
+
+TEST_F(SettingsDbTasksTest, AnImportOfThisGenerationUpgradesTheFileOrPutsTheSafetyCopyBack)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('导入前', 'cj')")));
+    // Another folder's settings database of an older version (its rows and columns of 3.0.9).
+    const QString older = other(QStringLiteral("ov-3.0.9.sdb"));
+    ASSERT_TRUE(execOn(older, fixtureText("ov-3.0.9.sql")));
+    const QByteArray olderBytes = readBytes(older);
+
+    ASSERT_TRUE(tasks.importov3(older));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入完成！")});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("导入Orvinta 3 配置数据")});
+    EXPECT_EQ(statuses, (QStringList{"正在备份数据库", "正在导入", "导入完成。"}));
+    EXPECT_EQ(panel, (QList<bool>{true, false}));
+    EXPECT_EQ(live(QStringLiteral("select softver from base")).toString(),
+              QString::fromLatin1(SettingsSchemaVersion));
+    EXPECT_EQ(live(QStringLiteral("select count(*) from glist where g_name='导入前'")).toInt(), 0);
+    EXPECT_EQ(readBytes(older), olderBytes);
+    EXPECT_EQ(folder
+                  .value(folder.file(QStringLiteral("ov.sdb.imbak")),
+                         QStringLiteral("select count(*) from glist where g_name='导入前'"))
+                  .toInt(),
+              1);
+
+    // The article database is SQLite but no settings database: the upgrade fails and the safety copy of
+    // what was there goes back.
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('第二次前', 'cj')")));
+    prompts.boxes.clear();
+    statuses.clear();
+    EXPECT_FALSE(tasks.importov3(folder.dataDb()));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入失败")});
+    EXPECT_EQ(live(QStringLiteral("select count(*) from glist where g_name='第二次前'")).toInt(), 1);
+    EXPECT_EQ(live(QStringLiteral("select count(*) from list")).isValid(), false)
+        << "no table of the other file";
+
+    // A file that is no database at all is refused before anything is copied in.
+    prompts.boxes.clear();
+    const QString text = other(QStringLiteral("text.sdb"));
+    writeTestFile(text, QByteArray(4096, 'x'));
+    EXPECT_FALSE(tasks.importov3(text));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("所选文件类型错误！")});
+    EXPECT_EQ(live(QStringLiteral("select count(*) from glist where g_name='第二次前'")).toInt(), 1);
+}
+
+TEST_F(SettingsDbTasksTest, ThePreviousGenerationComesInConverted)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('本代', 'cj')")));
+    ASSERT_TRUE(tasks.importov2(standIn()));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入完成！")});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("导入Orvinta v2.7.1配置数据")});
+    EXPECT_EQ(console.calls, (QStringList{"CT_work_init", "init_work(true)"}));
+    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("ov.sdb.imbak"))));
+    for (const char *expected :
+         {"正在备份数据库", "正在导入base表", "base表导入完成", "正在导入glist表",
+          "正在导入 glist 表: 第3条记录处理中", "glist 表导入完成", "正在导入plan表",
+          "正在导入plan表: 第5条记录处理中", "plan表导入完成", "正在导入 rule_c 表",
+          "正在导入rule_c 表: 第1条记录处理中", "rule_c 表导入完成", "正在导入 rule_key 表",
+          "rule_key 表导入完成", "正在导入 rule_post 表", "正在导入 rule_post 表: 第11条记录处理中",
+          "rule_post 表导入完成", "导入完成。"})
+        EXPECT_TRUE(statuses.contains(QString::fromUtf8(expected))) << expected;
+
+    // base: the old values by name, id 1, the program's own version kept, the proxy password protected.
+    EXPECT_EQ(
+        live(QStringLiteral("select id||'|'||Trojancode||'|'||userAgent||'|'||trymax||'|'||proxyport||'|'||"
+                            "isauto||'|'||recplansel from base"))
+            .toString(),
+        QStringLiteral("1|劫持码|OV2 agent|3|8080|1|,2,"));
+    EXPECT_EQ(live(QStringLiteral("select softver from base")).toString(),
+              QString::fromLatin1(SettingsSchemaVersion));
+    const QString proxypwd = live(QStringLiteral("select proxypwd from base")).toString();
+    EXPECT_TRUE(SecretStore::isProtected(proxypwd));
+    EXPECT_EQ(SecretStore::unprotect(proxypwd), QStringLiteral("proxy secret"));
+    EXPECT_EQ(BaseSettings.proxypwd, QStringLiteral("proxy secret")) << "the settings were reloaded";
+
+    EXPECT_EQ(live(QStringLiteral("select group_concat(g_id||g_name||g_type, ',') from glist")).toString(),
+              QStringLiteral("3旧采集组cj,4旧方案组plan,5旧发布组post"));
+    // plan: ymdir 0, the sub-folder template in configs (with "/" as the plan editor shows it), logs empty.
+    EXPECT_EQ(
+        live(QStringLiteral("select group_concat(id||'|'||ymdir||'|'||configs||'|'||logs||'|'||plandelay, "
+                            "' ') from plan"))
+            .toString(),
+        QStringLiteral("11|0|{\"filesubpath\":\"<[time=yyyy/mm/]>\"}||45 "
+                       "12|0|{\"filesubpath\":\"<[time=yyyymm/dd/]>\"}||30 "
+                       "13|0|{\"filesubpath\":\"<[time=yyyy/mm/dd/]>\"}||30 "
+                       "14|0|{\"filesubpath\":\"<[time=yyyy/mmdd/]>\"}||30 "
+                       "15|0|{\"filesubpath\":\"\"}||30"));
+    EXPECT_EQ(live(QStringLiteral("select group_concat(id||':'||charset||':'||configs, ' ') from rule_c"))
+                  .toString(),
+              QStringLiteral("21:65001: 22:936: 23:0:"));
+    EXPECT_EQ(live(QStringLiteral("select key_content from rule_key")).toString(),
+              QStringLiteral("甲\r\n乙"));
+
+    struct Post
+    {
+        int id;
+        int codepage;
+        int transmod;
+        const char *translang;
+        const char *filesubpath;
+    };
+    const Post posts[] = {
+        {40, 936, 0, R"({"slang":"zh-CN","dlang":"en"})", "<[time=yyyy/mm/]>"},
+        {41, 65001, 1, R"({"slang":"en","dlang":"zh-CN"})", "<[time=yyyymm/dd/]>"},
+        {42, 950, 0, R"({"slang":"en","dlang":"zh-TW"})", "<[time=yyyy/mm/dd/]>"},
+        {43, 936, 0, R"({"slang":"","dlang":""})", "<[time=yyyy/mmdd/]>"},
+        {44, 65001, 1, R"({"slang":"zh-CN","dlang":"ja"})", ""},
+        {45, 65001, 0, R"({"slang":"ja","dlang":"zh-CN"})", ""},
+        {46, 65001, 3, R"({"slang":"zh-CN","dlang":"zh-TW"})", ""},
+        {47, 65001, 3, R"({"slang":"zh-TW","dlang":"zh-CN"})", ""},
+        {48, 65001, 3, R"({"slang":"zh-CN","dlang":"zh-TW"})", ""},
+        {49, 65001, 3, R"({"slang":"zh-TW","dlang":"zh-CN"})", ""},
+        {50, 0, 3, R"({"slang":"","dlang":""})", ""},
+    };
+    for (const Post &post : posts) {
+        const QString where = QStringLiteral(" from rule_post where id=%1").arg(post.id);
+        EXPECT_EQ(live(QStringLiteral("select codepage") + where).toInt(), post.codepage) << post.id;
+        EXPECT_EQ(live(QStringLiteral("select transmod") + where).toInt(), post.transmod) << post.id;
+        EXPECT_EQ(live(QStringLiteral("select TransLang") + where).toString(),
+                  QString::fromUtf8(post.translang))
+            << post.id;
+        EXPECT_EQ(live(QStringLiteral("select configs") + where).toString(),
+                  QStringLiteral("{\"filesubpath\":\"%1\"}").arg(QString::fromUtf8(post.filesubpath)))
+            << post.id;
+        EXPECT_EQ(live(QStringLiteral("select ymupdir") + where).toString(), QString()) << post.id;
+    }
+    for (const char *column : {"FTPpsw", "ftpproxypwd", "userlist"})
+        EXPECT_TRUE(SecretStore::isProtected(
+            live(QStringLiteral("select %1 from rule_post where id=40").arg(QLatin1String(column)))
+                .toString()))
+            << column;
+    EXPECT_EQ(
+        SecretStore::unprotect(live(QStringLiteral("select userlist from rule_post where id=40")).toString()),
+        QStringLiteral("a|1\r\nb|2"));
+}
+
+TEST_F(SettingsDbTasksTest, CodePageEightWinsAlsoWhenTheTranslationModeComesFirst)
+{
+    const QString path = standIn(
+        QStringLiteral("drop table rule_post; create table rule_post (id INTEGER, name TEXT, transmod "
+                       "INTEGER, TransLang INTEGER,"
+                       " codepage INTEGER); insert into rule_post values (60, 'm0 then cp8', 0, 2, 8);"
+                       " insert into rule_post values (61, 'm2 then cp9', 2, 1, 9);"
+                       " insert into rule_post values (62, 'm1 then cp1', 1, 3, 1);"));
+    ASSERT_TRUE(tasks.importov2(path));
+    EXPECT_EQ(
+        live(QStringLiteral("select group_concat(id||' '||codepage||' '||transmod||' '||TransLang||' '||"
+                            "configs, ';') from rule_post"))
+            .toString(),
+        QStringLiteral(R"(60 65001 3 {"slang":"zh-CN","dlang":"zh-TW"} {"filesubpath":""};)"
+                       R"(61 65001 3 {"slang":"zh-TW","dlang":"zh-CN"} {"filesubpath":""};)"
+                       R"(62 65001 1 {"slang":"en","dlang":"zh-TW"} {"filesubpath":""})"));
+}
+
+TEST_F(SettingsDbTasksTest, AFailureInAnyTableLeavesEveryTableAsItWas)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('本代', 'cj')")));
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into plan (name) values ('本代方案')")));
+    const QByteArray before = readBytes(folder.baseDb());
+    const auto snapshot = [this] {
+        return live(
+                   QStringLiteral("select (select group_concat(g_name) from glist)||'|'||"
+                                  "(select group_concat(name) from plan)||'|'||(select userAgent from base)"))
+            .toString();
+    };
+    const QString was = snapshot();
+    // Two old intermediate rules with one id: the second breaks the primary key after glist and plan came in.
+    EXPECT_FALSE(
+        tasks.importov2(standIn(QStringLiteral("insert into rule_key values (31, '重复', 0, '', '');"))));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入失败")});
+    EXPECT_TRUE(statuses.contains(QStringLiteral("plan表导入完成")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("rule_key 表导入失败")));
+    EXPECT_EQ(statuses.last(), QStringLiteral("导入失败，正在恢复数据库"));
+    EXPECT_EQ(snapshot(), was);
+    EXPECT_TRUE(console.calls.isEmpty());
+
+    // A missing table is the table's own message, then the import fails the same way.
+    prompts.boxes.clear();
+    EXPECT_FALSE(tasks.importov2(standIn(QStringLiteral("drop table rule_c;"))));
+    EXPECT_EQ(boxes(), (QStringList{"数据库异常，导入失败！", "导入失败"}));
+    EXPECT_EQ(snapshot(), was);
+
+    // Passwords that cannot be protected (no key can be made) are never stored empty or in the clear.
+    prompts.boxes.clear();
+    writeTestFile(other(QStringLiteral("blocked")), "a file where the key folder should be");
+    SecretStore::setKeyFolder(other(QStringLiteral("blocked/keys")));
+    EXPECT_FALSE(tasks.importov2(standIn(QStringLiteral("update base set proxypwd='';"))));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入失败")});
+    EXPECT_EQ(snapshot(), was);
+    prompts.boxes.clear();
+    EXPECT_FALSE(tasks.importov2(standIn()));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("配置导入失败，请检查数据库文件！")});
+    EXPECT_EQ(snapshot(), was);
+}
+
+TEST_F(SettingsDbTasksTest, OnlyFilesOfVersionTwoPointSixOrLaterComeIn)
+{
+    struct Case
+    {
+        QString change;
+        QString message; // empty: imported
+    };
+    const Case cases[] = {
+        {QStringLiteral("update base set softver='2.5.9';"),
+         QStringLiteral("OV2数据库版本过低，请先升级到OV2最新版！")},
+        {QStringLiteral("update base set softver='';"), QStringLiteral("无效的数据库文件！")},
+        {QStringLiteral(
+             "create table b2 as select id from base; drop table base; alter table b2 rename to base;"),
+         QStringLiteral("无效的数据库文件！")},
+        {QStringLiteral("drop table base;"), QStringLiteral("无效的数据库文件！")},
+        {QStringLiteral("update base set softver='2.6';"), QStringLiteral("导入完成！")},
+        {QStringLiteral("update base set softver='2.10';"), QStringLiteral("导入完成！")},
+    };
+    for (const Case &c : cases) {
+        prompts.boxes.clear();
+        tasks.importov2(standIn(c.change));
+        EXPECT_EQ(boxes(), QStringList{c.message}) << qPrintable(c.change);
+    }
+    prompts.boxes.clear();
+    const QString text = other(QStringLiteral("text.mdb"));
+    writeTestFile(text, QByteArray(8192, '\0'));
+    EXPECT_FALSE(tasks.importov2(text));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("无法打开数据库文件！")});
+}
+
+TEST_F(SettingsDbTasksTest, TheAccessFileComesInAsItsStandInDoes)
+{
+    ASSERT_TRUE(tasks.importov2(QStringLiteral(OV_FIXTURES_DIR "/ov2-standin.mdb")));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入完成！")});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("导入Orvinta v2.7.1配置数据")});
+    EXPECT_EQ(live(QStringLiteral(
+                       "select id||'|'||Trojancode||'|'||userAgent||'|'||isauto||'|'||recplansel from base"))
+                  .toString(),
+              QStringLiteral("1|劫持码|OV2 agent|1|,2,"));
+    EXPECT_EQ(BaseSettings.proxypwd, QStringLiteral("proxy secret"));
+    EXPECT_EQ(live(QStringLiteral("select group_concat(g_id||g_name, ',') from glist")).toString(),
+              QStringLiteral("3旧采集组,4旧方案组,5旧发布组"));
+    EXPECT_EQ(
+        live(QStringLiteral("select group_concat(id||':'||istime||':'||configs, ' ') from plan")).toString(),
+        QStringLiteral(
+            R"(11:1:{"filesubpath":"<[time=yyyy/mm/]>"} 13:0:{"filesubpath":"<[time=yyyy/mm/dd/]>"})"));
+    EXPECT_EQ(live(QStringLiteral("select group_concat(id||':'||charset, ' ') from rule_c")).toString(),
+              QStringLiteral("21:65001 22:936 23:0"));
+    EXPECT_EQ(live(QStringLiteral("select Urllist from rule_c where id=21")).toString(),
+              QStringLiteral("http://a.example/list\r\nhttp://a.example/list2"));
+    EXPECT_EQ(
+        live(QStringLiteral("select group_concat(id||' '||codepage||' '||transmod||' '||TransLang, ';') "
+                            "from rule_post"))
+            .toString(),
+        QStringLiteral(R"(40 936 0 {"slang":"zh-CN","dlang":"en"};)"
+                       R"(46 65001 3 {"slang":"zh-CN","dlang":"zh-TW"};)"
+                       R"(48 65001 3 {"slang":"zh-CN","dlang":"zh-TW"})"));
+    EXPECT_EQ(
+        SecretStore::unprotect(live(QStringLiteral("select userlist from rule_post where id=40")).toString()),
+        QStringLiteral("a|1\r\nb|2"));
+}
