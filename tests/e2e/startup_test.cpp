@@ -157,8 +157,7 @@ TEST(Startup, RefusesABrokenProgramFolder)
         EXPECT_NE(programs[i]->exitCode(), 0) << cases[i].name;
         EXPECT_TRUE(programs[i]->stderrText().contains(cases[i].text))
             << cases[i].name << ": " << qPrintable(programs[i]->stderrText());
-        EXPECT_FALSE(programs[i]->stderrText().contains(RunningLine))
-            << cases[i].name; // no window shown
+        EXPECT_FALSE(programs[i]->stderrText().contains(RunningLine)) << cases[i].name; // no window shown
     }
     // A database another process keeps locked is refused once the busy wait is over, without hanging.
     ASSERT_TRUE(locked.waitFinished());
