@@ -16,10 +16,11 @@
 namespace {
 
 // The page address the links are resolved against: an absolute path from the rule's own configuration is
-// read as the file URL it names. An address with control characters inside gives no base at all.
+// read as the file URL it names. An address with control characters inside gives no base at all. A login in
+// the page address stays out of the links made from it: they end up in stored rows and published values.
 QString resolutionBase(const QString &pageUrl)
 {
-    const QString url = CleanPageAddress(pageUrl);
+    const QString url = WithoutUserInfo(CleanPageAddress(pageUrl));
     if (url.startsWith(QLatin1Char('/')) && !url.startsWith(QLatin1String("//")))
         return QStringLiteral("file://") + url;
     return url;
