@@ -9,6 +9,7 @@
 #include "windows/editorconsole.h"
 #include "windows/rulecj/cjlistpages.h"
 #include "windows/rulecj/cjlistsettings.h"
+#include "windows/rulecj/pageconfigmodel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,6 +122,22 @@ void TFrm_pz_cj::buildPages()
     bind(configs, QStringLiteral("configs"));
 
     setPages(m_pageControl);
+}
+
+QStringList TFrm_pz_cj::pageNames() const
+{
+    return CjPageConfigModel(const_cast<Json &>(CjPageConfig)).pageNames();
+}
+
+int TFrm_pz_cj::selectedPage() const
+{
+    return -1;
+}
+
+QString TFrm_pz_cj::itemcanquoted(int pageidx, int itemidx, bool issubp)
+{
+    return CjPageConfigModel(CjPageConfig)
+        .itemcanquoted(pageidx, itemidx, issubp, value(QStringLiteral("RLlisttitle")).toString());
 }
 
 QWidget *TFrm_pz_cj::page(CjPage which) const

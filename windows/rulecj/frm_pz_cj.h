@@ -65,6 +65,16 @@ public:
     void listpages_init();
     bool listpages_save();
 
+    // The collection pages of the page configuration being edited, in processing order.
+    QStringList pageNames() const;
+    // The collection page selected on "采集页", or -1.
+    int selectedPage() const;
+    // The names an item at position itemidx of page pageidx may reference, one a line
+    // (CjPageConfigModel::quotableNames with the list analysis rule as the row holds it, unsaved edits
+    // included). A URL template of a page offers every item of its page (itemidx = its item count), a
+    // paging template the same with issubp.
+    QString itemcanquoted(int pageidx, int itemidx, bool issubp);
+
     QWidget *page(CjPage which) const;
     QTabWidget *pageControl() const { return m_pageControl; }
 
