@@ -93,11 +93,12 @@ TEST(CjPageConfigModel, SavingAPageChecksItsNameAndKeepsItsPlace)
         EXPECT_EQ(document, before) << "a refused save changes nothing";
     }
 
-    // Twenty characters, trimmed; the page keeps its place, its items and its members; urlrule trimmed.
+    // Twenty characters, trimmed; the page keeps its place, its items and its members; urlrule trimmed; the
+    // rule without a line break at its end (it would ask for white space after the match).
     Json document = documentOf(TwoPages);
     CjPageConfigModel pages(document);
     const QString twenty = QStringLiteral("一二三四五六七八九十一二三四五六七八九十");
-    EXPECT_EQ(pages.savePage(0, u' ' + twenty + u' ', QStringLiteral("<b><%fileid%></b>\r\n<i>"),
+    EXPECT_EQ(pages.savePage(0, u' ' + twenty + u' ', QStringLiteral("<b><%fileid%></b>\r\n<i>\r\n"),
                              QStringLiteral("  <%fileid%>?p=2 ")),
               std::nullopt);
     EXPECT_EQ(pages.pageNames(), (QStringList{twenty, QStringLiteral("第二页")}));

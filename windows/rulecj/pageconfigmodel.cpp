@@ -283,8 +283,12 @@ std::optional<CjFault> CjPageConfigModel::savePage(int index, const QString &nam
     const int taken = pageIndex(trimmed);
     if (taken >= 0 && taken != index)
         return CjFault{QStringLiteral("页面名称重复，请修改"), CjField::PageName, 0, -1};
+    // A line break at the end would make the rule ask for white space after its match.
+    QString storedRule = rule;
+    while (storedRule.endsWith(u'\n') || storedRule.endsWith(u'\r'))
+        storedRule.chop(1);
     Json &page = editablePage(index);
-    page["rule"] = rule.toStdString();
+    page["rule"] = storedRule.toStdString();
     page["urlrule"] = urlrule.trimmed().toStdString();
     renameMember(m_document, size_t(index), JsonText::key(trimmed));
     return std::nullopt;

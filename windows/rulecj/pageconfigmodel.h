@@ -88,7 +88,8 @@ public:
     // Swaps the page at index with its neighbour (delta -1 or 1); false when there is none.
     bool movePage(int index, int delta);
     // "保存" of a page (pages_save): the name is trimmed, 1 to 20 characters, no other page's; the page takes
-    // the name in its place, the rule as stored (CR LF) and urlrule the template trimmed.
+    // the name in its place, the rule as stored (CR LF, no line break at its end) and urlrule the template
+    // trimmed.
     std::optional<CjFault> savePage(int index, const QString &name, const QString &rule,
                                     const QString &urlrule);
 
