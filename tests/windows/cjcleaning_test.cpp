@@ -114,7 +114,9 @@ TEST_F(CjCleaningTest, NamesAreCheckedIgnoringCaseAndKeptStorable)
     };
     for (const auto &name : refused) {
         retype(this->name(), QString::fromUtf8(name.typed));
+        // The press takes the focus from the name: its exit check answers, once.
         click(field<QPushButton>("btn_zlsave"));
+        QTest::qWait(20);
         EXPECT_EQ(newBoxes(), QStringList{QString::fromUtf8(name.message)}) << name.typed;
         EXPECT_TRUE(this->name()->hasFocus());
     }
