@@ -50,6 +50,15 @@ QPushButton *pushButton(QWidget *parent, const char *name, const QString &captio
     return button;
 }
 
+// A control as wide as its caption: a click beside the caption must not tick it.
+void addCompact(QVBoxLayout *layout, QWidget *widget)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(widget);
+    row->addStretch(1);
+    layout->addLayout(row);
+}
+
 QLabel *grey(QWidget *parent, const QString &text)
 {
     return note(parent, text, Grey);
@@ -143,7 +152,7 @@ void TFrm_plan::buildBasicPage()
     layout->addLayout(numbers);
 
     selfchk = checkBox(page, "selfchk", QStringLiteral("文章重复检查范围仅限本方案"));
-    layout->addWidget(selfchk);
+    addCompact(layout, selfchk);
     RzDBRadioGroup1 = new RadioGroupField(QStringLiteral("本地检查模式:"),
                                           {{QStringLiteral("不检查重复"), 3},
                                            {QStringLiteral("按网址检查"), 0},
@@ -271,10 +280,7 @@ void TFrm_plan::buildFilesPage()
         Qt::Horizontal);
     samefile->setObjectName(QStringLiteral("samefile"));
     samefile->setToolTip(QStringLiteral("选择下载文件到同一目录时对同名文件的处理方式"));
-    auto *sameRow = new QHBoxLayout;
-    sameRow->addWidget(samefile);
-    sameRow->addStretch(1);
-    layout->addLayout(sameRow);
+    addCompact(layout, samefile);
     layout->addStretch(1);
 
     bind(forcepost, QStringLiteral("forcepost"));
@@ -295,7 +301,7 @@ void TFrm_plan::buildTimePage()
     QWidget *page = addPage(m_pageControl, QStringLiteral("定时"), "tstime");
     auto *layout = static_cast<QVBoxLayout *>(page->layout());
     istime = checkBox(page, "istime", QStringLiteral("启用方案定时"));
-    layout->addWidget(istime);
+    addCompact(layout, istime);
     bind(istime, QStringLiteral("istime"));
 
     const auto timeEdit = [page](const char *name) {
@@ -341,7 +347,7 @@ void TFrm_plan::buildLogPage()
     QWidget *page = addPage(m_pageControl, QStringLiteral("日志"), "tslog");
     auto *layout = static_cast<QVBoxLayout *>(page->layout());
     log_use = checkBox(page, "log_use", QStringLiteral("启用日志"));
-    layout->addWidget(log_use);
+    addCompact(layout, log_use);
 
     log_type =
         listCombo(page, "log_type", {QStringLiteral("全部"), QStringLiteral("警告"), QStringLiteral("错误")});

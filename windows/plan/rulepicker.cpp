@@ -123,8 +123,11 @@ void RulePicker::showPopup()
 
 void RulePicker::hidePopup()
 {
+    // The combo box also calls this when it is hidden (another page shown): only a list that was open closes.
+    const bool wasOpen = m_view->isVisible();
     QComboBox::hidePopup();
-    emit listClosed();
+    if (wasOpen)
+        emit listClosed();
 }
 
 void RulePicker::keyPressEvent(QKeyEvent *event)
