@@ -238,8 +238,14 @@ void TFrm_plan::closingExtras()
         console.CT_work_init();
         console.init_work(true);
     }
-    if (DM && DM->FConnbase().isOpen())
+    // The settings are read afresh on a new connection: the run reads plans and rules from it next. The row
+    // kept for this window goes with the old connection; a failed reconnect leaves the connection to be
+    // opened again on its next use.
+    if (DM) {
+        DM->closeBase();
+        DM->ConnectBaseDb();
         LoadBaseSettings();
+    }
 }
 
 void TFrm_plan::pickerListClosed()
