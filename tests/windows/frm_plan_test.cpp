@@ -4,18 +4,21 @@
 #include "engine/data/tdm.h"
 #include "engine/platform/inifile.h"
 #include "engine/platform/runstate.h"
+#include "engine/platform/services.h"
 #include "windows/plan/rulepicker.h"
 #include "windows/ruleeditorfixture.h"
 #include "windows/rulekey/frm_pz_mg.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 namespace {
 
@@ -269,6 +272,37 @@ TEST_F(PlanEditorTest, ARuleEditedInItsEditorIsOfferedBackToThePlan)
     click(field<QPushButton>("Btn_ok"));
     EXPECT_EQ(stored("plan", "rulemg", 1).toInt(), 21);
     EXPECT_EQ(console.calls.first(), QStringLiteral("close"));
+}
+
+TEST_F(PlanEditorTest, FoldersAreChosenOrOpenedAndTheFileOptionsHaveTheirHelp)
+{
+    QList<QUrl> opened;
+    Installed<std::function<void(const QUrl &)>> openUrl(services().openUrl,
+                                                         [&](const QUrl &url) { opened.append(url); });
+    open();
+    showPage(QStringLiteral("文件"));
+    files.answers = {folder.path() + QStringLiteral("missing"), folder.path() + QStringLiteral("Data")};
+    ASSERT_TRUE(QDir().mkpath(folder.path() + QStringLiteral("Data")));
+    click(field<QPushButton>("btn_filepath"));
+    EXPECT_EQ(text("filepath"), QString()) << "a folder that does not exist is not taken";
+    click(field<QPushButton>("btn_filepath"));
+    EXPECT_EQ(text("filepath"), folder.path() + QStringLiteral("Data"));
+    click(field<QToolButton>("Image1"));
+    ASSERT_NE(TFrm_help::current(), nullptr);
+    EXPECT_EQ(TFrm_help::current()->title(), QStringLiteral("帮助：方案配置"));
+
+    showPage(QStringLiteral("日志"));
+    click(field<QPushButton>("btn_openlog"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl::fromLocalFile(folder.path() + QStringLiteral("log")));
+    EXPECT_TRUE(QFileInfo(folder.path() + QStringLiteral("log")).isDir()) << "made before it is opened";
+    // A log folder that cannot be made opens the program folder.
+    ASSERT_TRUE(writeTestFile(folder.path() + QStringLiteral("blocked"), "a file"));
+    retype(field<QLineEdit>("log_path"), folder.path() + QStringLiteral("blocked/log"));
+    click(field<QPushButton>("btn_openlog"));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QDir::cleanPath(folder.path())));
+    EXPECT_EQ(files.dialogs.size(), 2);
 }
 
 } // namespace
