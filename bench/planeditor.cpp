@@ -18,18 +18,6 @@ namespace {
 constexpr int Items = 500;
 constexpr int Groups = 20;
 
-class PaintWatcher : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 bool fill(QSqlDatabase db)
 {
     if (!db.transaction())
