@@ -1,6 +1,5 @@
 #include "windows/rulecj/cjpaging.h"
 
-#include "engine/rules/pageconfig.h"
 #include "gui/exitchecks.h"
 #include "gui/rowfields.h"
 #include "gui/widenumberedit.h"
@@ -273,11 +272,7 @@ void CjPaging::subpage_init()
 
 void CjPaging::spfrompage_init()
 {
-    QList<TPageDef> pages;
-    PageConfig::PagesFromJson(m_window.CjPageConfig, &pages, PageItemReader::Editor);
-    QStringList names;
-    for (const TPageDef &page : pages)
-        names.append(page.name);
+    const QStringList names = m_window.pageNames();
     RuleEditorFrame::ProgrammaticChange refill(m_window);
     spfrompage2->setNames(names);
     spfrompage1->setNames(names);

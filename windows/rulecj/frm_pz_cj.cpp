@@ -8,11 +8,15 @@
 #include "gui/rowfields.h"
 #include "windows/editorconsole.h"
 #include "windows/rulecj/cjaccess.h"
+#include "windows/rulecj/cjcleaning.h"
+#include "windows/rulecj/cjcollectpages.h"
+#include "windows/rulecj/cjdataitems.h"
 #include "windows/rulecj/cjdownload.h"
 #include "windows/rulecj/cjlistpages.h"
 #include "windows/rulecj/cjlistsettings.h"
 #include "windows/rulecj/cjpaging.h"
 #include "windows/rulecj/cjrequestoptions.h"
+#include "windows/rulecj/pageconfigmodel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +59,12 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     buildPages();
     m_listSettings = new CjListSettings(*this);
     m_listLevels = new CjListPagesEditor(*this);
+    m_collectPages = new CjCollectPages(*this);
+    m_dataItems = new CjDataItems(*this);
+    m_cleaning = new CjCleaningGroups(*this);
+    m_collectPages->setDataItems(m_dataItems);
+    m_dataItems->setCollectPages(m_collectPages);
+    m_dataItems->setShowGroup([this](const QString &group) { m_cleaning->showGroup(group); });
     m_requestOptions = new CjRequestOptions(*this);
     m_paging = new CjPaging(*this);
     m_download = new CjDownload(*this);
@@ -133,6 +143,78 @@ void TFrm_pz_cj::buildPages()
     setPages(m_pageControl);
 }
 
+QStringList TFrm_pz_cj::pageNames() const
+{
+    return CjPageConfigModel(const_cast<Json &>(CjPageConfig)).pageNames();
+}
+
+int TFrm_pz_cj::selectedPage() const
+{
+    return m_collectPages->selectedPage();
+}
+
+void TFrm_pz_cj::pages_init()
+{
+    m_collectPages->pages_init();
+}
+
+QString TFrm_pz_cj::pages_save()
+{
+    const std::optional<CjFault> fault = m_collectPages->pages_save();
+    return fault ? fault->message : QString();
+}
+
+void TFrm_pz_cj::paralist_init()
+{
+    m_dataItems->paralist_init();
+}
+
+void TFrm_pz_cj::paralistshowitem(bool NeedSave)
+{
+    m_dataItems->paralistshowitem(NeedSave);
+}
+
+QString TFrm_pz_cj::paras_itemsave()
+{
+    const std::optional<CjFault> fault = m_dataItems->paras_itemsave();
+    return fault ? fault->message : QString();
+}
+
+QString TFrm_pz_cj::paras_chkquote(const QString &pagename)
+{
+    CjPageConfigModel pages(CjPageConfig);
+    const int page = pages.pageIndex(pagename);
+    return page < 0 ? QString() : pages.paras_chkquote(page);
+}
+
+void TFrm_pz_cj::zhengli_init()
+{
+    m_cleaning->zhengli_init();
+}
+
+bool TFrm_pz_cj::zhenglisave()
+{
+    return m_cleaning->zhenglisave();
+}
+
+bool TFrm_pz_cj::zhengliallsave()
+{
+    return m_cleaning->zhengliallsave();
+}
+
+QStringList TFrm_pz_cj::cleaningGroupNames()
+{
+    CleaningGroupsModel groups;
+    groups.load(value(QStringLiteral("zhengliname")).toString(), QString());
+    return groups.names();
+}
+
+QString TFrm_pz_cj::itemcanquoted(int pageidx, int itemidx, bool issubp)
+{
+    return CjPageConfigModel(CjPageConfig)
+        .itemcanquoted(pageidx, itemidx, issubp, value(QStringLiteral("RLlisttitle")).toString());
+}
+
 QWidget *TFrm_pz_cj::page(CjPage which) const
 {
     return m_pages.value(which);
@@ -170,7 +252,10 @@ void TFrm_pz_cj::Cj_Init()
     base_init();
     usercodepage_init();
     listpages_init();
+    pages_init();
+    paralist_init();
     subpage_init();
+    zhengli_init();
     login_init();
     spfrompage_init();
 }
@@ -188,11 +273,16 @@ void TFrm_pz_cj::ruleEnd()
              [this] { return m_requestOptions->urlattrSaveCheck(); },
              [this] { return m_download->filedownurlSaveCheck(); },
              [this] { return m_download->filedownsignSaveCheck(); },
-             [this] { return usercodepage_save(); },
          }) {
         if (!saveOk() || !step())
             break;
     }
+    if (saveOk())
+        m_dataItems->saveForEnd();
+    if (saveOk())
+        m_collectPages->saveForEnd();
+    if (saveOk())
+        usercodepage_save();
     if (saveOk())
         configs_save();
     if (saveOk())
@@ -207,6 +297,11 @@ bool TFrm_pz_cj::configs_save()
     setValue(QStringLiteral("configs"),
              PageConfig::WriteRuleConfigs(syncookies, containheader, CjListPages, useragents,
                                           JsonText::write(CjPageConfig)));
+    return postRow();
+}
+
+bool TFrm_pz_cj::postRow()
+{
     if (post())
         return true;
     setSaveOk(false);
