@@ -16,6 +16,7 @@
 #include "windows/rulecj/cjlistsettings.h"
 #include "windows/rulecj/cjpaging.h"
 #include "windows/rulecj/cjrequestoptions.h"
+#include "windows/rulecj/cjtagmenus.h"
 #include "windows/rulecj/pageconfigmodel.h"
 
 #include <QHBoxLayout>
@@ -69,6 +70,8 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_paging = new CjPaging(*this);
     m_download = new CjDownload(*this);
     m_access = new CjAccess(*this);
+    // Last: the tag menus serve the rule fields every page has placed.
+    m_tagMenus = new CjTagMenus(*this);
 }
 
 TFrm_pz_cj::~TFrm_pz_cj() = default;

@@ -14,6 +14,7 @@ class CjListPagesEditor;
 class CjListSettings;
 class CjPaging;
 class CjRequestOptions;
+class CjTagMenus;
 class HiddenTextField;
 class QTabWidget;
 
@@ -151,5 +152,6 @@ private:
     CjPaging *m_paging = nullptr;
     CjDownload *m_download = nullptr;
     CjAccess *m_access = nullptr;
+    CjTagMenus *m_tagMenus = nullptr;
     CjListChanges m_listChanges;
 };
