@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -95,6 +96,9 @@ int ProgramStart(int argc, char *argv[], const ProgramParts &parts)
     connectRunHooks();
     TrustExtraCaFromEnvironment();
     SignalCloser signalCloser;
+    // Standard error may be a pipe whose reader is gone (the updater that started this copy has ended): a
+    // log line written there must fail quietly, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     auto startWindow = std::make_unique<TFrm_start>();
     // A refusal's box, also the main window's own ("数据库损坏，无法运行软件"), stands over the start window.
@@ -122,6 +126,13 @@ int ProgramStart(int argc, char *argv[], const ProgramParts &parts)
         endMainWindow(work);
         services() = {};
         return FailedStartExitCode;
+    }
+    // The start window has stood for its half second; a termination signal meanwhile ends the start.
+    startWindow->waitOutMinimumShowing();
+    if (signalCloser.terminationRequested()) {
+        endMainWindow(work);
+        services() = {};
+        return 0;
     }
     signalCloser.setMainWindow(work);
     startWindow->hide();

@@ -13,6 +13,7 @@
 #include "gui/dlg_inputmsg.h"
 #include "gui/qtfilechooser.h"
 #include "run/hooks.h"
+#include "run/pipelinecontrol.h"
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
@@ -21,13 +22,20 @@
 #include "windows/admin/win_manadb.h"
 #include "windows/lists/articlelistwindow.h"
 #include "windows/rulecj/frm_pz_cj.h"
+#include "windows/rulekey/frm_pz_mg.h"
+#include "windows/rulepost/frm_pz_post.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
+// The run control of the main window; made with the window's wiring, gone with it (a queued step goes too).
+std::unique_ptr<PipelineRunControl> g_runControl;
+
 // The configuration lock's question: the input dialog's line, masked, over the window the user works in.
 std::optional<QString> askLockPasswordInDialog()
 {
@@ -87,9 +95,18 @@ void wireMainWindow(TFrm_work &window)
     s.busyCursor = [&window](bool busy) { window.SetBusyCursor(busy); };
     s.runHost = &window;
     s.consoleService = &window;
+    // A run control installed before (a test's own) stays.
+    if (!s.runControl) {
+        g_runControl = std::make_unique<PipelineRunControl>();
+        s.runControl = g_runControl.get();
+    }
     // The configuration windows the menus open, centred on the main window.
     s.configWindows.insert(QStringLiteral("N1"),
                            [&window](const QString &) { TFrm_pz_cj::showEditor(&window); });
+    s.configWindows.insert(QStringLiteral("N2"),
+                           [&window](const QString &) { TFrm_pz_mg::showEditor(&window); });
+    s.configWindows.insert(QStringLiteral("N3"),
+                           [&window](const QString &) { TFrm_pz_post::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
     s.configWindows.insert(QStringLiteral("N12"),
@@ -121,7 +138,11 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
-    for (const char *item : {"N1", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
+    if (g_runControl && s.runControl == g_runControl.get())
+        s.runControl = nullptr;
+    g_runControl.reset();
+    for (const char *item :
+         {"N1", "N2", "N3", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

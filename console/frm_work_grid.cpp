@@ -39,7 +39,7 @@ QTableView *TFrm_work::buildGrid()
     connect(m_grid, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { onGridClicked(index); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex &index) { onGridDoubleClicked(index); });
+            [this](const QModelIndex &index) { D_listDblClick(index); });
     return m_grid;
 }
 
@@ -53,7 +53,7 @@ void TFrm_work::buildGridExtras()
     header->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
         if (column >= 0)
-            fetchAllRows(m_sortedRows);
+            fetchAllRows(m_grid);
         m_sortedRows->sort(column, order);
     });
     // A reloaded query comes in its own order.
@@ -110,7 +110,7 @@ void TFrm_work::onGridClicked(const QModelIndex &index)
         openExternalUrl(QUrl(link.trimmed()));
 }
 
-void TFrm_work::onGridDoubleClicked(const QModelIndex &index)
+void TFrm_work::D_listDblClick(const QModelIndex &index)
 {
     if (!index.isValid() || index.column() == m_pendingRows->columnOf(QStringLiteral("link")))
         return;

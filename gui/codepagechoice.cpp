@@ -116,15 +116,22 @@ QList<CodePageEntry> EditorCodePages(bool withDetection)
     return entries;
 }
 
-std::optional<QString> CodePageTestMessage(const QString &typed)
+std::optional<bool> CodePageUsable(const QString &typed)
 {
     const std::optional<qint64> number = integerOf(typed);
     if (!number)
         return std::nullopt;
     // Only numbers the code-page layer converts are usable: the run decodes pages through it alone.
-    const bool usable = *number > CustomCodePage && *number <= std::numeric_limits<int>::max() &&
-                        CodePage::isSupported(int(*number));
-    return usable ? QStringLiteral("编码(codepage)值可用") : QStringLiteral("无效的编码值(codepage)");
+    return *number > CustomCodePage && *number <= std::numeric_limits<int>::max() &&
+           CodePage::isSupported(int(*number));
+}
+
+std::optional<QString> CodePageTestMessage(const QString &typed)
+{
+    const std::optional<bool> usable = CodePageUsable(typed);
+    if (!usable)
+        return std::nullopt;
+    return *usable ? QStringLiteral("编码(codepage)值可用") : QStringLiteral("无效的编码值(codepage)");
 }
 
 QString CustomCodePageFault(const QString &typed)

@@ -23,6 +23,8 @@ inline constexpr int CustomCodePage = 1;
 // code pages, "用户自定义..." last.
 QList<CodePageEntry> EditorCodePages(bool withDetection);
 
+// Whether the code-page layer converts the typed code page; nothing for a text that is no integer.
+std::optional<bool> CodePageUsable(const QString &typed);
 // What "单击测试CodePage" answers for the typed text: "编码(codepage)值可用" when the code-page layer can
 // convert that code page, "无效的编码值(codepage)" when it cannot; nothing for a text that is no integer.
 std::optional<QString> CodePageTestMessage(const QString &typed);

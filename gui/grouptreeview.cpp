@@ -182,6 +182,23 @@ QTreeWidgetItem *findTreeNode(QTreeWidget *tree, const TNData &data)
     return nullptr;
 }
 
+QTreeWidgetItem *PlaceImportedItem(QTreeWidget *tree, QTreeWidgetItem *group, const NewTreeItem &item)
+{
+    if (!group || !isGroupItem(group))
+        return nullptr;
+    QTreeWidgetItem *node = FindTreeNodeById(item.id, tree);
+    if (!node) {
+        node = makeNode({item.name, {nodeData(group).Gid, item.id}, {}}, false);
+    } else {
+        node->parent()->removeChild(node);
+        setNodeGroup(node, nodeData(group).Gid);
+        node->setText(0, item.name);
+    }
+    insertNodeSorted(tree, group, node);
+    group->setExpanded(true);
+    return node;
+}
+
 bool FillRuleTree(QTreeWidget *tree, QSqlDatabase db, const QString &kind, const QString &rememberedId)
 {
     const std::optional<GroupTree> model = buildRuleTree(db, kind, rememberedId);

@@ -45,3 +45,7 @@ bool AddRuleGroup(QTreeWidget *tree, QSqlDatabase db, const QString &kind);
 QString CopyRuleItem(QTreeWidget *tree, QSqlDatabase db, const QString &kind);
 bool DeleteRuleNode(QTreeWidget *tree, QSqlDatabase db, const QString &kind);
 QTreeWidgetItem *FindTreeNodeById(const QString &id, QTreeWidget *tree);
+// Places a row that an import wrote into the group: its node when the tree has one (an overwritten row,
+// moved into group when it was elsewhere), else a new node under group; sorted among its siblings, the
+// group expanded. The node, or nullptr when group is no group node. Selecting it is the caller's.
+QTreeWidgetItem *PlaceImportedItem(QTreeWidget *tree, QTreeWidgetItem *group, const NewTreeItem &item);

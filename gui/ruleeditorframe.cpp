@@ -7,7 +7,7 @@
 #include "gui/exitchecks.h"
 #include "gui/frm_help.h"
 #include "gui/grouptreeview.h"
-#include "gui/rowfields.h"
+#include "gui/passwordbinding.h"
 #include "gui/ruletree.h"
 
 #include <QAbstractButton>
@@ -71,7 +71,7 @@ RuleEditorFrame::RuleEditorFrame(const RuleEditorSpec &spec, bool &saveOk, QWidg
     m_mapper = new QDataWidgetMapper(this);
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     m_mapper->setModel(m_model);
-    m_fields = new RowFieldDelegate(m_mapper);
+    m_fields = new PasswordBinding(m_mapper);
     m_exitChecks = new ExitChecks(this);
 
     buildFrame();
@@ -299,6 +299,10 @@ bool RuleEditorFrame::post()
     if (!hasRule())
         return false;
     ProgrammaticChange quiet(*this);
+    if (!m_fields->prepareSubmit()) {
+        m_lastError.clear(); // the user was told
+        return false;
+    }
     m_mapper->submit();
     if (!m_model->submitAll()) {
         m_lastError = m_model->lastError().text();
@@ -337,6 +341,15 @@ bool RuleEditorFrame::writeColumnNow(const QString &name, const QVariant &value)
     return true;
 }
 
+bool RuleEditorFrame::writeFieldNow(QWidget *field, const QString &name, const QVariant &value)
+{
+    if (!writeColumnNow(name, value))
+        return false;
+    ProgrammaticChange quiet(*this);
+    m_fields->setEditorData(field, m_model->index(0, column(name)));
+    return true;
+}
+
 QString RuleEditorFrame::lastError() const
 {
     return m_lastError;
@@ -347,6 +360,25 @@ void RuleEditorFrame::bind(QWidget *field, const QString &name)
     m_mapper->addMapping(field, column(name));
     m_bound.append(field);
     onUserEdit(field, [this] { markChanged(); });
+}
+
+void RuleEditorFrame::bindPassword(QLineEdit *field, const QString &name)
+{
+    m_fields->addPassword(field, column(name));
+    m_bound.append(field);
+    onUserEdit(field, [this] { markChanged(); });
+}
+
+void RuleEditorFrame::bindPassword(QPlainTextEdit *field, const QString &name)
+{
+    m_fields->addPassword(field, column(name));
+    m_bound.append(field);
+    onUserEdit(field, [this] { markChanged(); });
+}
+
+void RuleEditorFrame::restoreField(QWidget *field)
+{
+    m_fields->restoreField(field);
 }
 
 void RuleEditorFrame::onUserEdit(QWidget *field, std::function<void()> changed)
@@ -430,6 +462,35 @@ bool RuleEditorFrame::showItem(const QString &id)
     }
     m_tree->setCurrentItem(item);
     return m_tree->currentItem() == item;
+}
+
+void RuleEditorFrame::showImportedItem(const QString &id, const QString &name, const QString &groupGid)
+{
+    QTreeWidgetItem *group = nullptr;
+    for (int i = 0; i < m_tree->topLevelItemCount() && !group; ++i) {
+        if (nodeData(m_tree->topLevelItem(i)).Gid == groupGid)
+            group = m_tree->topLevelItem(i);
+    }
+    const bool added = !FindTreeNodeById(id, m_tree);
+    QTreeWidgetItem *node = nullptr;
+    {
+        // Taking an overwritten node out of the tree moves the current node for a moment: no switch.
+        QuietTree quiet(*this);
+        node = PlaceImportedItem(m_tree, group, {.id = id, .name = name});
+        if (node && id == m_shownId)
+            m_tree->setCurrentItem(node);
+    }
+    if (!node)
+        return;
+    if (id == m_shownId)
+        showRule(id); // the pages held the row as it was before the import wrote it
+    else
+        m_tree->setCurrentItem(node); // through the move guard: shows the imported rule
+    markChanged();
+    if (added)
+        emit itemAdded(id);
+    if (m_tree->currentItem() == node)
+        startRename();
 }
 
 void RuleEditorFrame::refreshNameLabel()

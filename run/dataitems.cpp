@@ -17,16 +17,6 @@ namespace {
 const QString MatchSeparator = QStringLiteral("#-0-#");
 const QString ContentTag = QStringLiteral("<%content%>");
 
-// Mode 0: the text the rule's "<%content%>" stands for; a rule without it is a fixed text.
-QString markerRuleValue(const TPageItem &item, const QString &html)
-{
-    if (item.rule.isEmpty())
-        return {};
-    if (!item.rule.contains(ContentTag, Qt::CaseInsensitive))
-        return RemovePercentTags(item.rule);
-    return ContentRuleItemValue(item, html);
-}
-
 // Mode 1: the template with the list row's values. One that still quotes an item waits for the quoting
 // pass; the others get their random strings, times and picks now.
 void fixedValue(const TRDataFile &job, const TPageItem &item, Json &itemJson)
@@ -44,6 +34,15 @@ void fixedValue(const TRDataFile &job, const TPageItem &item, Json &itemJson)
 }
 
 } // namespace
+
+QString MarkerRuleItemValue(const TPageItem &item, const QString &html)
+{
+    if (item.rule.isEmpty())
+        return {};
+    if (!item.rule.contains(ContentTag, Qt::CaseInsensitive))
+        return RemovePercentTags(item.rule);
+    return ContentRuleItemValue(item, html);
+}
 
 QString ContentRuleItemValue(const TPageItem &item, const QString &html)
 {
@@ -76,7 +75,7 @@ void AnalysePageItems(TRDataFile &job, Json &document, const QString &html, int 
         const TPageItem item = PageConfig::ItemFromJson(JsonText::fromKey(key), itemJson);
         switch (item.mod) {
         case 0:
-            PageDocument::setText(itemJson, "value", markerRuleValue(item, html));
+            PageDocument::setText(itemJson, "value", MarkerRuleItemValue(item, html));
             break;
         case 1:
             fixedValue(job, item, itemJson);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The data items of an article's collection pages: their raw values cut out of a page, and the one
 // processing chain every value goes through (cleaning groups, decoding, link correction, rewriting, the
 // body's keyword tests, trimming, translation, pinyin, cutting, letter case, the last cleaning group, word
@@ -55,11 +57,26 @@ int QuotePageItems(TRDataFile &job, Json &document, int pageIndex, const QString
 // not do its work. On acceptance the item's value is written.
 int ProcessDataItem(TRDataFile &job, const QString &itemName, Json &item, const QString &pageUrl);
 
+// What a page's html gives a mode 0 item: the content its marker rule cuts out, or, for a rule without
+// "<%content%>", the rule's own text without its tags (a fixed value).
+QString MarkerRuleItemValue(const TPageItem &item, const QString &html);
+
 // What a page's html gives an item that cuts its value out of a page: a mode 0 item whose rule holds
 // "<%content%>" (every match joined by "#-0-#" with isglobal, else the first), and a mode 2 item by its
 // regular expression with its options. Both are empty when the rule finds nothing or does not compile.
 QString ContentRuleItemValue(const TPageItem &item, const QString &html);
 QString RegexItemValue(const TPageItem &item, const QString &html);
+
+// Steps of the chain the rule tester runs on their own, as the chain runs them:
+// - pinyin: whole syllables with single-byte characters kept, in lower case; nullopt when the pinyin
+//   routine is not there or failed;
+// - letter case: 1 lower, 2 upper, by the user's locale; any other value keeps the value;
+// - segmentation: the item's keyword count and lengths, the value without tags (and without Latin letters
+//   and digits unless the settings keep them), at most 2000 characters; nullopt when segmentation could
+//   not be done.
+std::optional<QString> PinyinItemValue(const QString &value);
+QString ItemLetterCase(const QString &value, int charcase);
+std::optional<QString> SegmentItemValue(const TPageItem &item, const QString &value);
 
 // One named cleaning group of cleaningText (the rule's zhengliitem) applied to the value, its rules in
 // stored order, with the article's list-row references ("<[列表标题]>", ...) in find and replacement. An

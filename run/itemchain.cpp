@@ -70,7 +70,6 @@ private:
     int processWords(QString &value);
     void reviseLinks(QString &value) const;
     bool keywordTestsPass(const QString &value) const;
-    std::optional<QString> segmented(const QString &value) const;
 
     TRDataFile &m_job;
     const QString &m_name;
@@ -165,51 +164,18 @@ int ItemChain::processWords(QString &value)
         show(QStringLiteral("数据项翻译结果："), value);
     }
     if (m_item.istopy) {
-        const PinyinHook &pinyin = pinyinHook();
-        // Whole syllables with single-byte characters kept, in lower case.
-        const HookResult result = pinyin ? pinyin(value, 5, false) : HookResult{};
-        if (!result.ok)
+        const std::optional<QString> pinyin = PinyinItemValue(value);
+        if (!pinyin)
             return refuseStep(QStringLiteral("汉字转拼音"));
-        value = result.value;
+        value = *pinyin;
         show(QStringLiteral("数据项汉字转拼音："), value);
     }
     if (m_item.cutlen > 0) {
         value = LeftWholeCharacters(value, m_item.cutlen);
         show(QStringLiteral("数据项截取结果："), value);
     }
-    if (m_item.charcase == 1)
-        value = QLocale::system().toLower(value);
-    else if (m_item.charcase == 2)
-        value = QLocale::system().toUpper(value);
+    value = ItemLetterCase(value, m_item.charcase);
     return ItemsAccepted;
-}
-
-std::optional<QString> ItemChain::segmented(const QString &value) const
-{
-    const SegmentWordsHook &segment = segmentWordsHook();
-    if (!segment)
-        return std::nullopt;
-    const int shortest = std::min(m_item.wsslen, m_item.wselen);
-    const int longest = std::max(m_item.wsslen, m_item.wselen);
-    const qint64 spread = std::abs(qint64(m_item.wsenum) - qint64(m_item.wssnum));
-    const int count = std::min(m_item.wssnum, m_item.wsenum) +
-                      RandomBelow(int(std::min<qint64>(spread, std::numeric_limits<int>::max())));
-    // Segmentation sees the words only: no tags, and Latin letters and digits as the settings ask.
-    QString text = RegexReplaceText(value, QStringLiteral("<[\\s\\S]*?>"), QString(), true, false, false);
-    if (!BaseSettings.wsuselatin)
-        text = RegexReplaceText(text, QStringLiteral("[a-zA-Z]"), QString(), true, false, false);
-    if (!BaseSettings.wsusenumer)
-        text = RegexReplaceText(text, QStringLiteral("[0-9]"), QString(), true, false, false);
-    const HookResult result = segment({.text = LeftWholeCharacters(text, SegmentationInputLimit),
-                                       .excludedTags = BaseSettings.wstopattr,
-                                       .separator = m_item.wschar,
-                                       .keywordCount = count,
-                                       .minimumLength = shortest,
-                                       .maximumLength = longest,
-                                       .useUserDictionary = BaseSettings.wsuseuser});
-    if (!result.ok)
-        return std::nullopt;
-    return result.value;
 }
 
 int ItemChain::run(bool refuseEmpty, QString &value)
@@ -232,7 +198,7 @@ int ItemChain::run(bool refuseEmpty, QString &value)
         show(QStringLiteral("数据项后置整理结果："), value);
     }
     if (m_item.isws && BaseSettings.wsisvalid) {
-        const std::optional<QString> words = segmented(value);
+        const std::optional<QString> words = SegmentItemValue(m_item, value);
         if (!words)
             return refuseStep(QStringLiteral("分词"));
         value = *words;
@@ -268,6 +234,53 @@ bool selected(const TPageItem &item, const ItemPasses &passes)
 }
 
 } // namespace
+
+std::optional<QString> PinyinItemValue(const QString &value)
+{
+    const PinyinHook &pinyin = pinyinHook();
+    // Whole syllables with single-byte characters kept, in lower case.
+    const HookResult result = pinyin ? pinyin(value, 5, false) : HookResult{};
+    if (!result.ok)
+        return std::nullopt;
+    return result.value;
+}
+
+QString ItemLetterCase(const QString &value, int charcase)
+{
+    if (charcase == 1)
+        return QLocale::system().toLower(value);
+    if (charcase == 2)
+        return QLocale::system().toUpper(value);
+    return value;
+}
+
+std::optional<QString> SegmentItemValue(const TPageItem &item, const QString &value)
+{
+    const SegmentWordsHook &segment = segmentWordsHook();
+    if (!segment)
+        return std::nullopt;
+    const int shortest = std::min(item.wsslen, item.wselen);
+    const int longest = std::max(item.wsslen, item.wselen);
+    const qint64 spread = std::abs(qint64(item.wsenum) - qint64(item.wssnum));
+    const int count = std::min(item.wssnum, item.wsenum) +
+                      RandomBelow(int(std::min<qint64>(spread, std::numeric_limits<int>::max())));
+    // Segmentation sees the words only: no tags, and Latin letters and digits as the settings ask.
+    QString text = RegexReplaceText(value, QStringLiteral("<[\\s\\S]*?>"), QString(), true, false, false);
+    if (!BaseSettings.wsuselatin)
+        text = RegexReplaceText(text, QStringLiteral("[a-zA-Z]"), QString(), true, false, false);
+    if (!BaseSettings.wsusenumer)
+        text = RegexReplaceText(text, QStringLiteral("[0-9]"), QString(), true, false, false);
+    const HookResult result = segment({.text = LeftWholeCharacters(text, SegmentationInputLimit),
+                                       .excludedTags = BaseSettings.wstopattr,
+                                       .separator = item.wschar,
+                                       .keywordCount = count,
+                                       .minimumLength = shortest,
+                                       .maximumLength = longest,
+                                       .useUserDictionary = BaseSettings.wsuseuser});
+    if (!result.ok)
+        return std::nullopt;
+    return result.value;
+}
 
 int ProcessDataItems(TRDataFile &job, Json &page, const ItemPasses &passes)
 {

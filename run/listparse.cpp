@@ -20,13 +20,6 @@ bool stopRequested()
     return runState().StopRequested;
 }
 
-// A link of a list page made absolute against the page's address, after the tidying links copied from HTML
-// need.
-QString resolveListLink(const QString &rawLink, const QString &pageUrl)
-{
-    return AbsolutePageAddress(pageUrl, NormalizeUrl(rawLink));
-}
-
 // A fileid or thumbnail as the page gave it, without the line breaks and tabs of the page's layout.
 QString withoutLayoutBreaks(const QString &value)
 {
@@ -52,29 +45,6 @@ int extraNumber(const QString &name)
         return 0;
     const int number = name.at(8).digitValue();
     return number >= 1 && number <= 3 ? number : 0;
-}
-
-// The order in which the matches are taken: as found (0), from the last to the first (1), or shuffled (2):
-// for each k an index chosen among the first n - k entries moves to the end.
-QList<int> takingOrder(qsizetype n, int sort)
-{
-    QList<int> order;
-    order.reserve(n);
-    for (int i = 0; i < n; ++i)
-        order.append(i);
-    if (sort == 2) {
-        for (qsizetype k = 0; k < n; ++k)
-            order.append(order.takeAt(RandomBelow(int(n - k))));
-    } else if (sort == 1) {
-        std::reverse(order.begin(), order.end());
-    }
-    return order;
-}
-
-// How many items are taken: all, or the number asked when it is fewer.
-qsizetype takingLimit(qsizetype n, int number)
-{
-    return number > 0 && number < n ? number : n;
 }
 
 // The title filters of the intermediate rule and the rule's title lengths.
@@ -104,12 +74,6 @@ private:
     QStringList m_refused;
 };
 
-QString linkTemplateOf(const QString &urlTemplate)
-{
-    const QString trimmed = TrimAll(urlTemplate);
-    return trimmed.isEmpty() ? FileidTag : trimmed;
-}
-
 // "执行：分析列表项", the list analysis rule's fileid tag checked, its matches over the area. False, with the
 // error written, when the tag is missing or nothing matches.
 bool matchListRule(const QString &rule, const QString &area, Tregpara &matches)
@@ -130,28 +94,80 @@ bool matchListRule(const QString &rule, const QString &area, Tregpara &matches)
     return true;
 }
 
-// The area a content rule cuts out of a page: every match's content, joined.
-QString cutByContentRule(const QString &rule, const QString &page)
+void appendItem(ListItems &items, const QString &link, const QString &title, const QString &thumbnail,
+                const QString &extras)
+{
+    items.links.append(link);
+    items.titles.append(title);
+    items.thumbnails.append(thumbnail);
+    items.extras.append(extras);
+}
+
+// The items of one parent's page at one level of the walk. At the last level the title filters apply, and an
+// item they refuse is not counted as taken.
+QList<ListLevelItem> levelItems(const TListPage &level, const Tregpara &matches, const ListLevelItem &parent,
+                                const TitleFilter *lastLevelFilter)
+{
+    QList<ListLevelItem> taken;
+    const qsizetype limit = ListTakingLimit(matches.size(), level.num);
+    for (const int index : ListTakingOrder(matches.size(), level.sort)) {
+        if (taken.size() >= limit || stopRequested())
+            break;
+        runIdle();
+        const LevelMatch match = ReadLevelMatch(level, matches[index], parent);
+        const QString &title = match.item.title;
+        if (match.fileid.isEmpty() ||
+            (lastLevelFilter &&
+             (!lastLevelFilter->lengthFits(title) || !lastLevelFilter->keywordsAccept(title))) ||
+            !LocalAddressUsable(parent.link, match.item.link))
+            continue;
+        taken.append(match.item);
+    }
+    return taken;
+}
+
+} // namespace
+
+QString CutByContentRule(const QString &rule, const QString &page)
 {
     return RegexCollectGroups(ContentRuleToPattern(rule), page, QString(), true);
 }
 
-// The values of one match of a list analysis rule; the link is the template with every pair's tag replaced
-// by the pair's raw value.
-struct MatchValues
+QString ListLinkTemplate(const QString &urlTemplate)
 {
-    QString fileid;
-    QString title;
-    bool hasTitle = false;
-    QString litpic;
-    QString paras[3];
-    QString extraBlocks;
-    QString link;
-};
+    const QString trimmed = TrimAll(urlTemplate);
+    return trimmed.isEmpty() ? FileidTag : trimmed;
+}
 
-MatchValues readMatch(const QList<Tsubpara> &pairs, const QString &linkTemplate)
+QString ResolveListLink(const QString &rawLink, const QString &pageUrl)
 {
-    MatchValues values;
+    return AbsolutePageAddress(pageUrl, NormalizeUrl(rawLink));
+}
+
+QList<int> ListTakingOrder(qsizetype n, int sort)
+{
+    QList<int> order;
+    order.reserve(n);
+    for (int i = 0; i < n; ++i)
+        order.append(i);
+    // Shuffled: for each k an index chosen among the first n - k entries moves to the end.
+    if (sort == 2) {
+        for (qsizetype k = 0; k < n; ++k)
+            order.append(order.takeAt(RandomBelow(int(n - k))));
+    } else if (sort == 1) {
+        std::reverse(order.begin(), order.end());
+    }
+    return order;
+}
+
+qsizetype ListTakingLimit(qsizetype n, int number)
+{
+    return number > 0 && number < n ? number : n;
+}
+
+ListMatch ReadListMatch(const QList<Tsubpara> &pairs, const QString &linkTemplate)
+{
+    ListMatch values;
     values.link = linkTemplate;
     for (const Tsubpara &pair : pairs) {
         const QString &name = pair[0];
@@ -175,60 +191,28 @@ MatchValues readMatch(const QList<Tsubpara> &pairs, const QString &linkTemplate)
     return values;
 }
 
-void appendItem(ListItems &items, const QString &link, const QString &title, const QString &thumbnail,
-                const QString &extras)
+LevelMatch ReadLevelMatch(const TListPage &level, const QList<Tsubpara> &pairs, const ListLevelItem &parent)
 {
-    items.links.append(link);
-    items.titles.append(title);
-    items.thumbnails.append(thumbnail);
-    items.extras.append(extras);
-}
-
-// The items of one parent's page at one level of the walk. At the last level the title filters apply, and an
-// item they refuse is not counted as taken.
-QList<ListLevelItem> levelItems(const TListPage &level, const Tregpara &matches, const ListLevelItem &parent,
-                                const TitleFilter *lastLevelFilter)
-{
-    const QString linkTemplate = linkTemplateOf(level.url);
-    const auto hasTag = [&level](const char *tag) {
-        return FindText(QString::fromLatin1(tag), level.fx, false) > 0;
-    };
-    const bool ownLitpic = hasTag("<%litpic%>");
-    const bool ownPara[3] = {hasTag("<%itemdata1%>"), hasTag("<%itemdata2%>"), hasTag("<%itemdata3%>")};
+    // A value the level's rule does not name is the parent's.
+    const auto names = [&level](const QString &tag) { return FindText(tag, level.fx, false) > 0; };
     const QString parentParas[3] = {parent.para1, parent.para2, parent.para3};
-
-    QList<ListLevelItem> taken;
-    const qsizetype limit = takingLimit(matches.size(), level.num);
-    for (const int index : takingOrder(matches.size(), level.sort)) {
-        if (taken.size() >= limit || stopRequested())
-            break;
-        runIdle();
-        const MatchValues values = readMatch(matches[index], QString());
-        QString paras[3];
-        QString link = linkTemplate;
-        link = ReplaceAllNoCase(link, FileidTag, values.fileid);
-        for (int i = 0; i < 3; ++i) {
-            paras[i] = ownPara[i] ? values.paras[i] : parentParas[i];
-            link = ReplaceAllNoCase(link, QStringLiteral("<%itemdata%1%>").arg(i + 1), paras[i]);
-        }
-        link = resolveListLink(link, parent.link);
-        const QString title = parent.title + u' ' + values.title;
-        if (values.fileid.isEmpty() ||
-            (lastLevelFilter &&
-             (!lastLevelFilter->lengthFits(title) || !lastLevelFilter->keywordsAccept(title))) ||
-            !LocalAddressUsable(parent.link, link))
-            continue;
-        taken.append({.link = link,
-                      .title = title,
-                      .litpic = ownLitpic ? values.litpic : parent.litpic,
-                      .para1 = paras[0],
-                      .para2 = paras[1],
-                      .para3 = paras[2]});
+    const ListMatch values = ReadListMatch(pairs, QString());
+    QString paras[3];
+    QString link = ReplaceAllNoCase(ListLinkTemplate(level.url), FileidTag, values.fileid);
+    for (int i = 0; i < 3; ++i) {
+        const QString tag = QStringLiteral("<%itemdata%1%>").arg(i + 1);
+        paras[i] = names(tag) ? values.paras[i] : parentParas[i];
+        link = ReplaceAllNoCase(link, tag, paras[i]);
     }
-    return taken;
+    return {.fileid = values.fileid,
+            .ownTitle = values.title,
+            .item = {.link = ResolveListLink(link, parent.link),
+                     .title = parent.title + u' ' + values.title,
+                     .litpic = names(QStringLiteral("<%litpic%>")) ? values.litpic : parent.litpic,
+                     .para1 = paras[0],
+                     .para2 = paras[1],
+                     .para3 = paras[2]}};
 }
-
-} // namespace
 
 QString CutListArea(const TRDataFile &job, const QString &page)
 {
@@ -238,7 +222,7 @@ QString CutListArea(const TRDataFile &job, const QString &page)
     const QString &rule = job.datacj.RLlist;
     if (rule.isEmpty())
         return page;
-    const QString area = cutByContentRule(rule, page);
+    const QString area = CutByContentRule(rule, page);
     if (area.isEmpty())
         AddWorkLog(WorkView::Info, QStringLiteral("错误：列表区域分析无结果，请检查列表区域规则！"),
                    LogColour::Red);
@@ -259,15 +243,15 @@ bool ParseListItems(const TRDataFile &job, const QString &area, ListItems &items
 void ExtractListItems(const TRDataFile &job, const Tregpara &matches, ListItems &items)
 {
     const TRDataCj &rule = job.datacj;
-    const QString linkTemplate = linkTemplateOf(rule.Urlfile);
+    const QString linkTemplate = ListLinkTemplate(rule.Urlfile);
     const TitleFilter filter(job);
-    const qsizetype limit = takingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
-    for (const int index : takingOrder(matches.size(), rule.sort)) {
+    const qsizetype limit = ListTakingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
+    for (const int index : ListTakingOrder(matches.size(), rule.sort)) {
         if (items.size() >= limit || stopRequested())
             break;
         runIdle();
-        MatchValues values = readMatch(matches[index], linkTemplate);
-        const QString link = resolveListLink(values.link, job.listlink);
+        ListMatch values = ReadListMatch(matches[index], linkTemplate);
+        const QString link = ResolveListLink(values.link, job.listlink);
         if (values.hasTitle && !filter.lengthFits(values.title))
             continue;
         if (!values.hasTitle)
@@ -287,15 +271,15 @@ bool ParseMultiList(TRDataFile &job, const QString &area, ListItems &items)
     Tregpara matches;
     if (!matchListRule(rule.RLlisttitle, area, matches))
         return false;
-    const QString linkTemplate = linkTemplateOf(rule.Urlfile);
+    const QString linkTemplate = ListLinkTemplate(rule.Urlfile);
     QList<ListLevelItem> firstLevel;
-    const qsizetype limit = takingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
-    for (const int index : takingOrder(matches.size(), rule.sort)) {
+    const qsizetype limit = ListTakingLimit(matches.size(), rule.getall ? 0 : rule.getnum);
+    for (const int index : ListTakingOrder(matches.size(), rule.sort)) {
         if (firstLevel.size() >= limit || stopRequested())
             break;
         runIdle();
-        const MatchValues values = readMatch(matches[index], linkTemplate);
-        const QString link = resolveListLink(values.link, job.listlink);
+        const ListMatch values = ReadListMatch(matches[index], linkTemplate);
+        const QString link = ResolveListLink(values.link, job.listlink);
         if (values.fileid.isEmpty() || !LocalAddressUsable(job.listlink, link))
             continue;
         firstLevel.append({.link = link,
@@ -351,7 +335,7 @@ bool ParseListLevel(TRDataFile &job, const QList<TListPage> &levels, const QList
         AddWorkLog(WorkView::Info, QStringLiteral("执行：分析列表区域"), LogColour::Black);
         QString area = page;
         if (!TrimAll(level.range).isEmpty()) {
-            area = cutByContentRule(level.range, page);
+            area = CutByContentRule(level.range, page);
             if (area.isEmpty()) {
                 AddWorkLog(WorkView::Info,
                            QStringLiteral("提示：列表区域分析无结果，请检查多列表页面") + levelName +

@@ -71,6 +71,46 @@ bool ParseMultiList(TRDataFile &job, const QString &area, ListItems &items);
 bool ParseListLevel(TRDataFile &job, const QList<TListPage> &levels, const QList<ListLevelItem> &parents,
                     ListItems &items, const QString &parentAddress, int levelIndex);
 
+// ---- the pieces of the analysis, which the rule tester runs on its own record too (listparse.cpp)
+
+// The area a content rule cuts out of a page: the content ("<%content%>") of every match, joined.
+QString CutByContentRule(const QString &rule, const QString &page);
+
+// The link template of a list or level: the rule's own, trimmed, or "<%fileid%>" when it has none.
+QString ListLinkTemplate(const QString &urlTemplate);
+// A link found on a list page made absolute against the page's address, after the tidying links copied
+// from HTML need.
+QString ResolveListLink(const QString &rawLink, const QString &pageUrl);
+// The order in which n matches are taken: as found (0), from the last to the first (1), or shuffled (2).
+QList<int> ListTakingOrder(qsizetype n, int sort);
+// How many of n matches are taken: all, or number when it is above 0 and fewer.
+qsizetype ListTakingLimit(qsizetype n, int number);
+
+// The values of one match of the main list analysis rule. link is the template with every pair's tag
+// replaced by the pair's raw value, not yet resolved.
+struct ListMatch
+{
+    QString fileid; // without the line breaks and tabs of the page's layout
+    QString title;  // trimmed
+    bool hasTitle = false;
+    QString litpic;
+    QString paras[3];    // itemdata1 to itemdata3 as matched
+    QString extraBlocks; // the paras as the extra-values entry of the list
+    QString link;
+};
+ListMatch ReadListMatch(const QList<Tsubpara> &pairs, const QString &linkTemplate);
+
+// One match of a level of the walk: the item it gives the level below (link resolved against the parent's,
+// title after the parent's, thumbnail and extras its own where the level's rule names them, else the
+// parent's), the fileid it was found by and its own title.
+struct LevelMatch
+{
+    QString fileid;
+    QString ownTitle;
+    ListLevelItem item;
+};
+LevelMatch ReadLevelMatch(const TListPage &level, const QList<Tsubpara> &pairs, const ListLevelItem &parent);
+
 // ---- storing (liststore.cpp)
 
 // Inserts the new items as pending rows of plan.id in one transaction, after the duplicate test of the

@@ -47,12 +47,6 @@ void settingError(const QString &error, const QString &hint)
     info(hint, LogColour::Green);
 }
 
-// A rule of page text in which tag marks the one value to cut out.
-QString tagRuleToPattern(const QString &rule, const QString &tag)
-{
-    return ReplaceAllNoCase(VarToLazyAny(LiteralToPattern(rule)), tag, LazyGroup);
-}
-
 // The page's text holds the code; an empty code is never held.
 bool pageHolds(const QString &text, const QString &code)
 {
@@ -184,6 +178,11 @@ void collectNumberedPages(TRDataFile &job, Json &document, int pagingIndex, Pagi
 
 } // namespace
 
+QString PagingRulePattern(const QString &rule, const QString &tag)
+{
+    return ReplaceAllNoCase(VarToLazyAny(LiteralToPattern(rule)), tag, LazyGroup);
+}
+
 void PagingAddressList::reserveMore(qsizetype count)
 {
     m_addresses.reserve(m_addresses.size() + count);
@@ -230,7 +229,7 @@ void ParsePagingLinks(TRDataFile &job, const Json &document, int pageIndex, Pagi
     const TRDataCj &rule = job.datacj;
     QString text = html;
     if (!TrimAll(rule.RLpage).isEmpty()) {
-        text = RegexFirst(tagRuleToPattern(rule.RLpage, ContentTag), text, true);
+        text = RegexFirst(PagingRulePattern(rule.RLpage, ContentTag), text, true);
         if (TrimAll(text).isEmpty()) {
             info(QStringLiteral("提示：数据分页-分析分页区域无匹配"), LogColour::Black);
             return;
@@ -240,7 +239,7 @@ void ParsePagingLinks(TRDataFile &job, const Json &document, int pageIndex, Pagi
         analysis(Separator + CrLf, LogColour::Green);
     }
     if (!TrimAll(rule.subpageRL).isEmpty()) {
-        text = RegexCollectGroups(tagRuleToPattern(rule.subpageRL, FileidTag), text, CrLf, true);
+        text = RegexCollectGroups(PagingRulePattern(rule.subpageRL, FileidTag), text, CrLf, true);
         if (TrimAll(text).isEmpty()) {
             info(QStringLiteral("提示：数据分页-分析分页链接无匹配"), LogColour::Black);
             return;
@@ -314,12 +313,6 @@ std::optional<qint64> boundOf(const QString &text, const QString &bound)
     return std::nullopt;
 }
 
-// The number as it goes into an address: at least as wide as the bound it counts from, zeros in front.
-QString numberText(qint64 value, qsizetype width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char('0'));
-}
-
 void showPagingList(const PagingAddressList &list)
 {
     QStringList shown;
@@ -332,6 +325,50 @@ void showPagingList(const PagingAddressList &list)
 
 } // namespace
 
+QStringList PagingNumberTexts(const PagingNumbering &numbering, qsizetype limit, bool *capped)
+{
+    if (capped)
+        *capped = false;
+    bool startOk = false;
+    bool endOk = false;
+    const qint64 start = numbering.startText.toLongLong(&startOk);
+    const qint64 end = numbering.endText.toLongLong(&endOk);
+    if (!startOk || !endOk || limit < 1)
+        return {};
+    const qint64 lo = std::min(start, end);
+    const qint64 hi = std::max(start, end);
+    // The number as it goes into an address: at least as wide as the bound it counts from, zeros in front.
+    const auto numberText = [](qint64 value, qsizetype width) {
+        return QString::number(value).rightJustified(width, QLatin1Char('0'));
+    };
+    QStringList numbers;
+    QString number = numbering.startText;
+    qint64 value = start;
+    for (;;) {
+        numbers.append(number);
+        // A step below 1 would never leave the range; an overflow ends the numbers as the range would.
+        if (number == numbering.endText || numbering.step < 1)
+            break;
+        if (start < end) {
+            if (qAddOverflow(value, numbering.step, &value))
+                break;
+            number = numberText(value, numbering.startText.size());
+        } else if (start > end) {
+            if (qSubOverflow(value, numbering.step, &value))
+                break;
+            number = numberText(value, numbering.endText.size());
+        }
+        if (numbers.size() >= limit) {
+            if (capped)
+                *capped = true;
+            break;
+        }
+        if (!(lo < value && value < hi))
+            break;
+    }
+    return numbers;
+}
+
 void BuildPagingUrls(TRDataFile &job, const Json &document, int pageIndex, PagingAddressList &list)
 {
     if (list.isEmpty()) {
@@ -341,7 +378,7 @@ void BuildPagingUrls(TRDataFile &job, const Json &document, int pageIndex, Pagin
     const TRDataCj &rule = job.datacj;
     const QString pagingAddress = list.at(0);
     const QString part =
-        RegexFirst(tagRuleToPattern(TrimAll(rule.subpageRL2), FileidTag), pagingAddress, true);
+        RegexFirst(PagingRulePattern(TrimAll(rule.subpageRL2), FileidTag), pagingAddress, true);
     if (TrimAll(part).isEmpty()) {
         info(QStringLiteral("警告：分页网址分解结果为空！"), LogColour::Purple);
         return;
@@ -358,10 +395,6 @@ void BuildPagingUrls(TRDataFile &job, const Json &document, int pageIndex, Pagin
     const std::optional<qint64> end = boundOf(endText, QStringLiteral("结束"));
     if (!end)
         return;
-    const qint64 lo = std::min(*start, *end);
-    const qint64 hi = std::max(*start, *end);
-    const qint64 step = rule.subpagestep;
-
     QString pattern = ReplaceAllNoCase(TrimAll(rule.subpageurl2), FileidTag, part);
     pattern = ExpandJsonFieldRefs(job, document, pageIndex, QStringLiteral("quote"), pattern);
     // Item references left over go; the step tag stays for the numbers.
@@ -377,29 +410,20 @@ void BuildPagingUrls(TRDataFile &job, const Json &document, int pageIndex, Pagin
         showPagingList(list);
         return;
     }
-    QString number = startText;
-    qint64 value = *start;
-    for (qsizetype passes = 1;; ++passes) {
-        appendAddress(list, addressFor(number), pagingAddress);
-        // A step below 1 would never leave the range; an overflow ends the numbers as the range would.
-        if (number == endText || step < 1)
-            break;
-        if (*start < *end) {
-            if (qAddOverflow(value, step, &value))
+    bool capped = false;
+    const QStringList numbers = PagingNumberTexts(
+        {.startText = startText, .endText = endText, .step = rule.subpagestep}, MaxPagingAddresses, &capped);
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i > 0) {
+            runIdle();
+            if (TakeStopRequest()) {
+                capped = false;
                 break;
-            number = numberText(value, startText.size());
-        } else if (*start > *end) {
-            if (qSubOverflow(value, step, &value))
-                break;
-            number = numberText(value, endText.size());
+            }
         }
-        if (list.size() > MaxPagingAddresses || passes >= MaxPagingAddresses) {
-            info(QStringLiteral("提示：分页数量已超过上限，更多将忽略"), LogColour::Green);
-            break;
-        }
-        runIdle();
-        if (TakeStopRequest() || !(lo < value && value < hi))
-            break;
+        appendAddress(list, addressFor(numbers[i]), pagingAddress);
     }
+    if (capped)
+        info(QStringLiteral("提示：分页数量已超过上限，更多将忽略"), LogColour::Green);
     showPagingList(list);
 }

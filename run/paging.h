@@ -52,6 +52,23 @@ void ParsePagingLinks(TRDataFile &job, const Json &document, int pageIndex, Pagi
 // not be fetched (outside a run that stops the work) or, in mode 1, when it came back empty.
 QString FetchPagingPage(TRDataFile &job, const QString &url, const QString &referer, const QString &origin);
 
+// ---- the pieces the rule tester runs too
+
+// A paging rule in which tag ("<%content%>", "<%fileid%>") marks the one value to cut out, as a pattern.
+QString PagingRulePattern(const QString &rule, const QString &tag);
+
+// The numbers of mode 2 as they go into the addresses: from start to end (the rule's texts; both must read
+// as whole numbers) by step, each at least as wide as the bound it counts from, with zeros in front. The
+// numbers stop at the end text, at a step below 1, when the next number leaves the open range between the
+// bounds, or after limit numbers (*capped then tells that more would have followed).
+struct PagingNumbering
+{
+    QString startText;
+    QString endText;
+    qint64 step = 0;
+};
+QStringList PagingNumberTexts(const PagingNumbering &numbering, qsizetype limit, bool *capped = nullptr);
+
 // Mode 2: adds the numbered paging addresses to the list, from the paging page's address (entry 0, which
 // must be there): the part the decomposition rule cuts out of it, the numbers from start to end by the step
 // (zero-padded to the width of their bound), each put into the address template.

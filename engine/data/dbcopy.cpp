@@ -1,6 +1,7 @@
 #include "engine/data/dbcopy.h"
 
 #include "engine/data/dbschema.h"
+#include "engine/data/tdm.h"
 #include "engine/platform/files.h"
 #include "engine/platform/programfolder.h"
 
@@ -184,10 +185,9 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
         setError(error, message);
         return false;
     }
-    QFile::setPermissions(temporary.fileName(),
-                          targetInfo.exists()
-                              ? QFile::permissions(target)
-                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // A new copy is readable by its owner only: the settings hold login cookies and forms in the clear.
+    QFile::setPermissions(temporary.fileName(), targetInfo.exists() ? QFile::permissions(target)
+                                                                    : QFile::ReadOwner | QFile::WriteOwner);
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         setError(error, QStringLiteral("cannot replace %1").arg(target));
@@ -199,6 +199,9 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
 
 bool CopyDatabaseInto(QSqlDatabase &destination, const QSqlDatabase &source, QString *error)
 {
+    // The module's kept statements on the destination go first: they name the tables being replaced.
+    if (DM)
+        DM->dropRowQueries(destination.connectionName());
     sqlite3 *to = sqliteHandle(destination);
     sqlite3 *from = sqliteHandle(source);
     if (!to || !from) {

@@ -1,6 +1,7 @@
 // The program OV3base started as a process from copies of the built program folder, on the offscreen
 // platform.
 #include "support/programfolder.h"
+#include "support/programprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,72 +9,17 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
-// Guards against a hang only; a healthy start takes about a second.
-constexpr int HangGuardMs = 30000;
-
-const QString RunningLine = QStringLiteral("OV3base: running");
-
-class Program
-{
-public:
-    explicit Program(const QString &folder)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process.setProcessEnvironment(env);
-        m_process.setReadChannel(QProcess::StandardError);
-        m_process.setProgram(QDir(folder).filePath(QStringLiteral("OV3base")));
-        m_process.start();
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    // Waits until the main window is up; false when the program ended instead.
-    bool waitRunning()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!stderrText().contains(RunningLine)) {
-            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > HangGuardMs)
-                return false;
-            m_process.waitForReadyRead(100);
-        }
-        return m_process.state() == QProcess::Running;
-    }
-
-    bool terminate(int signal = SIGTERM)
-    {
-        ::kill(static_cast<pid_t>(m_process.processId()), signal);
-        return m_process.waitForFinished(HangGuardMs);
-    }
-
-    bool waitFinished() { return m_process.waitForFinished(HangGuardMs); }
-    int exitCode() const
-    {
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    QString stderrText()
-    {
-        m_stderr += m_process.readAllStandardError();
-        return QString::fromUtf8(m_stderr);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_stderr;
-};
+using Program = ProgramProcess;
+constexpr int HangGuardMs = ProgramProcess::HangGuardMs;
+const QString RunningLine = ProgramProcess::runningLine();
 
 // Another process's hold on a database: an exclusive transaction that blocks every reader.
 class ExclusiveHold
@@ -125,6 +71,42 @@ TEST(Startup, OneCopyPerProgramFolder)
     EXPECT_EQ(running.exitCode(), 0);
     ASSERT_TRUE(elsewhere.terminate(SIGINT));
     EXPECT_EQ(elsewhere.exitCode(), 0);
+}
+
+// A termination signal while the start window stands ends the program there: no main window comes up.
+TEST(Startup, ATerminationSignalDuringStartUpEndsIt)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.copyProgram());
+    Program starting(folder.path());
+    QThread::msleep(200); // within the start window's half second
+    ASSERT_TRUE(starting.terminate(SIGTERM)) << "the program must not run on";
+    EXPECT_FALSE(starting.stderrText().contains(RunningLine)) << qPrintable(starting.stderrText());
+    EXPECT_EQ(starting.exitCode(), 0);
+}
+
+// Standard error may be a pipe nobody reads any more (the updater that started the program has ended): the
+// program's log lines there fail quietly and it runs on.
+TEST(Startup, RunsOnWhenItsStandardErrorIsABrokenPipe)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.copyProgram());
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setChildProcessModifier([writeEnd = ends[1]] { ::dup2(writeEnd, STDERR_FILENO); });
+    program.start(folder.file(QStringLiteral("OV3base")), {});
+    ::close(ends[1]);
+    ASSERT_TRUE(program.waitForStarted());
+    // Long enough for the start window's half second and the main window's first lines.
+    ASSERT_FALSE(program.waitForFinished(2500)) << "ended by signal " << program.exitCode();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(HangGuardMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
 TEST(Startup, RefusesABrokenProgramFolder)
@@ -207,7 +189,7 @@ TEST(Startup, UpgradesAnOlderSettingsDatabaseOrLeavesItAlone)
     EXPECT_EQ(original.readAll(), before);
 
     ASSERT_TRUE(good.waitRunning()) << qPrintable(good.stderrText());
-    ASSERT_TRUE(good.terminate());
+    ASSERT_TRUE(good.terminate(SIGTERM));
     EXPECT_EQ(good.exitCode(), 0);
     EXPECT_EQ(upgraded.value(upgraded.baseDb(), QStringLiteral("select softver from base")).toString(),
               QStringLiteral("3.0.13"));

@@ -48,6 +48,9 @@ protected:
                 .arg(quoted(QStringLiteral("abc\r\nOther\r\na.b(c)")),
                      quoted(AbcBlock + CrLf + OtherBlock + CrLf + DottedBlock),
                      quoted(JsonText::write(configs)))));
+        // A rule saves only with the attributes whose links are made absolute.
+        ASSERT_TRUE(folder.exec(folder.baseDb(),
+                                QStringLiteral("update rule_c set urlattr='href'||char(13,10)||'src'")));
         BaseSettings.reccj = 5;
     }
 
@@ -114,7 +117,9 @@ TEST_F(CjCleaningTest, NamesAreCheckedIgnoringCaseAndKeptStorable)
     };
     for (const auto &name : refused) {
         retype(this->name(), QString::fromUtf8(name.typed));
+        // The press takes the focus from the name: its exit check answers, once.
         click(field<QPushButton>("btn_zlsave"));
+        QTest::qWait(20);
         EXPECT_EQ(newBoxes(), QStringList{QString::fromUtf8(name.message)}) << name.typed;
         EXPECT_TRUE(this->name()->hasFocus());
     }

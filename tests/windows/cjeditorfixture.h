@@ -9,13 +9,13 @@
 #include "gui/frm_help.h"
 #include "gui/grouptreeview.h"
 #include "gui/ruletree.h"
-#include "run/consoleservice.h"
 #include "support/installers.h"
 #include "support/itemclicks.h"
 #include "support/modaldialogs.h"
 #include "support/programfolder.h"
 #include "support/qtprinters.h"
 #include "support/recording.h"
+#include "support/recordingconsole.h"
 #include "windows/rulecj/frm_pz_cj.h"
 
 #include <QApplication>
@@ -24,26 +24,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
-
-// The work console as the editor sees it: its pending rows closed and reopened.
-class RecordingConsole : public ConsoleService
-{
-public:
-    void closePendingRows() override { calls.append(QStringLiteral("close")); }
-    void reopenPendingRows() override { calls.append(QStringLiteral("reopen")); }
-    bool reloadPendingRows(const QString &planId) override
-    {
-        calls.append(QStringLiteral("reload ") + planId);
-        return true;
-    }
-    void CT_work_init() override {}
-    void init_work(bool) override {}
-    QString recplansel() const override { return QString(); }
-    void refillPlanTree() override {}
-    void applyDataFont() override {}
-
-    QStringList calls;
-};
 
 class CjEditorFixture : public ::testing::Test
 {
@@ -140,7 +120,6 @@ protected:
     RecordingPrompts prompts;
     RunStateGuard cleanRunState;
     RecordingConsole console;
-    Installed<ConsoleService *> consoleInstalled{services().consoleService, &console};
     QPointer<TFrm_pz_cj> window;
 
 private:

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -54,10 +55,11 @@ protected:
             QStringLiteral(
                 "insert into glist(g_id,g_name,g_type) values(1,'新闻组','cj');"
                 "insert into rule_c(id,name,g_id,RLlisttitle,zhengliname,zhengliitem,configs) values"
-                "(5,'新闻',1,%1,'组甲'||char(13,10)||'组乙','',%2),(6,'图片',1,'','','','');"
-                // A rule saves only with the attributes whose links are made absolute.
-                "update rule_c set urlattr='href';")
+                "(5,'新闻',1,%1,'组甲'||char(13,10)||'组乙','',%2),(6,'图片',1,'','','','');")
                 .arg(quoted(ListRule), quoted(configsOf(pagesText())))));
+        // A rule saves only with the attributes whose links are made absolute.
+        ASSERT_TRUE(folder.exec(folder.baseDb(),
+                                QStringLiteral("update rule_c set urlattr='href'||char(13,10)||'src'")));
         BaseSettings.reccj = 5;
     }
 
@@ -448,6 +450,35 @@ TEST_F(CjPagesTest, OddItemsAndManyPages)
     EXPECT_EQ(newBoxes(), QStringList());
     EXPECT_EQ(storedPages(6)["页49"]["items"]["项49_49"]["rulefix"], "<[项0_0]><[项49_48]>");
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(CjPagesTest, TheHelpIcons)
+{
+    open();
+    showItem(0);
+    const struct
+    {
+        const char *icon;
+        const char *mode; // the mode whose sub-page holds the icon
+        const char *title;
+    } helps[] = {
+        {"help_pages", nullptr, "帮助：采集页面"},
+        {"help_itemname", nullptr, "帮助：数据项"},
+        {"help_itemrule", "itemmod_0", "帮助：数据项-采集模式"},
+        {"help_itemfix", "itemmod_1", "帮助：数据项-指定模式"},
+        {"help_itemregex", "itemmod_2", "帮助：正则表达式"},
+        {"help_itemfile", nullptr, "帮助：数据项-文件选项"},
+        {"help_itemdeal", nullptr, "帮助：数据项-数据处理"},
+    };
+    for (const auto &help : helps) {
+        if (help.mode)
+            click(field<QRadioButton>(help.mode));
+        click(field<QToolButton>(help.icon));
+        ASSERT_NE(TFrm_help::current(), nullptr) << help.icon;
+        EXPECT_EQ(TFrm_help::current()->title(), QString::fromUtf8(help.title));
+        EXPECT_FALSE(TFrm_help::current()->text().isEmpty());
+    }
+    EXPECT_TRUE(TFrm_help::current()->text().contains(QStringLiteral("后置整理")));
 }
 
 TEST_F(CjPagesTest, PicturesOfThePages)

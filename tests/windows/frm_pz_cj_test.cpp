@@ -120,8 +120,8 @@ TEST_F(CollectionRuleEditorTest, TheWindowItsPagesAndColours)
         EXPECT_FALSE(field<QToolButton>(name)->isEnabled()) << name;
         EXPECT_EQ(field<QToolButton>(name)->toolTip(), QStringLiteral("单击测试本规则")) << name;
     }
-    EXPECT_FALSE(window->treeAction("rulei")->isEnabled());
-    EXPECT_FALSE(window->treeAction("ruleo")->isEnabled());
+    EXPECT_TRUE(window->treeAction("rulei")->isEnabled());
+    EXPECT_TRUE(window->treeAction("ruleo")->isEnabled());
 
     // The help icons, each with its title.
     const struct

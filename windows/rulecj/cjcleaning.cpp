@@ -149,7 +149,11 @@ void CjCleaningGroups::build()
     connect(btn_zlitemup, &QToolButton::clicked, this, [this] { moveRow(-1); });
     connect(btn_zlitemdown, &QToolButton::clicked, this, [this] { moveRow(1); });
     connect(TB13, &QToolButton::clicked, this, [this] { applyPreset(0); });
-    connect(btn_zlsave, &QPushButton::clicked, this, &CjCleaningGroups::zhenglisave);
+    // A press that took the focus from a name whose exit check failed does nothing more.
+    connect(btn_zlsave, &QPushButton::clicked, this, [this] {
+        if (!m_window.exitChecks()->pending())
+            zhenglisave();
+    });
     connect(zlname, &QLineEdit::textEdited, this, [this] { btn_zlsave->setEnabled(true); });
     connect(m_rows, &CleaningRowsModel::cellEdited, this, [this] {
         btn_zlsave->setEnabled(true);

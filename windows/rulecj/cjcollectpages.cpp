@@ -218,6 +218,8 @@ bool CjCollectPages::saveForEnd()
 
 void CjCollectPages::saveClicked()
 {
+    if (m_window.exitChecks()->pending())
+        return;
     if (const std::optional<CjFault> fault = pages_save()) {
         showFault(*fault);
         return;

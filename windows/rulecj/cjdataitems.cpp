@@ -1,6 +1,7 @@
 #include "windows/rulecj/cjdataitems.h"
 
 #include "engine/platform/prompts.h"
+#include "gui/exitchecks.h"
 #include "windows/rulecj/cjcollectpages.h"
 #include "windows/rulecj/cjitemfields.h"
 #include "windows/rulecj/cjpagekit.h"
@@ -340,6 +341,8 @@ void CjDataItems::moveItem(int delta)
 
 void CjDataItems::saveClicked()
 {
+    if (m_window.exitChecks()->pending())
+        return;
     if (const std::optional<CjFault> fault = paras_itemsave()) {
         showFault(*fault);
         return;

@@ -17,7 +17,7 @@
 #include "windows/rulecj/cjpaging.h"
 #include "windows/rulecj/cjrequestoptions.h"
 #include "windows/rulecj/cjtagmenus.h"
-#include "windows/rulecj/pageconfigmodel.h"
+#include "windows/ruletext/ruletextwindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,16 +60,17 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     buildPages();
     m_listSettings = new CjListSettings(*this);
     m_listLevels = new CjListPagesEditor(*this);
+    WireRuleTextActions(*this, QStringLiteral("请选择规则"));
+    m_requestOptions = new CjRequestOptions(*this);
+    m_paging = new CjPaging(*this);
+    m_download = new CjDownload(*this);
+    m_access = new CjAccess(*this);
     m_collectPages = new CjCollectPages(*this);
     m_dataItems = new CjDataItems(*this);
     m_cleaning = new CjCleaningGroups(*this);
     m_collectPages->setDataItems(m_dataItems);
     m_dataItems->setCollectPages(m_collectPages);
     m_dataItems->setShowGroup([this](const QString &group) { m_cleaning->showGroup(group); });
-    m_requestOptions = new CjRequestOptions(*this);
-    m_paging = new CjPaging(*this);
-    m_download = new CjDownload(*this);
-    m_access = new CjAccess(*this);
     // Last: the tag menus serve the rule fields every page has placed.
     m_tagMenus = new CjTagMenus(*this);
 }
@@ -146,78 +147,6 @@ void TFrm_pz_cj::buildPages()
     setPages(m_pageControl);
 }
 
-QStringList TFrm_pz_cj::pageNames() const
-{
-    return CjPageConfigModel(const_cast<Json &>(CjPageConfig)).pageNames();
-}
-
-int TFrm_pz_cj::selectedPage() const
-{
-    return m_collectPages->selectedPage();
-}
-
-void TFrm_pz_cj::pages_init()
-{
-    m_collectPages->pages_init();
-}
-
-QString TFrm_pz_cj::pages_save()
-{
-    const std::optional<CjFault> fault = m_collectPages->pages_save();
-    return fault ? fault->message : QString();
-}
-
-void TFrm_pz_cj::paralist_init()
-{
-    m_dataItems->paralist_init();
-}
-
-void TFrm_pz_cj::paralistshowitem(bool NeedSave)
-{
-    m_dataItems->paralistshowitem(NeedSave);
-}
-
-QString TFrm_pz_cj::paras_itemsave()
-{
-    const std::optional<CjFault> fault = m_dataItems->paras_itemsave();
-    return fault ? fault->message : QString();
-}
-
-QString TFrm_pz_cj::paras_chkquote(const QString &pagename)
-{
-    CjPageConfigModel pages(CjPageConfig);
-    const int page = pages.pageIndex(pagename);
-    return page < 0 ? QString() : pages.paras_chkquote(page);
-}
-
-void TFrm_pz_cj::zhengli_init()
-{
-    m_cleaning->zhengli_init();
-}
-
-bool TFrm_pz_cj::zhenglisave()
-{
-    return m_cleaning->zhenglisave();
-}
-
-bool TFrm_pz_cj::zhengliallsave()
-{
-    return m_cleaning->zhengliallsave();
-}
-
-QStringList TFrm_pz_cj::cleaningGroupNames()
-{
-    CleaningGroupsModel groups;
-    groups.load(value(QStringLiteral("zhengliname")).toString(), QString());
-    return groups.names();
-}
-
-QString TFrm_pz_cj::itemcanquoted(int pageidx, int itemidx, bool issubp)
-{
-    return CjPageConfigModel(CjPageConfig)
-        .itemcanquoted(pageidx, itemidx, issubp, value(QStringLiteral("RLlisttitle")).toString());
-}
-
 QWidget *TFrm_pz_cj::page(CjPage which) const
 {
     return m_pages.value(which);
@@ -255,12 +184,12 @@ void TFrm_pz_cj::Cj_Init()
     base_init();
     usercodepage_init();
     listpages_init();
-    pages_init();
-    paralist_init();
     subpage_init();
-    zhengli_init();
     login_init();
     spfrompage_init();
+    pages_init();
+    paralist_init();
+    zhengli_init();
 }
 
 bool TFrm_pz_cj::Cj_End()
@@ -276,6 +205,7 @@ void TFrm_pz_cj::ruleEnd()
              [this] { return m_requestOptions->urlattrSaveCheck(); },
              [this] { return m_download->filedownurlSaveCheck(); },
              [this] { return m_download->filedownsignSaveCheck(); },
+             [this] { return usercodepage_save(); },
          }) {
         if (!saveOk() || !step())
             break;
@@ -284,8 +214,6 @@ void TFrm_pz_cj::ruleEnd()
         m_dataItems->saveForEnd();
     if (saveOk())
         m_collectPages->saveForEnd();
-    if (saveOk())
-        usercodepage_save();
     if (saveOk())
         configs_save();
     if (saveOk())

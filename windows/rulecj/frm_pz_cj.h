@@ -6,10 +6,10 @@
 #include "windows/rulecj/cjsaving.h"
 
 class CjAccess;
+class CjDownload;
 class CjCleaningGroups;
 class CjCollectPages;
 class CjDataItems;
-class CjDownload;
 class CjListPagesEditor;
 class CjListSettings;
 class CjPaging;
@@ -145,13 +145,13 @@ private:
     HiddenTextField *configs = nullptr;
     CjListSettings *m_listSettings = nullptr;
     CjListPagesEditor *m_listLevels = nullptr;
-    CjCollectPages *m_collectPages = nullptr;
-    CjDataItems *m_dataItems = nullptr;
-    CjCleaningGroups *m_cleaning = nullptr;
     CjRequestOptions *m_requestOptions = nullptr;
     CjPaging *m_paging = nullptr;
     CjDownload *m_download = nullptr;
     CjAccess *m_access = nullptr;
+    CjCollectPages *m_collectPages = nullptr;
+    CjDataItems *m_dataItems = nullptr;
+    CjCleaningGroups *m_cleaning = nullptr;
     CjTagMenus *m_tagMenus = nullptr;
     CjListChanges m_listChanges;
 };
