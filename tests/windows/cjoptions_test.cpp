@@ -334,12 +334,12 @@ TEST_F(CjOptionsTest, LoginAddressCookiesAndUserAgents)
     QTest::mouseClick(agents->viewport(), Qt::LeftButton, {}, QPoint(10, last.center().y()));
     ASSERT_TRUE(agents->hasFocus());
     click(memo("lgcookies"));
-    EXPECT_EQ(texts(agents), (QStringList{QStringLiteral("Agent/0"), QStringLiteral("Typed/1"),
-                                          QStringLiteral("Browser Agent/1.0"),
-                                          UserAgentPresets().last().agent.trimmed()}));
+    EXPECT_EQ(texts(agents),
+              (QStringList{QStringLiteral("Agent/0"), QStringLiteral("Typed/1"),
+                           QStringLiteral("Browser Agent/1.0"), UserAgentPresets().last().agent.trimmed()}));
     click(window->applyButton());
-    EXPECT_EQ(storedConfigs()["useragents"],
-              "Agent/0\r\nTyped/1\r\nBrowser Agent/1.0\r\n" + UserAgentPresets().last().agent.trimmed().toStdString());
+    EXPECT_EQ(storedConfigs()["useragents"], "Agent/0\r\nTyped/1\r\nBrowser Agent/1.0\r\n" +
+                                                 UserAgentPresets().last().agent.trimmed().toStdString());
     EXPECT_EQ(storedConfigs()["syncookies"], false);
     EXPECT_EQ(stored("URLlogin"), QStringLiteral("http://a.example/login"));
 
@@ -359,8 +359,10 @@ TEST_F(CjOptionsTest, PicturesOfTheOptionPages)
         const char *inner;
         const char *file;
     } pages[] = {
-        {"基本设置", nullptr, "base"},       {"数据分页", "逻辑方式", "paging-logic"},
-        {"数据分页", "采集方式", "paging-collect"}, {"文件下载", nullptr, "download"},
+        {"基本设置", nullptr, "base"},
+        {"数据分页", "逻辑方式", "paging-logic"},
+        {"数据分页", "采集方式", "paging-collect"},
+        {"文件下载", nullptr, "download"},
         {"访问设置", nullptr, "access"},
     };
     for (const auto &shot : pages) {

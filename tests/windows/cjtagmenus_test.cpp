@@ -7,13 +7,16 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -127,6 +130,92 @@ TEST(CjTagMenuItems, ShownByPositionOrByName)
     EXPECT_EQ(visible(), QString());
 }
 
+TEST(CjTagTable, EachFieldOffersItsTagsInMenuOrder)
+{
+    // Per field: caption, the tag inserted, "*" where the tag may stand once; "数据项" picks a name.
+    const std::pair<const char *, const char *> expected[] = {
+        {"RLlist", "区域标记 <%content%>*, 变量标记 <%var%>"},
+        {"RLlisttitle", "页面地址 <%fileid%>*, 文章标题 <%title%>*, 缩略图 <%litpic%>*, 变量标记 <%var%>, "
+                        "附加信息1 <%itemdata1%>*, 附加信息2 <%itemdata2%>*, 附加信息3 <%itemdata3%>*"},
+        {"Urlfile",
+         "页面地址 <%fileid%>, 附加信息1 <%itemdata1%>, 附加信息2 <%itemdata2%>, 附加信息3 <%itemdata3%>"},
+        {"listpagerange", "区域标记 <%content%>*, 变量标记 <%var%>"},
+        {"listpagefx", "页面地址 <%fileid%>*, 文章标题 <%title%>*, 缩略图 <%litpic%>*, 变量标记 <%var%>, "
+                       "附加信息1 <%itemdata1%>*, 附加信息2 <%itemdata2%>*, 附加信息3 <%itemdata3%>*"},
+        {"listpageurl", "页面地址 <%fileid%>*, 附加信息1 <%itemdata1%>*, 附加信息2 <%itemdata2%>*, 附加信息3 "
+                        "<%itemdata3%>*"},
+        {"pagesrule",
+         "页面地址 <%fileid%>*, 变量标记 <%var%>, 辅助地址1 <%itemdata1%>*, 辅助地址2 <%itemdata2%>*, "
+         "辅助地址3 <%itemdata3%>*"},
+        {"pagesurl", "页面地址 <%fileid%>, 辅助地址1 <%itemdata1%>, 辅助地址2 <%itemdata2%>, 辅助地址3 "
+                     "<%itemdata3%>, 数据项 <[]>"},
+        {"itemrule", "项目内容 <%content%>*, 变量标记 <%var%>"},
+        {"subpageRL2", "分页地址 <%fileid%>*"},
+        {"subpageurl2", "分页地址 <%fileid%>, 分页增量 <%step%>, 数据项 <[]>"},
+        {"RLpage", "区域标记 <%content%>*, 变量标记 <%var%>"},
+        {"RLpageurl", "分页地址 <%fileid%>*, 变量标记 <%var%>"},
+        {"URLpage", "分页地址 <%fileid%>, 数据项 <[]>"},
+    };
+    ASSERT_EQ(CjTagButtons().size(), std::size(expected));
+    for (const auto &[field, entries] : expected) {
+        const auto found =
+            std::find_if(CjTagButtons().begin(), CjTagButtons().end(),
+                         [&](const CjTagButton &button) { return button.field == QLatin1String(field); });
+        ASSERT_NE(found, CjTagButtons().end()) << field;
+        QStringList shown;
+        for (const QString &name : found->entries) {
+            const CjTagAction *action = CjTagActionNamed(name);
+            ASSERT_NE(action, nullptr) << qPrintable(name);
+            const QString tag = action->pick == CjItemPick::None ? action->tag : QStringLiteral("<[]>");
+            shown.append(action->caption + u' ' + tag + (action->once ? QStringLiteral("*") : QString()));
+        }
+        EXPECT_EQ(shown.join(QStringLiteral(", ")), QString::fromUtf8(entries)) << field;
+    }
+}
+
+TEST(CjTagTable, ATagCountsAsPresentWhateverItsCase)
+{
+    const struct
+    {
+        const char *text;
+        const char *tag;
+        bool present;
+    } cases[] = {
+        {"<ul><%CONTENT%></ul>", "<%content%>", true},
+        {"<%Fileid%>", "<%fileid%>", true},
+        {"<%fileid", "<%fileid%>", false},
+        {"", "<%var%>", false},
+        {"<%itemdata1%>", "<%itemdata2%>", false},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(TagAlreadyPresent(QString::fromUtf8(entry.text), QString::fromUtf8(entry.tag)),
+                  entry.present)
+            << entry.text;
+}
+
+TEST(CjTagTable, RegexPresetsAreValidExpressionsThatFindTheirKind)
+{
+    // "&amp;" stays five characters in the address's classes, so a plain "&" is matched too.
+    const QString url = RegexPresets().last().pattern;
+    EXPECT_EQ(url.count(QStringLiteral("&amp;")), 2);
+    EXPECT_EQ(url.size(), 434);
+    const std::pair<const char *, const char *> samples[] = {
+        {"电话13912345678。", "13912345678"},
+        {"写信给 a.b@example.com.cn 吧", "b@example.com.cn"},
+        {"发布于2024-3-15。", "2024-3-15"},
+        {"发布于2024年03月15日。", "2024年03月15日"},
+        {"见 https://www.example.com:8080/a/b.html?x=1&y=2 。",
+         "https://www.example.com:8080/a/b.html?x=1&y=2"},
+    };
+    ASSERT_EQ(RegexPresets().size(), std::size(samples));
+    for (qsizetype i = 0; i < RegexPresets().size(); ++i) {
+        const QRegularExpression expression(RegexPresets().at(i).pattern);
+        ASSERT_TRUE(expression.isValid()) << qPrintable(expression.errorString());
+        EXPECT_EQ(expression.match(QString::fromUtf8(samples[i].first)).captured(0),
+                  QString::fromUtf8(samples[i].second));
+    }
+}
+
 TEST_F(CjTagMenusTest, ClicksInsertTheMainTagOnceWhereItMayStandOnce)
 {
     open();
@@ -169,23 +258,32 @@ TEST_F(CjTagMenusTest, EachDropDownShowsItsFieldsEntries)
     open();
     showPage("pagecontrol", QStringLiteral("数据项"));
     clickItem(field<QListWidget>("Litems"), 0);
-    const QStringList itemRule = dropDown(tagButton("TB5"), [](QMenu *menu) { choose(menu, QStringLiteral("变量标记")); });
+    const QStringList itemRule =
+        dropDown(tagButton("TB5"), [](QMenu *menu) { choose(menu, QStringLiteral("变量标记")); });
     EXPECT_EQ(itemRule, (QStringList{QStringLiteral("项目内容"), QStringLiteral("变量标记")}));
     EXPECT_EQ(memo("itemrule")->toPlainText(), QStringLiteral("<%var%>"));
 
     showPage("pagecontrol", QStringLiteral("列表设置"));
-    EXPECT_EQ(dropDown(tagButton("TB3"), close),
+    const auto lookAndClose = [](QMenu *menu) {
+        QDir().mkpath(QStringLiteral(OV_SCREENSHOT_DIR));
+        EXPECT_TRUE(menu->grab().save(QStringLiteral(OV_SCREENSHOT_DIR "/cjtagmenus-") +
+                                      QGuiApplication::platformName() + QStringLiteral(".png")));
+        close(menu);
+    };
+    EXPECT_EQ(dropDown(tagButton("TB3"), lookAndClose),
               (QStringList{QStringLiteral("页面地址"), QStringLiteral("文章标题"), QStringLiteral("缩略图"),
-                           QStringLiteral("变量标记"), QStringLiteral("附加信息1"), QStringLiteral("附加信息2"),
-                           QStringLiteral("附加信息3")}));
+                           QStringLiteral("变量标记"), QStringLiteral("附加信息1"),
+                           QStringLiteral("附加信息2"), QStringLiteral("附加信息3")}));
     retype(memo("Urlfile"), QString());
-    EXPECT_EQ(dropDown(tagButton("TB4"), [](QMenu *menu) { choose(menu, QStringLiteral("附加信息2")); }).size(), 4);
+    EXPECT_EQ(
+        dropDown(tagButton("TB4"), [](QMenu *menu) { choose(menu, QStringLiteral("附加信息2")); }).size(), 4);
     EXPECT_EQ(memo("Urlfile")->toPlainText(), QStringLiteral("<%itemdata2%>"));
 
     showPage("pagecontrol", QStringLiteral("数据分页"));
     showPage("pcsubpage", QStringLiteral("逻辑方式"));
-    EXPECT_EQ(dropDown(tagButton("TB7"), [](QMenu *menu) { choose(menu, QStringLiteral("分页增量")); }),
-              (QStringList{QStringLiteral("分页地址"), QStringLiteral("分页增量"), QStringLiteral("数据项")}));
+    EXPECT_EQ(
+        dropDown(tagButton("TB7"), [](QMenu *menu) { choose(menu, QStringLiteral("分页增量")); }),
+        (QStringList{QStringLiteral("分页地址"), QStringLiteral("分页增量"), QStringLiteral("数据项")}));
     EXPECT_EQ(memo("subpageurl2")->toPlainText(), QStringLiteral("<%step%>"));
     EXPECT_EQ(dropDown(tagButton("TB6"), close), QStringList{QStringLiteral("分页地址")});
 }
@@ -239,9 +337,11 @@ TEST_F(CjTagMenusTest, RegexPresetsSetTheExpressionAndItsSwitches)
     auto *button = tagButton("TB_regex");
     // A click anywhere on it lists the presets: one never replaces the expression by a slip of the mouse.
     EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
-    const QStringList presets = dropDown(button, [](QMenu *menu) { choose(menu, QStringLiteral("日期（标准）")); });
-    EXPECT_EQ(presets, (QStringList{QStringLiteral("手机号码"), QStringLiteral("电子邮箱"), QStringLiteral("日期（标准）"),
-                                    QStringLiteral("日期（中文）"), QStringLiteral("完整网址")}));
+    const QStringList presets =
+        dropDown(button, [](QMenu *menu) { choose(menu, QStringLiteral("日期（标准）")); });
+    EXPECT_EQ(presets, (QStringList{QStringLiteral("手机号码"), QStringLiteral("电子邮箱"),
+                                    QStringLiteral("日期（标准）"), QStringLiteral("日期（中文）"),
+                                    QStringLiteral("完整网址")}));
     EXPECT_EQ(memo("itemrule_regex")->toPlainText(), QStringLiteral("\\d{4}-\\d{1,2}-\\d{1,2}"));
     EXPECT_FALSE(group->isChecked());
     EXPECT_TRUE(ignoreCase->isChecked());

@@ -79,7 +79,8 @@ void CjTagMenus::wireButtons()
         button->setEnabled(true);
         connect(button, &QToolButton::clicked, this, [this, button] {
             const Wired &wired = m_buttons.value(button);
-            if (const CjTagAction *first = CjTagActionNamed(wired.entry.entries.value(0)); first && wired.field)
+            if (const CjTagAction *first = CjTagActionNamed(wired.entry.entries.value(0));
+                first && wired.field)
                 insert(*first, wired.field);
         });
     }
@@ -136,13 +137,15 @@ void CjTagMenus::pickItem(const CjTagAction &action, QPlainTextEdit *field)
 {
     // Without its page ("下级页面网址合成" with no page selected, a paging with no page of its own) there is
     // nothing to pick from.
-    const bool pageKnown = action.pick == CjItemPick::PageItems
-                               ? m_window.selectedPage() >= 0
-                               : m_window.pageNames().contains(m_window.value(QStringLiteral("spfrompage")).toString());
+    const bool pageKnown =
+        action.pick == CjItemPick::PageItems
+            ? m_window.selectedPage() >= 0
+            : m_window.pageNames().contains(m_window.value(QStringLiteral("spfrompage")).toString());
     if (!pageKnown)
         return;
     const std::optional<QString> name = AskInput(
-        &m_window, {.mode = 7, .prompt = QStringLiteral("请选择可用数据项："), .entries = pickableItems(action.pick)});
+        &m_window,
+        {.mode = 7, .prompt = QStringLiteral("请选择可用数据项："), .entries = pickableItems(action.pick)});
     if (!name || name->isEmpty())
         return;
     insert({action.name, action.caption, QStringLiteral("<[") + *name + QStringLiteral("]>"), false}, field);

@@ -9,6 +9,15 @@ CjTagAction tag(const char *name, const QString &caption, const char *text, bool
     return {QString::fromLatin1(name), caption, QString::fromLatin1(text), once, CjItemPick::None};
 }
 
+// The three extra values of a list link ("附加信息") or of a page link ("辅助地址"): <%itemdata1%> to 3.
+void appendNumbered(QList<CjTagAction> &actions, const QString &kind, const QString &caption, bool once)
+{
+    const QString suffix = once ? QStringLiteral("_once") : QString();
+    for (int n = 1; n <= 3; ++n)
+        actions.append({QStringLiteral("tag_%1%2").arg(kind).arg(n) + suffix, caption + QString::number(n),
+                        QStringLiteral("<%itemdata%1%>").arg(n), once, CjItemPick::None});
+}
+
 QList<CjTagAction> buildActions()
 {
     QList<CjTagAction> actions = {
@@ -20,26 +29,19 @@ QList<CjTagAction> buildActions()
         tag("tag_litpic", QStringLiteral("缩略图"), "<%litpic%>", true),
         tag("tag_var", QStringLiteral("变量标记"), "<%var%>", false),
     };
-    for (int n = 1; n <= 3; ++n)
-        actions.append({QStringLiteral("tag_itemdata%1_once").arg(n), QStringLiteral("附加信息%1").arg(n),
-                        QStringLiteral("<%itemdata%1%>").arg(n), true, CjItemPick::None});
-    for (int n = 1; n <= 3; ++n)
-        actions.append({QStringLiteral("tag_aux%1_once").arg(n), QStringLiteral("辅助地址%1").arg(n),
-                        QStringLiteral("<%itemdata%1%>").arg(n), true, CjItemPick::None});
+    appendNumbered(actions, QStringLiteral("itemdata"), QStringLiteral("附加信息"), true);
+    appendNumbered(actions, QStringLiteral("aux"), QStringLiteral("辅助地址"), true);
     actions += {
         tag("tag_fileid", QStringLiteral("页面地址"), "<%fileid%>", false),
         tag("tag_spfileid", QStringLiteral("分页地址"), "<%fileid%>", false),
         tag("tag_step", QStringLiteral("分页增量"), "<%step%>", false),
     };
-    for (int n = 1; n <= 3; ++n)
-        actions.append({QStringLiteral("tag_itemdata%1").arg(n), QStringLiteral("附加信息%1").arg(n),
-                        QStringLiteral("<%itemdata%1%>").arg(n), false, CjItemPick::None});
-    for (int n = 1; n <= 3; ++n)
-        actions.append({QStringLiteral("tag_aux%1").arg(n), QStringLiteral("辅助地址%1").arg(n),
-                        QStringLiteral("<%itemdata%1%>").arg(n), false, CjItemPick::None});
+    appendNumbered(actions, QStringLiteral("itemdata"), QStringLiteral("附加信息"), false);
+    appendNumbered(actions, QStringLiteral("aux"), QStringLiteral("辅助地址"), false);
     actions += {
         {QStringLiteral("tag_pageitem"), QStringLiteral("数据项"), QString(), false, CjItemPick::PageItems},
-        {QStringLiteral("tag_pagingitem"), QStringLiteral("数据项"), QString(), false, CjItemPick::PagingItems},
+        {QStringLiteral("tag_pagingitem"), QStringLiteral("数据项"), QString(), false,
+         CjItemPick::PagingItems},
     };
     return actions;
 }
@@ -72,8 +74,8 @@ const CjTagAction *CjTagActionNamed(const QString &name)
 const QList<CjTagButton> &CjTagButtons()
 {
     static const QStringList listAnalysis =
-        names({"tag_fileid_once", "tag_title", "tag_litpic", "tag_var", "tag_itemdata1_once", "tag_itemdata2_once",
-               "tag_itemdata3_once"});
+        names({"tag_fileid_once", "tag_title", "tag_litpic", "tag_var", "tag_itemdata1_once",
+               "tag_itemdata2_once", "tag_itemdata3_once"});
     static const QStringList area = names({"tag_content", "tag_var"});
     static const QList<CjTagButton> buttons = {
         {QStringLiteral("TB2"), QStringLiteral("RLlist"), area},
@@ -90,7 +92,8 @@ const QList<CjTagButton> &CjTagButtons()
          names({"tag_fileid", "tag_aux1", "tag_aux2", "tag_aux3", "tag_pageitem"})},
         {QStringLiteral("TB5"), QStringLiteral("itemrule"), names({"tag_itemcontent", "tag_var"})},
         {QStringLiteral("TB6"), QStringLiteral("subpageRL2"), names({"tag_spfileid_once"})},
-        {QStringLiteral("TB7"), QStringLiteral("subpageurl2"), names({"tag_spfileid", "tag_step", "tag_pagingitem"})},
+        {QStringLiteral("TB7"), QStringLiteral("subpageurl2"),
+         names({"tag_spfileid", "tag_step", "tag_pagingitem"})},
         {QStringLiteral("TB8"), QStringLiteral("RLpage"), area},
         {QStringLiteral("TB9"), QStringLiteral("RLpageurl"), names({"tag_spfileid_once", "tag_var"})},
         {QStringLiteral("TB10"), QStringLiteral("URLpage"), names({"tag_spfileid", "tag_pagingitem"})},
@@ -111,17 +114,20 @@ const QList<RegexPreset> &RegexPresets()
          QStringLiteral("(13[0-9]|14[579]|15[0-3,5-9]|16[6]|17[0135678]|18[0-9]|19[89])\\d{8}")},
         {QStringLiteral("regex_email"), QStringLiteral("电子邮箱"), QString(),
          QStringLiteral("[a-zA-Z0-9_-]+@[a-zA-Z0-9_-]+(?:\\.[a-zA-Z0-9_-]+)+")},
-        {QStringLiteral("regex_date"), QStringLiteral("日期（标准）"), QStringLiteral("匹配 xxxx-xx-xx 格式的日期"),
-         QStringLiteral("\\d{4}-\\d{1,2}-\\d{1,2}")},
+        {QStringLiteral("regex_date"), QStringLiteral("日期（标准）"),
+         QStringLiteral("匹配 xxxx-xx-xx 格式的日期"), QStringLiteral("\\d{4}-\\d{1,2}-\\d{1,2}")},
         {QStringLiteral("regex_datecn"), QStringLiteral("日期（中文）"),
          QStringLiteral("匹配 xxxx年xx月xx日 格式的日期"), QStringLiteral("\\d{4}年\\d{1,2}月\\d{1,2}日")},
-        {QStringLiteral("regex_url"), QStringLiteral("完整网址"), QStringLiteral("匹配 http/https/ftp 协议的网址"),
-         QStringLiteral("(http|https|ftp)\\://([a-zA-Z0-9\\.\\-]+(\\:[a-zA-Z0-9\\.&amp;%\\$\\-]+)*@)?((25[0-5]|2["
-                        "0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9])\\.(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|["
-                        "1-9]{1}[0-9]{1}|[1-9]|0)") +
-             QStringLiteral("\\.(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)\\.(25[0-5]|2[0-4]["
-                            "0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[0-9])|([a-zA-Z0-9\\-]+\\.)*[a-zA-Z0-9\\-]+\\.["
-                            "a-zA-Z]{2,4})(\\:[0-9]+)?(/[^/][a-zA-Z0-9\\.\\,\\?\\'\\\\/\\+&amp;%\\$#\\=~_\\-@]*)*")},
+        {QStringLiteral("regex_url"), QStringLiteral("完整网址"),
+         QStringLiteral("匹配 http/https/ftp 协议的网址"),
+         QStringLiteral(
+             "(http|https|ftp)\\://([a-zA-Z0-9\\.\\-]+(\\:[a-zA-Z0-9\\.&amp;%\\$\\-]+)*@)?((25[0-5]|2["
+             "0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9])\\.(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|["
+             "1-9]{1}[0-9]{1}|[1-9]|0)") +
+             QStringLiteral(
+                 "\\.(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)\\.(25[0-5]|2[0-4]["
+                 "0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[0-9])|([a-zA-Z0-9\\-]+\\.)*[a-zA-Z0-9\\-]+\\.["
+                 "a-zA-Z]{2,4})(\\:[0-9]+)?(/[^/][a-zA-Z0-9\\.\\,\\?\\'\\\\/\\+&amp;%\\$#\\=~_\\-@]*)*")},
     };
     return presets;
 }

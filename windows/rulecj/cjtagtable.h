@@ -12,7 +12,7 @@
 enum class CjItemPick
 {
     None,
-    PageItems,   // "下级页面网址合成": every item of the selected collection page and the pages before it
+    PageItems, // "下级页面网址合成": every item of the selected collection page and the pages before it
     PagingItems, // the paging templates: those of the paging's own page, less its paged items and its fixed
                  // items that reference others
 };
@@ -28,9 +28,9 @@ struct CjTagAction
 
 struct CjTagButton
 {
-    QString button;       // object name of the tool button
-    QString field;        // object name of the memo it inserts into
-    QStringList entries;  // object names of its menu entries, in menu order; the first is the click's
+    QString button;      // object name of the tool button
+    QString field;       // object name of the memo it inserts into
+    QStringList entries; // object names of its menu entries, in menu order; the first is the click's
 };
 
 const QList<CjTagAction> &CjTagActions();
