@@ -161,7 +161,8 @@ void CjPaging::buildLogic()
     subpageend = counterEdit(page, QStringLiteral("subpageend"));
     subpagestep = new WideNumberEdit({.minimum = 1, .maximum = 999999999999999, .blank = 1}, page);
     subpagestep->setObjectName(QStringLiteral("subpagestep"));
-    subpagestep->setFixedWidth(120);
+    // Wide enough for the largest step, 15 digits, with the frame's margins.
+    subpagestep->setFixedWidth(subpagestep->fontMetrics().horizontalAdvance(QString(15, u'9')) + 16);
     m_window.bind(subpagestep, QStringLiteral("subpagestep"));
     auto *counterRow = new QHBoxLayout;
     counterRow->addWidget(new QLabel(QStringLiteral("分页增量:"), page));
