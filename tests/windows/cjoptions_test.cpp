@@ -302,6 +302,12 @@ TEST_F(CjOptionsTest, LoginAddressCookiesAndUserAgents)
     click(field<QPushButton>("btn_getcookies"));
     EXPECT_EQ(stored("lgcookies"), QStringLiteral("sid=new; user=alice"));
     EXPECT_EQ(newBoxes(), QStringList{QStringLiteral("在此获取Cookies后请选择UserAgent为“本机IE”")});
+    // Confirmed with an empty box (a site that could not be reached): the cookies are emptied, no hint.
+    captured = QString();
+    click(field<QPushButton>("btn_getcookies"));
+    EXPECT_EQ(stored("lgcookies"), QString());
+    EXPECT_TRUE(memo("lgcookies")->toPlainText().isEmpty());
+    EXPECT_TRUE(newBoxes().isEmpty());
 
     // The user agents: edited in place, added with Insert, deleted with Delete, the buttons append.
     auto *agents = field<QListWidget>("Luseragents");

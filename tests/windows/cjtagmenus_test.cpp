@@ -256,6 +256,14 @@ TEST_F(CjTagMenusTest, ClicksInsertTheMainTagOnceWhereItMayStandOnce)
 TEST_F(CjTagMenusTest, EachDropDownShowsItsFieldsEntries)
 {
     open();
+    // Every button of the table stands beside its field and opens the one shared menu.
+    auto *shared = field<QMenu>("PM_tags");
+    for (const CjTagButton &entry : CjTagButtons()) {
+        auto *button = window->findChild<QToolButton *>(entry.button);
+        ASSERT_NE(button, nullptr) << qPrintable(entry.button);
+        EXPECT_EQ(button->menu(), shared) << qPrintable(entry.button);
+        EXPECT_NE(window->findChild<QPlainTextEdit *>(entry.field), nullptr) << qPrintable(entry.field);
+    }
     showPage("pagecontrol", QStringLiteral("数据项"));
     clickItem(field<QListWidget>("Litems"), 0);
     const QStringList itemRule =
