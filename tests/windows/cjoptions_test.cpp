@@ -141,6 +141,22 @@ TEST_F(CjOptionsTest, PagingModesCountersAndTheirOwnerPage)
     EXPECT_EQ(stored("spfrompage"), QStringLiteral("详情页"));
     EXPECT_EQ(storedPages()["详情页"]["isspparent"], true);
     EXPECT_EQ(storedPages()["内容页"]["isspparent"], false);
+
+    // The collect mode's rules: a misused tag is told with its span selected, the rule stays fine; a
+    // sound rule is trimmed; the template keeps its first line.
+    showPage("pcsubpage", QStringLiteral("采集方式"));
+    retype(memo("RLpage"), QStringLiteral("<div><%content%><%var%></div>"));
+    leave(memo("RLpage"));
+    EXPECT_EQ(newBoxes(), QStringList{QStringLiteral("规则标记使用错误，请修改")});
+    EXPECT_TRUE(memo("RLpage")->textCursor().hasSelection());
+    EXPECT_TRUE(CjSaveOk);
+    retype(memo("RLpageurl"), QStringLiteral("  <a href=\"<%fileid%>\">  \n"));
+    leave(memo("RLpageurl"));
+    EXPECT_EQ(memo("RLpageurl")->toPlainText(), QStringLiteral("<a href=\"<%fileid%>\">"));
+    retype(memo("URLpage"), QStringLiteral(" p<%fileid%> \nsecond"));
+    leave(memo("URLpage"));
+    EXPECT_EQ(memo("URLpage")->toPlainText(), QStringLiteral("p<%fileid%>"));
+    EXPECT_TRUE(newBoxes().isEmpty());
 }
 
 TEST_F(CjOptionsTest, TheCustomCodePage)
