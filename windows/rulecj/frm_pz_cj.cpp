@@ -16,6 +16,7 @@
 #include "windows/rulecj/cjlistsettings.h"
 #include "windows/rulecj/cjpaging.h"
 #include "windows/rulecj/cjrequestoptions.h"
+#include "windows/rulecj/cjtagmenus.h"
 #include "windows/ruletext/ruletextwindow.h"
 
 #include <QHBoxLayout>
@@ -70,6 +71,8 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_collectPages->setDataItems(m_dataItems);
     m_dataItems->setCollectPages(m_collectPages);
     m_dataItems->setShowGroup([this](const QString &group) { m_cleaning->showGroup(group); });
+    // Last: the tag menus serve the rule fields every page has placed.
+    m_tagMenus = new CjTagMenus(*this);
 }
 
 TFrm_pz_cj::~TFrm_pz_cj() = default;

@@ -14,6 +14,7 @@ class CjListPagesEditor;
 class CjListSettings;
 class CjPaging;
 class CjRequestOptions;
+class CjTagMenus;
 class HiddenTextField;
 class QTabWidget;
 
@@ -151,5 +152,6 @@ private:
     CjCollectPages *m_collectPages = nullptr;
     CjDataItems *m_dataItems = nullptr;
     CjCleaningGroups *m_cleaning = nullptr;
+    CjTagMenus *m_tagMenus = nullptr;
     CjListChanges m_listChanges;
 };
