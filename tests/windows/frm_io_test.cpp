@@ -143,9 +143,16 @@ protected:
     // The tree's shortcut, as the user presses it with the tree focused.
     void treeKey(Qt::Key key)
     {
-        editor->activateWindow(); // a modal window that closed leaves no window active on its own
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-        tree()->setFocus();
+        // A modal window that closed leaves no window active on its own, and the activation it hands back
+        // may arrive after the window already reads as active: the tree's shortcuts need its focus.
+        for (int tries = 0; tries < 100 && !tree()->hasFocus(); ++tries) {
+            editor->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+            tree()->setFocus();
+            if (!tree()->hasFocus())
+                QTest::qWait(10);
+        }
+        ASSERT_TRUE(tree()->hasFocus());
         QTest::keyClick(tree(), key, Qt::AltModifier);
     }
     static QPlainTextEdit *memo(QWidget *window) { return child<QPlainTextEdit>(window, "Mcontent"); }
