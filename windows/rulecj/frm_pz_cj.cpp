@@ -2,6 +2,7 @@
 
 #include "engine/data/loaders.h"
 #include "engine/data/tdm.h"
+#include "engine/net/xclhttp.h"
 #include "engine/platform/prompts.h"
 #include "engine/platform/runstate.h"
 #include "engine/rules/pageconfig.h"
@@ -9,6 +10,7 @@
 #include "windows/editorconsole.h"
 #include "windows/rulecj/cjlistpages.h"
 #include "windows/rulecj/cjlistsettings.h"
+#include "windows/ruletest/cjruletest.h"
 #include "windows/ruletext/ruletextwindow.h"
 
 #include <QHBoxLayout>
@@ -51,6 +53,7 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_listSettings = new CjListSettings(*this);
     m_listLevels = new CjListPagesEditor(*this);
     WireRuleTextActions(*this, QStringLiteral("请选择规则"));
+    m_ruleTest = new CjRuleTest(*this);
 }
 
 TFrm_pz_cj::~TFrm_pz_cj() = default;
@@ -179,14 +182,20 @@ bool TFrm_pz_cj::configs_save()
     if (!hasRule())
         return false;
     PageConfig::MarkPagingPage(CjPageConfig, value(QStringLiteral("spfrompage")).toString());
-    setValue(QStringLiteral("configs"),
-             PageConfig::WriteRuleConfigs(syncookies, containheader, CjListPages, useragents,
-                                          JsonText::write(CjPageConfig)));
+    setValue(QStringLiteral("configs"), currentConfigs());
     if (post())
         return true;
     setSaveOk(false);
     prompts().error(QStringLiteral("采集规则保存失败：") + lastError());
     return false;
+}
+
+QString TFrm_pz_cj::currentConfigs()
+{
+    Json pages = CjPageConfig;
+    PageConfig::MarkPagingPage(pages, value(QStringLiteral("spfrompage")).toString());
+    return PageConfig::WriteRuleConfigs(syncookies, containheader, CjListPages, useragents,
+                                        JsonText::write(pages));
 }
 
 void TFrm_pz_cj::base_init()
@@ -202,6 +211,35 @@ void TFrm_pz_cj::listpages_init()
 bool TFrm_pz_cj::listpages_save()
 {
     return m_listLevels->listpages_save();
+}
+
+int TFrm_pz_cj::selectedListLevel() const
+{
+    return m_listLevels->selectedLevel();
+}
+
+void TFrm_pz_cj::done(int result)
+{
+    if (m_ruleTest && m_ruleTest->running()) {
+        // The test stops at its next check; its log stays quiet meanwhile.
+        m_closeAfterTest = result;
+        runState().Working = false;
+        runState().StopRequested = true;
+        AbortHttp();
+        return;
+    }
+    RuleEditorFrame::done(result);
+}
+
+void TFrm_pz_cj::testEnded()
+{
+    if (!m_closeAfterTest)
+        return;
+    const int result = *m_closeAfterTest;
+    m_closeAfterTest.reset();
+    // Queued: the test's handler returns first, then the window closes.
+    QMetaObject::invokeMethod(
+        this, [this, result] { done(result); }, Qt::QueuedConnection);
 }
 
 void TFrm_pz_cj::markListChanged()

@@ -5,8 +5,11 @@
 #include "gui/ruleeditorframe.h"
 #include "windows/rulecj/cjsaving.h"
 
+#include <optional>
+
 class CjListPagesEditor;
 class CjListSettings;
+class CjRuleTest;
 class HiddenTextField;
 class QTabWidget;
 
@@ -60,10 +63,19 @@ public:
     // Writes the configs column (page configuration, list pages, user agents, the two switches) and posts
     // the row; false, after the message, when the database refused it.
     bool configs_save();
+    // The configs column as configs_save would write it now (nothing is written).
+    QString currentConfigs();
     // "指定数量" enabled exactly while "全部" is unchecked.
     void base_init();
     void listpages_init();
     bool listpages_save();
+    // The level selected in the multi-level list, -1 when none.
+    int selectedListLevel() const;
+
+    // The rule tester of the window.
+    CjRuleTest *ruleTest() const { return m_ruleTest; }
+    // A test has returned: a close asked for meanwhile takes place now.
+    void testEnded();
 
     QWidget *page(CjPage which) const;
     QTabWidget *pageControl() const { return m_pageControl; }
@@ -87,6 +99,8 @@ protected:
     void ruleInit() override;
     void ruleEnd() override;
     void afterOkEnd() override;
+    // Closing while a test runs stops the test; the window closes after the test has returned.
+    void done(int result) override;
 
 private:
     void buildPages();
@@ -98,4 +112,6 @@ private:
     CjListSettings *m_listSettings = nullptr;
     CjListPagesEditor *m_listLevels = nullptr;
     CjListChanges m_listChanges;
+    CjRuleTest *m_ruleTest = nullptr;
+    std::optional<int> m_closeAfterTest;
 };
