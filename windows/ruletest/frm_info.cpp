@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -68,12 +69,6 @@ TFrm_info::TFrm_info(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowSta
     buttons->addWidget(btn_do);
     layout->addLayout(buttons);
     resize(InitialSize);
-
-    // At the bottom left of the screen's available area, out of the editor's way.
-    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.left(), area.bottom() + 1 - frameGeometry().height());
-    }
     connect(btn_do, &QPushButton::clicked, this, &TFrm_info::btn_doClick);
 }
 
@@ -100,6 +95,19 @@ void TFrm_info::btn_doClick()
 {
     AbortHttp();
     close();
+}
+
+void TFrm_info::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // At the bottom left of the screen's available area, out of the editor's way; placed once its frame is
+    // known.
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(pos() + QPoint(area.left() - frame.left(), area.bottom() - frame.bottom()));
 }
 
 void TFrm_info::closeEvent(QCloseEvent *event)

@@ -26,6 +26,7 @@ public:
     QString text() const;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -34,6 +35,7 @@ private:
     QLabel *headp = nullptr;
     QPlainTextEdit *minfo = nullptr;
     QPushButton *btn_do = nullptr;
+    bool m_placed = false;
 };
 
 // The sink the program gives the tester: the log window, made on the first line of a test (owned by the
