@@ -74,15 +74,21 @@ TFrm_info::TFrm_info(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowSta
 
 TFrm_info::~TFrm_info() = default;
 
-void TFrm_info::appendLine(const QString &text, QRgb colour)
+void TFrm_info::appendLines(const QList<Line> &lines)
 {
+    if (lines.isEmpty())
+        return;
     QTextCursor cursor(minfo->document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    if (!minfo->document()->isEmpty())
-        cursor.insertBlock();
-    QTextCharFormat format;
-    format.setForeground(QColor(colour));
-    cursor.insertText(viewText(text), format);
+    for (const Line &line : lines) {
+        if (!minfo->document()->isEmpty())
+            cursor.insertBlock();
+        QTextCharFormat format;
+        format.setForeground(QColor(line.colour));
+        cursor.insertText(viewText(line.text), format);
+    }
+    cursor.endEditBlock();
     minfo->verticalScrollBar()->setValue(minfo->verticalScrollBar()->maximum());
 }
 
@@ -129,19 +135,30 @@ void InfoWindowLog::line(const QString &text, QRgb colour)
     } else if (!m_window->isVisible()) {
         m_window->show();
     }
-    if (!m_clock.isValid() || m_clock.elapsed() >= DispatchEveryMs) {
-        m_window->raise();
-        QCoreApplication::processEvents();
-        m_clock.start();
-    }
-    // The user may have closed it meanwhile.
-    if (!m_window || !runState().Working)
+    m_pending.append({text, colour});
+    if (m_clock.isValid() && m_clock.elapsed() < DispatchEveryMs)
         return;
-    m_window->appendLine(text, colour);
+    flush();
+    if (!m_window)
+        return;
+    m_window->raise();
+    QCoreApplication::processEvents();
+    m_clock.start();
+    // The user may have closed it meanwhile: nothing more shows.
+    if (!m_window || !runState().Working)
+        m_pending.clear();
+}
+
+void InfoWindowLog::flush()
+{
+    if (m_window)
+        m_window->appendLines(m_pending);
+    m_pending.clear();
 }
 
 void InfoWindowLog::restart()
 {
+    m_pending.clear();
     if (m_window)
         m_window->close(); // it frees itself
     m_window = nullptr;

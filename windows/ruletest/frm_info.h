@@ -21,8 +21,14 @@ public:
     explicit TFrm_info(QWidget *owner);
     ~TFrm_info() override;
 
-    // Appends one line in the colour and scrolls to it.
-    void appendLine(const QString &text, QRgb colour);
+    // Appends lines, each in its colour, and scrolls to the last.
+    struct Line
+    {
+        QString text;
+        QRgb colour;
+    };
+    void appendLines(const QList<Line> &lines);
+    void appendLine(const QString &text, QRgb colour) { appendLines({{text, colour}}); }
     QString text() const;
 
 protected:
@@ -39,8 +45,9 @@ private:
 };
 
 // The sink the program gives the tester: the log window, made on the first line of a test (owned by the
-// editor), shown or raised, events dispatched (the user may close it), then the line appended while the test
-// still works. A new test closes the window of the last one.
+// editor), shown or raised, events dispatched (the user may close it), then the lines appended while the
+// test still works. Lines are appended in batches between dispatches, so that thousands of lines cost one
+// layout each time, not one each. A new test closes the window of the last one.
 class InfoWindowLog : public TestLogSink
 {
 public:
@@ -49,6 +56,7 @@ public:
 
     void line(const QString &text, QRgb colour) override;
     void restart() override;
+    void flush() override;
 
     TFrm_info *window() const { return m_window; }
 
@@ -56,4 +64,5 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<TFrm_info> m_window;
     QElapsedTimer m_clock; // since events were last dispatched
+    QList<TFrm_info::Line> m_pending;
 };

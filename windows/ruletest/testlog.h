@@ -32,4 +32,6 @@ public:
     virtual void line(const QString &text, QRgb colour) = 0;
     // A test begins: the trace of the last one goes (the log window closes).
     virtual void restart() = 0;
+    // A test has ended: every line written shows.
+    virtual void flush() {}
 };
