@@ -23,11 +23,14 @@
 #include "windows/ruletest/frm_info.h"
 #include "windows/ruletest/frm_testin.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -311,14 +314,18 @@ TEST_F(CjRuleTestTest, PicturesOfTheWindows)
                   .content = QString(),
                   .fetch = {}});
 
-    window->tree()->setFocus();
     ModalAnswer io([&](QWidget *dialog) {
         EXPECT_TRUE(dialog->grab().save(prefix + QStringLiteral("-Tfrm_IO.png")));
         clickChild(dialog, "btn_IOdo");
     });
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    window->tree()->setFocus();
-    QTest::keyClick(window->tree(), Qt::Key_O, Qt::AltModifier);
+    // "导出..." of the tree's menu on the shown rule.
+    QTreeWidgetItem *shown = window->tree()->currentItem();
+    ASSERT_NE(shown, nullptr);
+    const QPoint at = window->tree()->visualItemRect(shown).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, window->tree()->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(window->tree()->viewport(), &menuEvent);
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("PM_Tcj"));
+    ASSERT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(window->treeAction("ruleo")).center());
     EXPECT_TRUE(io.answered());
 }

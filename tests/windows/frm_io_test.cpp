@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -140,13 +141,21 @@ protected:
         const QList<QTreeWidgetItem *> found = tree()->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.first();
     }
-    // The tree's shortcut, as the user presses it with the tree focused.
-    void treeKey(Qt::Key key)
+    // An item of the tree's menu chosen with the mouse: the menu opened on the selected node (or on empty
+    // space when nothing is selected), the item clicked.
+    void treeMenu(const char *item)
     {
-        editor->activateWindow(); // a modal window that closed leaves no window active on its own
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-        tree()->setFocus();
-        QTest::keyClick(tree(), key, Qt::AltModifier);
+        QTreeWidgetItem *current = tree()->currentItem();
+        const QPoint at =
+            current ? tree()->visualItemRect(current).center() : QPoint(10, tree()->viewport()->height() - 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree()->viewport(), &event);
+        auto *menu = editor->findChild<QMenu *>(editor->spec().menuName);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QAction *action = editor->treeAction(item);
+        ASSERT_NE(action, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
     static QPlainTextEdit *memo(QWidget *window) { return child<QPlainTextEdit>(window, "Mcontent"); }
     static void paste(QWidget *window, const QString &text)
@@ -235,7 +244,7 @@ TEST_F(RuleTextWindowTest, EveryModeShowsItsHeaderButtonAndMenu)
         else {
             open(IOModes::ruleKindOf(mode));
             select(tree()->topLevelItem(0));
-            treeKey(Qt::Key_N);
+            treeMenu("rulei");
             editor.reset();
         }
         EXPECT_TRUE(answer.answered());
@@ -270,7 +279,7 @@ TEST_F(RuleTextWindowTest, EveryKindGoesOutAndComesBackThroughTheEditorsTree)
                 exported = memo(window)->toPlainText();
                 clickChild(window, "btn_IOdo");
             });
-            treeKey(Qt::Key_O);
+            treeMenu("ruleo");
         }
         ASSERT_TRUE(exported.startsWith(QStringLiteral("# OV")));
         EXPECT_TRUE(exported.endsWith(u']')); // trimmed
@@ -286,7 +295,7 @@ TEST_F(RuleTextWindowTest, EveryKindGoesOutAndComesBackThroughTheEditorsTree)
                 clickChild(window, "btn_IOdo");
                 EXPECT_FALSE(window->isVisible());
             });
-            treeKey(Qt::Key_N);
+            treeMenu("rulei");
         }
         ASSERT_EQ(prompts.boxes.size(), 1);
         EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("发现相同名称规则，是否覆盖？"));
@@ -328,7 +337,7 @@ TEST_F(RuleTextWindowTest, ImportWithoutSelectionAsksForOne)
 {
     open(QStringLiteral("key"));
     tree()->setCurrentItem(nullptr);
-    treeKey(Qt::Key_N);
+    treeMenu("rulei");
     ASSERT_EQ(prompts.boxes.size(), 1);
     EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("请选择分组"));
     EXPECT_EQ(globalWindow<Tfrm_IO>(), nullptr);
@@ -352,7 +361,7 @@ TEST_F(RuleTextWindowTest, AnImportOverTheShownRuleIsWhatApplyKeeps)
             paste(window, text);
             clickChild(window, "btn_IOdo");
         });
-        treeKey(Qt::Key_N);
+        treeMenu("rulei");
     }
     EXPECT_EQ(value(QStringLiteral("select count(*) from rule_c")), QStringLiteral("1"));
     EXPECT_TRUE(cj->CjListPages.contains(QStringLiteral("乙")));
@@ -386,7 +395,7 @@ TEST_F(RuleTextWindowTest, AFailedWriteIsShownAndAddsNothing)
             EXPECT_TRUE(prompts.boxes[0].text.contains(QStringLiteral("不许写入")));
             chooseFileItem(window, "N4");
         });
-        treeKey(Qt::Key_N);
+        treeMenu("rulei");
     }
     EXPECT_EQ(group(QStringLiteral("图片组"))->childCount(), nodes);
     EXPECT_EQ(value(QStringLiteral("select count(*) from rule_c")), QStringLiteral("1"));
@@ -422,7 +431,7 @@ TEST_F(RuleTextWindowTest, TextsThatAreNoRuleLeaveTheWindowOpen)
         }
         chooseFileItem(window, "N4");
     });
-    treeKey(Qt::Key_N);
+    treeMenu("rulei");
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(value(QStringLiteral("select count(*) from rule_c")), QStringLiteral("1"));
 }
@@ -480,7 +489,7 @@ TEST_F(RuleTextWindowTest, OpenReadsFilesInTheirEncoding)
             EXPECT_TRUE(memo(window)->toPlainText().contains(each.name));
             clickChild(window, "btn_IOdo");
         });
-        treeKey(Qt::Key_N);
+        treeMenu("rulei");
         const QSqlRecord imported =
             row(QStringLiteral("rule_c"), QStringLiteral("name=") + quoted(each.name));
         ASSERT_FALSE(imported.isEmpty());

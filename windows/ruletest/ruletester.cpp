@@ -53,6 +53,7 @@ void RuleTester::run(const std::function<void()> &body)
     } catch (const std::exception &) {
         // Whatever went wrong ends the test; the working flag is cleared below all the same.
     }
+    m_sink.flush();
     // The test's own stop requests end with it: a request left behind would stop the next run before it
     // began.
     runState().Working = false;
