@@ -67,8 +67,15 @@ void TFrm_start::setPanel(const QString &text)
     Panel1->repaint();
 }
 
+void TFrm_start::waitOutMinimumShowing()
+{
+    if (m_shownFor.isValid())
+        WaitPumping(int(qMax<qint64>(0, VisibleAtLeastMs - m_shownFor.elapsed())));
+}
+
 bool TFrm_start::fail(const QString &panelText, const QString &boxText)
 {
+    waitOutMinimumShowing();
     setPanel(panelText);
     prompts().error(boxText);
     WaitPumping(PauseAfterFailureMs);
@@ -97,7 +104,10 @@ bool TFrm_start::start()
 bool TFrm_start::start(SingleInstanceLock &lock)
 {
     const QString folder = ProgramFolder();
-    WaitPumping(VisibleAtLeastMs);
+    // The start window shows for at least half a second. The checks run meanwhile, and so does the making of
+    // the main window after them; what is left of the half second is waited out before a failure is told, or
+    // by the caller before the main window replaces this one (waitOutMinimumShowing).
+    m_shownFor.start();
 
     switch (lock.acquire(SingleInstanceLock::lockFileOf(folder))) {
     case SingleInstanceLock::Result::Acquired:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QLabel;
@@ -19,6 +20,8 @@ public:
     bool start(SingleInstanceLock &lock);
     // The same with the process's own lock, held until the process ends.
     bool start();
+    // Waits what is left of the half second the window shows at least, counted from the start of start().
+    void waitOutMinimumShowing();
 
     QString panelText() const;
 
@@ -28,4 +31,5 @@ private:
     bool checkFiles();
 
     QLabel *Panel1;
+    QElapsedTimer m_shownFor;
 };

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -54,20 +55,50 @@ void endMainWindow(TFrm_work *window)
     unwireMainWindow(*window);
     delete window;
 }
+
+// Installs the program's own parts for the life of the application object and takes them out again,
+// whichever way the start ends.
+class InstalledParts
+{
+public:
+    explicit InstalledParts(const ProgramParts &parts) : m_parts(parts)
+    {
+        if (m_parts.install)
+            m_parts.install();
+    }
+    ~InstalledParts()
+    {
+        if (m_parts.uninstall)
+            m_parts.uninstall();
+    }
+    InstalledParts(const InstalledParts &) = delete;
+    InstalledParts &operator=(const InstalledParts &) = delete;
+
+private:
+    const ProgramParts &m_parts;
+};
 } // namespace
 
-int ProgramStart(int argc, char *argv[])
+int ProgramStart(int argc, char *argv[], const ProgramParts &parts)
 {
     runState().RestartRequested = false;
+    // The login browser's Qt WebEngine renders through OpenGL contexts shared with the application's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (parts.beforeApplication)
+        parts.beforeApplication();
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvinta3"));
     TOvHintWindow::install();
     installQtChineseTranslations();
     QtPrompts boxes;
     wireProgramServices(boxes);
+    const InstalledParts ownParts(parts);
     connectRunHooks();
     TrustExtraCaFromEnvironment();
     SignalCloser signalCloser;
+    // Standard error may be a pipe whose reader is gone (the updater that started this copy has ended): a
+    // log line written there must fail quietly, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     auto startWindow = std::make_unique<TFrm_start>();
     // A refusal's box, also the main window's own ("数据库损坏，无法运行软件"), stands over the start window.
@@ -95,6 +126,13 @@ int ProgramStart(int argc, char *argv[])
         endMainWindow(work);
         services() = {};
         return FailedStartExitCode;
+    }
+    // The start window has stood for its half second; a termination signal meanwhile ends the start.
+    startWindow->waitOutMinimumShowing();
+    if (signalCloser.terminationRequested()) {
+        endMainWindow(work);
+        services() = {};
+        return 0;
     }
     signalCloser.setMainWindow(work);
     startWindow->hide();

@@ -21,6 +21,8 @@
 #include "windows/admin/win_manadb.h"
 #include "windows/lists/articlelistwindow.h"
 #include "windows/rulecj/frm_pz_cj.h"
+#include "windows/rulekey/frm_pz_mg.h"
+#include "windows/rulepost/frm_pz_post.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -90,6 +92,10 @@ void wireMainWindow(TFrm_work &window)
     // The configuration windows the menus open, centred on the main window.
     s.configWindows.insert(QStringLiteral("N1"),
                            [&window](const QString &) { TFrm_pz_cj::showEditor(&window); });
+    s.configWindows.insert(QStringLiteral("N2"),
+                           [&window](const QString &) { TFrm_pz_mg::showEditor(&window); });
+    s.configWindows.insert(QStringLiteral("N3"),
+                           [&window](const QString &) { TFrm_pz_post::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
     s.configWindows.insert(QStringLiteral("N12"),
@@ -121,7 +127,8 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
-    for (const char *item : {"N1", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
+    for (const char *item :
+         {"N1", "N2", "N3", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

@@ -1,42 +1,48 @@
-// A cleaning group of 20 typical rules over a 100 KB article.
+// A cleaning group of 20 typical rules over a 100 KB article, against the group as it was applied before in
+// the same run (goal: at least twice as fast); both must give the same text.
 #include "engine/rules/cleaning.h"
+#include "bench/previous/previous.h"
 #include "bench/support/cleaningrules.h"
+#include "bench/typicalarticle.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
 
-namespace {
+#include <chrono>
 
-QString article()
-{
-    QString text;
-    text.reserve(100 * 1024);
-    for (int i = 0; text.size() < 50 * 1024 && text.toUtf8().size() < 100 * 1024; ++i) {
-        text += QStringLiteral("<div class=\"para\"><p style=\"text-indent:2em\">第%1段：这是文章的正文内容，"
-                               "<a href=\"/tag/%1.html\" onclick=\"track('%1')\">相关链接</a>，"
-                               "<font color=\"red\">重点</font>&nbsp;文字。</p></div>\r\n  \r\n")
-                    .arg(i);
-        if (i % 20 == 0)
-            text += QStringLiteral("<script type=\"text/javascript\">var a%1 = 1;</script>"
-                                   "<table><tr><td>表格 %1</td></tr></table>\r\n")
-                        .arg(i);
-    }
-    return text;
-}
+namespace {
 
 void BM_CleaningGroup(benchmark::State &state)
 {
-    const QString text = article();
+    const QString text = typical::cleaningArticle();
     const QString body = TypicalCleaningBody();
     const CleaningContext context;
-    for (auto _ : state) {
-        QString result = ApplyCleaningBody(text, body, context);
-        benchmark::DoNotOptimize(result);
+    if (ApplyCleaningBody(text, body, context) != previous::ApplyCleaningBody(text, body, context)) {
+        state.SkipWithError("the group's result differs from the earlier routine's");
+        return;
     }
-    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, before{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(ApplyCleaningBody(text, body, context));
+        const auto middle = Clock::now();
+        benchmark::DoNotOptimize(previous::ApplyCleaningBody(text, body, context));
+        ours += middle - start;
+        before += Clock::now() - middle;
+    }
+    const double megabytes = double(text.toUtf8().size()) * double(state.iterations()) / 1e6;
+    const double oursSeconds = std::chrono::duration<double>(ours).count();
+    const double beforeSeconds = std::chrono::duration<double>(before).count();
     state.counters["rules"] = 20;
+    state.counters["ours_MBps"] = megabytes / oursSeconds;
+    state.counters["before_MBps"] = megabytes / beforeSeconds;
+    state.counters["ours_ms"] = oursSeconds * 1e3 / double(state.iterations());
+    state.counters["before_ms"] = beforeSeconds * 1e3 / double(state.iterations());
+    state.counters["speedup"] = beforeSeconds / oursSeconds;
+    state.counters["speedup_goal"] = 2.0;
 }
-BENCHMARK(BM_CleaningGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleaningGroup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

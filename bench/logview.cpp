@@ -1,6 +1,7 @@
 // Appending to a full log view: lines per second, and how late the event loop gets while it happens: a
 // 10 ms timer runs alongside, and its firings' delay past 10 ms is the lateness (maximum and 99th
-// percentile); the longest single AddWorkLog call is reported too.
+// percentile; goal: at most 20 ms); the longest single AddWorkLog call is reported too. The view must end
+// holding exactly the newest lines.
 #include "console/logview.h"
 #include "engine/platform/services.h"
 #include "engine/platform/worklog.h"
@@ -31,6 +32,7 @@ void BM_AppendToFullInfoView(benchmark::State &state)
         AddWorkLog(WorkView::Info, line, LogColour::Black);
 
     const int lines = int(state.range(0));
+    const auto numbered = [&line](int i) { return line + QStringLiteral(" #%1").arg(i); };
     std::vector<qint64> callNs;
     callNs.reserve(lines);
     std::vector<qint64> lateNs;
@@ -50,7 +52,7 @@ void BM_AppendToFullInfoView(benchmark::State &state)
         for (int i = 0; i < lines; ++i) {
             QElapsedTimer call;
             call.start();
-            AddWorkLog(WorkView::Info, line, i % 10 == 0 ? LogColour::Red : LogColour::Black);
+            AddWorkLog(WorkView::Info, numbered(i), i % 10 == 0 ? LogColour::Red : LogColour::Black);
             callNs.push_back(call.nsecsElapsed());
             QCoreApplication::processEvents(); // a run pumps events between its steps
         }
@@ -64,8 +66,15 @@ void BM_AppendToFullInfoView(benchmark::State &state)
     std::sort(lateNs.begin(), lateNs.end());
     state.counters["longest_call_ms"] = double(callNs.back()) / 1e6;
     state.counters["lateness_max_ms"] = lateNs.empty() ? 0.0 : double(lateNs.back()) / 1e6;
+    state.counters["lateness_goal_ms"] = 20;
     state.counters["lateness_p99_ms"] = lateNs.empty() ? 0.0 : double(lateNs[lateNs.size() * 99 / 100]) / 1e6;
     state.counters["view_lines"] = views.view(WorkView::Info)->lineCount();
+    // The view holds exactly the newest lines, up to its limit.
+    QStringList newest;
+    for (int i = lines - workViewLineLimit(WorkView::Info); i < lines; ++i)
+        newest << numbered(i);
+    if (views.view(WorkView::Info)->text() != newest.join(u'\n'))
+        state.SkipWithError("the view does not hold the newest lines");
     services().workLog = nullptr;
 }
 

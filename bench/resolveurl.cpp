@@ -1,8 +1,13 @@
-// Making the links of a large list page absolute: ResolveUrlArray over a 1 MB page with 5,000 links.
+// Making the links of a large list page absolute: ResolveUrlArray over a 1 MB page with 5,000 links, against
+// the routine as it was before in the same run (goal: at least 1.5 times its speed); both must give the
+// same page.
+#include "bench/previous/previous.h"
 #include "engine/net/urlresolve.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -27,20 +32,45 @@ QString listPage()
     return page;
 }
 
+const QString pageUrl = QStringLiteral("https://host1/news/list/index.html");
+const QString attributes = QStringLiteral("src|href");
+const QString exceptions = QStringLiteral("javascript:");
+
 void BM_ResolveUrlArray(benchmark::State &state)
 {
     const QString page = listPage();
+    QString ours = page;
+    QString before = page;
+    ResolveUrlArray(pageUrl, ours, attributes, exceptions);
+    previous::ResolveUrlArray(pageUrl, before, attributes, exceptions);
+    if (ours != before) {
+        state.SkipWithError("the resolved page differs from the earlier routine's");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, beforeTime{};
     for (auto _ : state) {
         QString text = page;
-        const bool ok = ResolveUrlArray(QStringLiteral("https://host1/news/list/index.html"), text,
-                                        QStringLiteral("src|href"), QStringLiteral("javascript:"));
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(text);
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(ResolveUrlArray(pageUrl, text, attributes, exceptions));
+        const auto middle = Clock::now();
+        text = page;
+        const auto beforeStart = Clock::now();
+        benchmark::DoNotOptimize(previous::ResolveUrlArray(pageUrl, text, attributes, exceptions));
+        oursTime += middle - start;
+        beforeTime += Clock::now() - beforeStart;
     }
-    state.SetBytesProcessed(state.iterations() * page.toUtf8().size());
+    const double megabytes = double(page.toUtf8().size()) * double(state.iterations()) / 1e6;
+    const double oursSeconds = std::chrono::duration<double>(oursTime).count();
+    const double beforeSeconds = std::chrono::duration<double>(beforeTime).count();
     state.counters["links"] = 5000;
+    state.counters["ours_MBps"] = megabytes / oursSeconds;
+    state.counters["before_MBps"] = megabytes / beforeSeconds;
+    state.counters["ours_ms"] = oursSeconds * 1e3 / double(state.iterations());
+    state.counters["speedup"] = beforeSeconds / oursSeconds;
+    state.counters["speedup_goal"] = 1.5;
 }
-BENCHMARK(BM_ResolveUrlArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveUrlArray)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,9 @@
 // List and item rules over realistic pages, against a bare PCRE2 JIT loop over the same compiled pattern.
+#include "bench/support/cleaningrules.h"
+#include "bench/typicalarticle.h"
+#include "engine/rules/cleaning.h"
 #include "engine/rules/regex.h"
+#include "engine/rules/regexhelpers.h"
 #include "engine/rules/rulepattern.h"
 
 #include <pcre2.h>
@@ -30,29 +34,10 @@ QString listPage()
     return page + QStringLiteral("</ul><div class=\"pages\">1 2 3</div></body></html>");
 }
 
-// About 100 KB of article page.
-QString articlePage()
-{
-    QString page =
-        QStringLiteral("<html><head><title>文章标题 - 网站</title></head><body>\r\n<div class=\"top\">");
-    page += QStringLiteral("<a href=\"/\">首页</a> ").repeated(200);
-    page += QStringLiteral(
-        "</div>\r\n<h1 class=\"title\">文章标题</h1>\r\n<div class=\"info\">来源：本站 作者：编辑 "
-        "时间：2026-12-17</div>\r\n<div class=\"content\">\r\n");
-    page +=
-        QStringLiteral(
-            "<p>正文段落，包含一些文字和<a href=\"/x.html\">链接</a>以及图片<img src=\"/img/1.jpg\"></p>\r\n")
-            .repeated(850);
-    page += QStringLiteral("</div>\r\n<div class=\"pages\"><a href=\"/a_2.html\">下一页</a></div>\r\n");
-    page += QStringLiteral("<div class=\"foot\">版权所有</div>").repeated(100);
-    return page + QStringLiteral("</body></html>");
-}
-
 const QString listRule =
     QStringLiteral("<li class=\"item\"><%var%>\r\n<a href=\"<%fileid%>\" target=\"_blank\" "
                    "title=\"<%var%>\"><%title%></a>");
-const QString itemRule = QStringLiteral("<h1 class=\"title\"><%title%></h1><%var%><div class=\"content\">\r\n"
-                                        "<%content%></div>\r\n<div class=\"pages\">");
+using typical::itemRule;
 
 // Every match of the compiled pattern, straight through PCRE2's JIT, touching each group's offsets.
 qsizetype bareJitLoop(pcre2_code_16 *code, pcre2_match_data_16 *data, pcre2_match_context_16 *context,
@@ -123,35 +108,51 @@ BENCHMARK(BM_ListRuleOn1MBPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ItemRuleOn100KBPage(benchmark::State &state)
 {
-    static const QString page = articlePage();
+    static const QString page = typical::articlePage();
     compareWithBareLoop(state, itemRule, page, false);
 }
 BENCHMARK(BM_ItemRuleOn100KBPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The rules a typical article page runs: title, content, a few data items, the paging link, each a content
-// rule matched with anchoring, plus the item rule.
+// Every rule a typical article page runs: the content rules (see typical::contentRules), the image links
+// through RegexCollectGroups, the item rule. Gives the content item's value.
+QString runTypicalPageRules(const QString &page)
+{
+    QString content;
+    const QStringList contentRules = typical::contentRules();
+    for (qsizetype i = 0; i < contentRules.size(); ++i) {
+        QString value = RegexFirst(ContentRuleToPattern(contentRules[i]), page, true);
+        if (i == 2)
+            content = value;
+        benchmark::DoNotOptimize(value);
+    }
+    benchmark::DoNotOptimize(RegexCollectGroups(QStringLiteral("<img src=\"([\\s\\S]*?)\">"), page,
+                                                QStringLiteral("#-0-#"), false));
+    benchmark::DoNotOptimize(MatchMarkerRule(itemRule, page, false));
+    return content;
+}
+
 void BM_TypicalPageRules(benchmark::State &state)
 {
-    static const QString page = articlePage();
-    const QStringList contentRules = {
-        QStringLiteral("<title><%content%></title>"),
-        QStringLiteral("<h1 class=\"title\"><%content%></h1>"),
-        QStringLiteral("<div class=\"content\">\r\n<%content%></div>\r\n<div class=\"pages\">"),
-        QStringLiteral("来源：<%content%> "),
-        QStringLiteral("作者：<%content%> "),
-        QStringLiteral("时间：<%content%></div>"),
-        QStringLiteral("<div class=\"pages\"><a href=\"<%content%>\">下一页</a>"),
-    };
-    for (auto _ : state) {
-        for (const QString &rule : contentRules)
-            benchmark::DoNotOptimize(RegexFirst(ContentRuleToPattern(rule), page, true));
-        benchmark::DoNotOptimize(RegexCollectGroups(QStringLiteral("<img src=\"([\\s\\S]*?)\">"), page,
-                                                    QStringLiteral("#-0-#"), false));
-        benchmark::DoNotOptimize(MatchMarkerRule(itemRule, page, false));
-    }
+    static const QString page = typical::articlePage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runTypicalPageRules(page));
     state.SetBytesProcessed(qint64(page.toUtf8().size()) * state.iterations());
 }
 BENCHMARK(BM_TypicalPageRules)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole article chain: every rule of the page as above, then the typical cleaning group over the content
+// item (goal: under 5 ms a page).
+void BM_TypicalPageRulesAndCleaning(benchmark::State &state)
+{
+    static const QString page = typical::articlePage();
+    const QString group = TypicalCleaningBody();
+    const CleaningContext context;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ApplyCleaningBody(runTypicalPageRules(page), group, context));
+    state.SetBytesProcessed(qint64(page.toUtf8().size()) * state.iterations());
+    state.counters["goal_ms"] = 5.0;
+}
+BENCHMARK(BM_TypicalPageRulesAndCleaning)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -53,7 +53,7 @@ void TFrm_work::buildGridExtras()
     header->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
         if (column >= 0)
-            fetchAllRows(m_sortedRows);
+            fetchAllRows(m_grid);
         m_sortedRows->sort(column, order);
     });
     // A reloaded query comes in its own order.

@@ -158,12 +158,14 @@ void WorkLogView::trimToLimit()
     const int excess = doc->blockCount() - m_lineLimit;
     if (excess <= 0)
         return;
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    // The selection reaches the first kept line in one step: moving through the cut lines one by one would
+    // lay each of them out first, and the window would stall for the whole cut.
+    QTextBlock firstKept = doc->findBlockByNumber(excess);
     // A blank line left at the top after the cut starts nothing: drop those too.
-    while (cursor.block().text().trimmed().isEmpty() && cursor.block().next().isValid())
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    while (firstKept.text().trimmed().isEmpty() && firstKept.next().isValid())
+        firstKept = firstKept.next();
+    QTextCursor cursor(doc);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 

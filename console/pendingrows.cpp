@@ -3,6 +3,7 @@
 #include "engine/data/tdm.h"
 
 #include <QColor>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -34,7 +35,9 @@ bool isFlagField(const QString &field)
 
 QString pendingRowsSql()
 {
-    return QStringLiteral("select * from list where planid=:planid and actionflag=0 order by id");
+    // Only what the grid shows and the current row is read by: a plan may have a million pending rows.
+    return QStringLiteral("select id,title,postflag,chkflag,errflag,actionflag,link from list "
+                          "where planid=:planid and actionflag=0 order by id");
 }
 
 bool reloadPendingRows(const QString &planId)
@@ -94,6 +97,27 @@ void PendingRowsModel::readColumns()
         const QString field = record.fieldName(i).toLower();
         m_columnOfField.insert(field, i);
         m_fieldOfColumn.insert(i, field);
+    }
+}
+
+void PendingRowsModel::fetchAllRows()
+{
+    QAbstractItemModel *source = sourceModel();
+    if (!source || !source->canFetchMore(QModelIndex()))
+        return;
+    // The query reads its rows in small batches; each batch announced on its own would make the views and
+    // proxies above rework all their rows every time. So the batches come in quietly and are announced as
+    // one insertion at the end (rows are only ever appended, so nothing above needs them earlier).
+    const int before = source->rowCount();
+    {
+        const QSignalBlocker quiet(source);
+        while (source->canFetchMore(QModelIndex()))
+            source->fetchMore(QModelIndex());
+    }
+    const int after = source->rowCount();
+    if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        endInsertRows();
     }
 }
 

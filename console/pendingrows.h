@@ -6,8 +6,9 @@
 
 #include <functional>
 
-// The pending-row query (TDM.FQwork) that the grid shows: every column of the rows of a plan in table list
-// that are still to be processed.
+// The pending-row query (TDM.FQwork) that the grid shows: the rows of a plan in table list that are still to
+// be processed, with the columns the grid shows and the id. The query reads its rows as the grid scrolls to
+// them; sorting and finding read the rest first (fetchAllRows).
 QString pendingRowsSql();
 // Points the query at the plan's rows and opens it; false when they could not be read.
 bool reloadPendingRows(const QString &planId);
@@ -17,8 +18,8 @@ void closePendingRows();
 
 // The pending rows of the current plan as the grid shows them: the row's title, "Yes"/"No" for sent and
 // sensitive, the error code, a check box for actionflag (the only value the user may change; a change is
-// written to table list at once) and a button column on the row's link. Every other column stays in the
-// model for the code that reads the current row, hidden by the grid.
+// written to table list at once) and a button column on the row's link. The id stays in the model for the
+// code that reads the current row, hidden by the grid.
 class PendingRowsModel : public QIdentityProxyModel
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     int columnOf(const QString &field) const;
     // A value of a row by field name, as the query read it (or as the user changed it).
     QVariant fieldValue(int row, const QString &field) const;
+    // Reads every row the query has not read yet, announced above as one insertion.
+    Q_INVOKABLE void fetchAllRows();
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;

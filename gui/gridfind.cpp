@@ -3,6 +3,7 @@
 #include "engine/platform/prompts.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -15,8 +16,31 @@
 
 void fetchAllRows(QAbstractItemModel *model)
 {
+    // A model in the chain that can read all its rows in one go (a method "fetchAllRows") does it; batch by
+    // batch, every proxy above would rework all its rows for each batch.
+    for (QAbstractItemModel *level = model; level;) {
+        if (level->metaObject()->indexOfMethod("fetchAllRows()") >= 0) {
+            QMetaObject::invokeMethod(level, "fetchAllRows", Qt::DirectConnection);
+            break;
+        }
+        const auto *proxy = qobject_cast<const QAbstractProxyModel *>(level);
+        level = proxy ? proxy->sourceModel() : nullptr;
+    }
     while (model && model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
+}
+
+void fetchAllRows(QAbstractItemView *view)
+{
+    QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model || !model->canFetchMore(QModelIndex()))
+        return;
+    // The busy cursor a running step set stays; otherwise it shows while the rows are read.
+    const bool wasBusy = view->testAttribute(Qt::WA_SetCursor) && view->cursor().shape() == Qt::BusyCursor;
+    view->setCursor(Qt::BusyCursor);
+    fetchAllRows(model);
+    if (!wasBusy)
+        view->unsetCursor();
 }
 
 int findGridRow(const QAbstractItemModel *model, const QList<int> &columns, const QString &text, int fromRow,
@@ -59,8 +83,8 @@ GridFindDialog::GridFindDialog(QTableView *grid, QWidget *parent) : QDialog(pare
 
 bool GridFindDialog::findNext()
 {
+    fetchAllRows(m_grid);
     QAbstractItemModel *model = m_grid->model();
-    fetchAllRows(model);
     QList<int> columns;
     for (int column = 0; model && column < model->columnCount(); ++column)
         if (!m_grid->isColumnHidden(column))

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QCheckBox;
 class QLineEdit;
 class QTableView;
@@ -11,8 +12,11 @@ class QTableView;
 // The grid extras of the pending-row grid: sorting by a click on a column title and the find dialog.
 
 // Rows of a lazily filled model (a query model fetches in batches) are all read, so that a sort or a
-// search sees every row and not only the ones scrolled to so far.
+// search sees every row and not only the ones scrolled to so far. A model in its proxy chain that has an
+// invokable fetchAllRows() reads them in one go.
 void fetchAllRows(QAbstractItemModel *model);
+// The same for the model of a view, which shows the busy cursor meanwhile.
+void fetchAllRows(QAbstractItemView *view);
 
 // The first row after fromRow (wrapping round to the top, fromRow itself last) whose text in one of the
 // columns contains the text; -1 when none does or the text is empty.

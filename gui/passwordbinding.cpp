@@ -77,6 +77,7 @@ void PasswordBinding::setEditorData(QWidget *editor, const QModelIndex &index) c
     f->stored = index.data(Qt::EditRole).toString();
     f->touched = false;
     f->prepared.reset();
+    Populating loading(*this);
     m_loading = true;
     setFieldText(editor, SecretStore::unprotect(f->stored));
     m_loading = false;

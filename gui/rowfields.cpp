@@ -80,6 +80,25 @@ void RowFieldDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+void RowFieldDelegate::setFieldValue(QWidget *editor, const QVariant &value)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+        if (memo->toPlainText() != value.toString())
+            memo->setPlainText(value.toString());
+    } else if (const QMetaProperty property = userProperty(editor); property.isValid()) {
+        property.write(editor, value);
+    }
+}
+
+void RowFieldDelegate::restoreField(QWidget *editor) const
+{
+    const QVariant shown = editor->property(ShownProperty);
+    if (!shown.isValid())
+        return;
+    Populating restoring(*this);
+    setFieldValue(editor, shown);
+}
+
 void RowFieldDelegate::clearField(QWidget *editor) const
 {
     ++m_populating;

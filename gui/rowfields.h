@@ -40,13 +40,33 @@ public:
     void clearField(QWidget *editor) const;
     // Whether the user changed the field since its last load.
     bool isChanged(const QWidget *editor) const;
+    // Puts back what the last load showed in the field (a refused name returns to the stored one).
+    void restoreField(QWidget *editor) const;
 
     // A memo's text as stored: its lines joined by CR LF; and a stored text as a memo shows it.
     static QString storedText(const QString &memoText);
     static QString shownText(const QString &stored);
 
+protected:
+    // Changes made to a field within its lifetime are loads, not the user's edits.
+    class Populating
+    {
+    public:
+        explicit Populating(const RowFieldDelegate &delegate) : m_delegate(delegate)
+        {
+            ++m_delegate.m_populating;
+        }
+        ~Populating() { --m_delegate.m_populating; }
+        Populating(const Populating &) = delete;
+        Populating &operator=(const Populating &) = delete;
+
+    private:
+        const RowFieldDelegate &m_delegate;
+    };
+
 private:
     static QVariant fieldValue(const QWidget *editor);
+    static void setFieldValue(QWidget *editor, const QVariant &value);
 
     mutable int m_populating = 0;
 };

@@ -7,7 +7,7 @@
 #include "gui/exitchecks.h"
 #include "gui/frm_help.h"
 #include "gui/grouptreeview.h"
-#include "gui/rowfields.h"
+#include "gui/passwordbinding.h"
 #include "gui/ruletree.h"
 
 #include <QAbstractButton>
@@ -71,7 +71,7 @@ RuleEditorFrame::RuleEditorFrame(const RuleEditorSpec &spec, bool &saveOk, QWidg
     m_mapper = new QDataWidgetMapper(this);
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     m_mapper->setModel(m_model);
-    m_fields = new RowFieldDelegate(m_mapper);
+    m_fields = new PasswordBinding(m_mapper);
     m_exitChecks = new ExitChecks(this);
 
     buildFrame();
@@ -308,6 +308,10 @@ bool RuleEditorFrame::post()
     if (!hasRule())
         return false;
     ProgrammaticChange quiet(*this);
+    if (!m_fields->prepareSubmit()) {
+        m_lastError.clear(); // the user was told
+        return false;
+    }
     m_mapper->submit();
     if (!m_model->submitAll()) {
         m_lastError = m_model->lastError().text();
@@ -346,6 +350,15 @@ bool RuleEditorFrame::writeColumnNow(const QString &name, const QVariant &value)
     return true;
 }
 
+bool RuleEditorFrame::writeFieldNow(QWidget *field, const QString &name, const QVariant &value)
+{
+    if (!writeColumnNow(name, value))
+        return false;
+    ProgrammaticChange quiet(*this);
+    m_fields->setEditorData(field, m_model->index(0, column(name)));
+    return true;
+}
+
 QString RuleEditorFrame::lastError() const
 {
     return m_lastError;
@@ -356,6 +369,25 @@ void RuleEditorFrame::bind(QWidget *field, const QString &name)
     m_mapper->addMapping(field, column(name));
     m_bound.append(field);
     onUserEdit(field, [this] { markChanged(); });
+}
+
+void RuleEditorFrame::bindPassword(QLineEdit *field, const QString &name)
+{
+    m_fields->addPassword(field, column(name));
+    m_bound.append(field);
+    onUserEdit(field, [this] { markChanged(); });
+}
+
+void RuleEditorFrame::bindPassword(QPlainTextEdit *field, const QString &name)
+{
+    m_fields->addPassword(field, column(name));
+    m_bound.append(field);
+    onUserEdit(field, [this] { markChanged(); });
+}
+
+void RuleEditorFrame::restoreField(QWidget *field)
+{
+    m_fields->restoreField(field);
 }
 
 void RuleEditorFrame::onUserEdit(QWidget *field, std::function<void()> changed)

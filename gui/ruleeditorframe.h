@@ -11,17 +11,19 @@
 #include <functional>
 
 class ExitChecks;
+class PasswordBinding;
 class QAction;
 class QDataWidgetMapper;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QSqlRecord;
 class QSqlTableModel;
 class QToolButton;
 class QTreeWidgetItem;
 class QVBoxLayout;
-class RowFieldDelegate;
 class RuleTree;
 
 // What distinguishes the editors that share the frame (collection, intermediate and publishing rules,
@@ -49,7 +51,8 @@ struct RuleEditorSpec
 // protocol every editor keeps; a kind derives from it, builds its pages and plugs in its routines.
 //
 // The row: a QSqlTableModel on the kind's table holding the shown row, edited through a QDataWidgetMapper
-// (manual submit) whose delegate (RowFieldDelegate) writes only what the user changed. Post = stage the
+// (manual submit) whose delegate (RowFieldDelegate, as PasswordBinding for the password columns) writes
+// only what the user changed. Post = stage the
 // fields' edits into the model and submit it; cancel = revert. A page binds its fields with bind() and
 // reads or sets columns with value() / setValue() (pending edits), post(), revertEdits(), writeColumnNow().
 //
@@ -131,12 +134,20 @@ public:
     void revertEdits();
     // Writes one column at once, by id, keeping the other pending edits (a captured cookie, a test address).
     bool writeColumnNow(const QString &column, const QVariant &value);
+    // As writeColumnNow for the column a field is bound to; the field then shows the stored value as loaded.
+    bool writeFieldNow(QWidget *field, const QString &column, const QVariant &value);
     // The database's message of the last failed post or write.
     QString lastError() const;
 
     // Binds a field to a column of the row: the row's value is shown, the user's edits are posted with the
     // row and enable "应用".
     void bind(QWidget *field, const QString &column);
+    // Binds a password field (PasswordBinding): the clear text is shown, the protected form stored; a post
+    // whose passwords cannot be protected is refused as a whole, after the message, with lastError() empty.
+    void bindPassword(QLineEdit *field, const QString &column);
+    void bindPassword(QPlainTextEdit *field, const QString &column);
+    // Puts back what the last load showed in a bound field (a refused entry returns to the stored value).
+    void restoreField(QWidget *field);
     // Calls changed after every user edit of the field; loads and programmatic changes inside a
     // ProgrammaticChange do not count. Line edits, memos, check boxes, radio groups and combo boxes.
     void onUserEdit(QWidget *field, std::function<void()> changed);
@@ -236,7 +247,7 @@ private:
     bool &m_saveOk;
     QSqlTableModel *m_model = nullptr;
     QDataWidgetMapper *m_mapper = nullptr;
-    RowFieldDelegate *m_fields = nullptr;
+    PasswordBinding *m_fields = nullptr;
     QList<QPointer<QWidget>> m_bound;
     ExitChecks *m_exitChecks = nullptr;
     QString m_shownId;

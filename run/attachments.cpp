@@ -85,9 +85,7 @@ Outcome downloadWithAttempts(TRDataFile &job, const TRDataPlan &plan, const Atta
                              int nameType)
 {
     // A file of this machine named on a web page is refused once, not tried again.
-    const bool refused = !LocalAddressAllowed(source.pageUrl, address);
-    if (refused)
-        LogRefusedLocalAddress(address);
+    const bool refused = !LocalAddressUsable(source.pageUrl, address);
     const int attempts = refused ? 0 : qMax(1, runState().NetAttempts);
     QString written;
     bool wrote = false;

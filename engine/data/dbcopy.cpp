@@ -184,10 +184,9 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
         setError(error, message);
         return false;
     }
-    QFile::setPermissions(temporary.fileName(),
-                          targetInfo.exists()
-                              ? QFile::permissions(target)
-                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // A new copy is readable by its owner only: the settings hold login cookies and forms in the clear.
+    QFile::setPermissions(temporary.fileName(), targetInfo.exists() ? QFile::permissions(target)
+                                                                    : QFile::ReadOwner | QFile::WriteOwner);
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         setError(error, QStringLiteral("cannot replace %1").arg(target));

@@ -69,9 +69,8 @@ bool WorkQuery::open()
         query.bindValue(it.key(), it.value());
     if (!query.exec())
         return false;
+    // The model reads the first rows now and the others as a view scrolls to them or a caller fetches them.
     m_model.setQuery(std::move(query));
-    while (m_model.canFetchMore())
-        m_model.fetchMore();
     m_open = true;
     return true;
 }

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
-// A query that can be closed and opened again with the same SQL text and bound values, shown through a model.
+// A query that can be closed and opened again with the same SQL text and bound values, shown through a model
+// that reads the rows in batches as they are needed (canFetchMore/fetchMore), so opening it costs the same
+// for any number of rows.
 // The main window's pending-row query is one: other windows close it while they change table `list` and open
 // it again afterwards.
 class WorkQuery

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -188,6 +189,35 @@ QString GetIeCookie(const QString &url)
     return cookiesFor(url, false);
 }
 
+qsizetype BrowserCookieSet::find(const QNetworkCookie &cookie) const
+{
+    const QString path = cookie.path().isEmpty() ? QStringLiteral("/") : cookie.path();
+    for (qsizetype i = 0; i < m_cookies.size(); ++i) {
+        const QNetworkCookie &held = m_cookies.at(i);
+        if (held.name() == cookie.name() &&
+            held.domain().compare(cookie.domain(), Qt::CaseInsensitive) == 0 &&
+            (held.path().isEmpty() ? QStringLiteral("/") : held.path()) == path)
+            return i;
+    }
+    return -1;
+}
+
+void BrowserCookieSet::insert(const QNetworkCookie &cookie)
+{
+    const qsizetype at = find(cookie);
+    if (at >= 0)
+        m_cookies[at] = cookie;
+    else
+        m_cookies.append(cookie);
+}
+
+void BrowserCookieSet::remove(const QNetworkCookie &cookie)
+{
+    const qsizetype at = find(cookie);
+    if (at >= 0)
+        m_cookies.removeAt(at);
+}
+
 QString GetIeProxyText()
 {
     const QString http = proxyAddress(environmentValue("http_proxy", nullptr), nullptr);
@@ -263,6 +293,12 @@ QString GetIeVersion()
 const QString DefaultBrowserUserAgent =
     QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
                    "Chrome/102.0.5005.177 Safari/537.36");
+
+QString WithoutEngineToken(const QString &agent)
+{
+    static const QRegularExpression token(QStringLiteral("\\s*QtWebEngine/\\S*"));
+    return QString(agent).remove(token).trimmed();
+}
 
 QString GetBrowserUserAgent()
 {

@@ -22,6 +22,23 @@ QList<QNetworkCookie> LoadBrowserCookies();
 QString GetIeCookieEx(const QString &url);
 QString GetIeCookie(const QString &url);
 
+// The cookies the browser holds, as its cookie store reports them one at a time: a cookie is one per
+// name, domain and path, so one set again replaces the older, and one removed goes. save() writes them all
+// as the cookie file.
+class BrowserCookieSet
+{
+public:
+    void insert(const QNetworkCookie &cookie);
+    void remove(const QNetworkCookie &cookie);
+    QList<QNetworkCookie> cookies() const { return m_cookies; }
+    bool save() const { return SaveBrowserCookies(m_cookies); }
+
+private:
+    qsizetype find(const QNetworkCookie &cookie) const;
+
+    QList<QNetworkCookie> m_cookies;
+};
+
 // The proxy list of the environment in the form "http=host:port;https=host:port" (one entry per scheme
 // that has a proxy), a single "host:port" when only all_proxy names an HTTP proxy, "socks=host:port" for a
 // SOCKS all_proxy; empty without a proxy. Credentials in the variables are never part of it.
@@ -38,6 +55,9 @@ bool ProxyBypassed(const QString &host);
 // the agent of the Qt WebEngine this program is built with, without its own product token.
 QString GetBrowserUserAgent();
 extern const QString DefaultBrowserUserAgent;
+// A Qt WebEngine agent without its own product token ("QtWebEngine/6.4.2"), as the browser presents
+// itself to sites: a plain Chrome of its version, which sites know.
+QString WithoutEngineToken(const QString &agent);
 
 // The system browser's emulation mode and version are a Windows registry matter with no meaning here: the
 // embedded browser is always current, so setting the mode succeeds without doing anything and the version

@@ -2,12 +2,16 @@
 #include "engine/platform/idle.h"
 
 #include <QElapsedTimer>
+
 #include <QFile>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
+#include <netinet/in.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -15,6 +19,58 @@ constexpr int PollMilliseconds = 10;
 constexpr qint64 IdleEveryMilliseconds = 2;
 
 QString g_extraCaFile;
+bool g_loopbackOnly = false;
+
+bool isLoopbackPeer(const sockaddr *address)
+{
+    if (address->sa_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(address);
+        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address->sa_family == AF_INET6) {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(address);
+        if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127;
+    }
+    return address->sa_family == AF_UNIX;
+}
+
+// With the loopback restriction: the socket is made only for a loopback peer.
+curl_socket_t openSocketCallback(void *, curlsocktype, curl_sockaddr *address)
+{
+    if (TransfersRestrictedToLoopback() && !isLoopbackPeer(&address->addr))
+        return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype, address->protocol);
+}
+
+// With the loopback restriction: no name but "localhost" (which libcurl answers itself) is looked up, so
+// no question reaches a name server either. The name is read from the address being requested.
+int resolverStartCallback(void *, void *, void *clientp)
+{
+    if (!TransfersRestrictedToLoopback())
+        return 0;
+    CURL *easy = static_cast<CURL *>(clientp);
+    char *url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    CURLU *parts = curl_url();
+    char *host = nullptr;
+    const bool named = url &&
+                       curl_url_set(parts, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+                       curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    // Address literals are never looked up; the socket filter judges them.
+    const QByteArray name = named ? QByteArray(host).toLower() : QByteArray();
+    QByteArray literal = name;
+    if (literal.startsWith('[') && literal.endsWith(']'))
+        literal = literal.mid(1, literal.size() - 2);
+    in6_addr buffer{};
+    const bool isLiteral = inet_pton(AF_INET, literal.constData(), &buffer) == 1 ||
+                           inet_pton(AF_INET6, literal.constData(), &buffer) == 1;
+    const bool allowed = named && (name == "localhost" || isLiteral);
+    curl_free(host);
+    curl_url_cleanup(parts);
+    return allowed ? 0 : 1;
+}
 
 // The transfer trace of OV_CURL_VERBOSE on standard error, each line masked as MaskTraceLine says.
 int traceCallback(CURL *, curl_infotype type, char *data, size_t size, void *)
@@ -43,6 +99,18 @@ int traceCallback(CURL *, curl_infotype type, char *data, size_t size, void *)
 }
 
 } // namespace
+
+void RestrictTransfersToLoopback()
+{
+    g_loopbackOnly = true;
+}
+
+bool TransfersRestrictedToLoopback()
+{
+    // Programs a test starts (OV3base, ovrs) inherit the restriction through the environment.
+    static const bool fromEnvironment = qEnvironmentVariableIntValue("OV_LOOPBACK_ONLY") == 1;
+    return g_loopbackOnly || fromEnvironment;
+}
 
 QByteArray MaskTraceLine(const QByteArray &line)
 {
@@ -137,6 +205,9 @@ CurlTransfer::CurlTransfer(bool ownConnections)
         curl_easy_setopt(m_easy, CURLOPT_DEBUGFUNCTION, &traceCallback);
         curl_easy_setopt(m_easy, CURLOPT_VERBOSE, 1L);
     }
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &openSocketCallback);
+    curl_easy_setopt(m_easy, CURLOPT_RESOLVER_START_FUNCTION, &resolverStartCallback);
+    curl_easy_setopt(m_easy, CURLOPT_RESOLVER_START_DATA, m_easy);
     // Only the protocols this program speaks, also after a redirect.
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,sftp");
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -110,6 +110,14 @@ void closeIdleConnections();
 void setExtraCaFile(const QString &path);
 QString extraCaFile();
 
+// Restricts every later transfer of the process to peers on the loopback interface: a connection to any
+// other address is refused before it is made, and a host name other than "localhost" is never looked up.
+// The test programs switch it on (and set OV_LOOPBACK_ONLY=1, which programs they start read), so a test
+// that forgets to point an address at its own server fails instead of reaching the outside. The program
+// itself never calls it.
+void RestrictTransfersToLoopback();
+bool TransfersRestrictedToLoopback();
+
 // One line of the transfer trace as OV_CURL_VERBOSE shows it: the value of a PASS command and of
 // Authorization, Proxy-Authorization, Cookie and Set-Cookie headers replaced by "***".
 QByteArray MaskTraceLine(const QByteArray &line);

@@ -3,6 +3,7 @@
 #include "engine/net/netglobals.h"
 #include "engine/net/nethttp.h"
 #include "engine/net/netseams.h"
+#include "engine/net/url.h"
 #include "engine/net/xclftp.h"
 #include "engine/net/xclhttp.h"
 #include "engine/platform/worklog.h"
@@ -270,8 +271,11 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
         return copyLocalFile(decoded, request, folder, writtenName, wrote);
     }
 
+    // A link found on a page behind a login was stored without it; the page's own server gets it back.
+    const QString address = WithPageLogin(decoded, request.origin);
+    registerAddressPassword(address);
     // Each way of fetching makes the proposed name one safe name, once.
-    DownloadRequest download{.url = decoded,
+    DownloadRequest download{.url = address,
                              .referer = request.referer,
                              .origin = request.origin,
                              .folder = folder,
@@ -286,7 +290,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
                              .urlEncode = rule.isurlencode,
                              .allowCompression = rule.Compresspage,
                              .allowCaching = rule.cachecontrol};
-    if (IsFtpAddress(decoded))
+    if (IsFtpAddress(address))
         return downloadOverFtp(download, writtenName, wrote);
     DownloadReply reply;
     switch (downloadOverHttp(rule, download, reply)) {

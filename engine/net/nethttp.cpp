@@ -1,6 +1,7 @@
 #include "engine/net/nethttp.h"
 #include "engine/net/netglobals.h"
 #include "engine/net/netseams.h"
+#include "engine/net/url.h"
 #include "engine/net/xclhttp.h"
 #include "engine/platform/netstatus.h"
 #include "engine/platform/worklog.h"
@@ -29,12 +30,14 @@ struct PublishedClient
 };
 
 // The Referer header as sent: tidied, made absolute against the page address when one is given (a page
-// request, GET or POST), and encoded as the address is.
+// request, GET or POST), and encoded as the address is. It never carries a login: the referring page may
+// have been fetched with one, and the header goes to whatever server the link names.
 QString preparedReferer(const QString &referer, const QString &pageUrl, bool urlEncode, int codepage)
 {
     if (referer.isEmpty())
         return {};
-    const QString tidied = NormalizeUrl(pageUrl.isEmpty() ? referer : AbsoluteReferer(pageUrl, referer));
+    const QString tidied =
+        WithoutUserInfo(NormalizeUrl(pageUrl.isEmpty() ? referer : AbsoluteReferer(pageUrl, referer)));
     return urlEncode ? EncodeUrlForCodePage(tidied, codepage) : tidied;
 }
 

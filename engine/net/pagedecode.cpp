@@ -137,6 +137,62 @@ bool structurallyUtf8(QByteArrayView bytes)
     return valid >= broken || paired == 0;
 }
 
+bool isUtf8Lead(uchar byte)
+{
+    return byte >= 0xC2 && byte <= 0xF4;
+}
+
+// The same judgement made from the sequences the UTF-8 converter replaced while it decoded the page, so
+// that a page with a few broken bytes is read once: the converter replaces exactly the bytes that start no
+// valid sequence, each maximal broken run as one. The valid sequences are counted (by their lead bytes) only
+// when some broken byte has a non-ASCII byte after it.
+class Utf8Damage
+{
+public:
+    explicit Utf8Damage(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    void add(qsizetype start, qsizetype length)
+    {
+        m_any = true;
+        if (start < 0) {
+            m_located = false;
+            return;
+        }
+        m_brokenBytes += length;
+        // Inside a run every byte has a non-ASCII byte after it; the last one, when the next byte is one.
+        m_paired += length - 1;
+        if (start + length < m_bytes.size() && uchar(m_bytes[start + length]) >= 0x80)
+            ++m_paired;
+        if (isUtf8Lead(uchar(m_bytes[start])))
+            ++m_brokenLeads;
+    }
+
+    bool any() const { return m_any; }
+
+    bool structurallyUtf8() const
+    {
+        if (!m_located)
+            return ::structurallyUtf8(m_bytes);
+        if (m_paired == 0)
+            return true;
+        // Valid sequences are the lead bytes less the broken ones; counting stops once they are enough.
+        qsizetype valid = -m_brokenLeads;
+        for (const char byte : m_bytes) {
+            if (isUtf8Lead(uchar(byte)) && ++valid >= m_brokenBytes)
+                return true;
+        }
+        return valid >= m_brokenBytes;
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_brokenBytes = 0;
+    qsizetype m_paired = 0;
+    qsizetype m_brokenLeads = 0;
+    bool m_located = true;
+    bool m_any = false;
+};
+
 int lookUp(const QString &charset)
 {
     return CodePageOfCharset(charset.trimmed().toLower());
@@ -174,15 +230,17 @@ QString DecodePageBytes(const QByteArray &bytes, const QString &headers, int cod
             return QString(); // nothing but the mark: an empty page, not two ANSI characters
     }
 
+    // One lenient reading; what it had to replace decides whether its text stands. Without a replacement it
+    // is what a strict reading gives; a page not valid in its code page stands when its bytes are of it.
+    Utf8Damage damage(body);
     bool ok = false;
-    QString text = CodePage::decode(body, codePage, true, &ok);
-    if (ok && !text.isEmpty())
-        return text;
-    // Not valid in its code page: read leniently in that same code page when the bytes are of it.
-    const bool lenient = codePage == CodePage::Utf8 ? structurallyUtf8(body) : true;
-    if (lenient) {
-        text = CodePage::decode(body, codePage, false, &ok);
-        if (ok && !text.isEmpty())
+    const QString text = CodePage::decode(
+        body, codePage, [&damage](qsizetype start, qsizetype length) { damage.add(start, length); }, &ok);
+    if (ok && !text.isEmpty()) {
+        if (!damage.any())
+            return text;
+        const bool lenient = codePage == CodePage::Utf8 ? damage.structurallyUtf8() : true;
+        if (lenient)
             return text;
     }
     return AnsiToText(bytes, CodePage::Ansi);

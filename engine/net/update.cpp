@@ -5,6 +5,7 @@
 #include "engine/data/tdm.h"
 #include "engine/net/nethttp.h"
 #include "engine/platform/inifile.h"
+#include "engine/platform/process.h"
 #include "engine/platform/programfolder.h"
 #include "engine/platform/runstate.h"
 #include "engine/platform/updaterargs.h"
@@ -328,7 +329,7 @@ bool LaunchUpdater(int mode, const QString &updaterFile, const QString &programW
                                                .programWord = programWord,
                                                .extraArgument = extraArgument}));
         process.setWorkingDirectory(ProgramFolder());
-        if (!process.startDetached())
+        if (!StartDetached(process))
             problem = QStringLiteral("无法启动升级程序：") + program + QStringLiteral("（") +
                       process.errorString() + QStringLiteral("）");
     }

@@ -175,33 +175,73 @@ qsizetype userInfoEnd(QStringView rest)
     return rest.left(slash < 0 ? rest.size() : slash).lastIndexOf(QLatin1Char('@'));
 }
 
+// The same, also for a password holding a bare "/", which hides the "@" from that reading:
+// "user:pa/ss@host/x". Then the text after the first ":" runs up to the first "@" when it is not a port
+// ("host:8080/a@b"). Wherever a password must not show, this reading errs on the side of the password.
+qsizetype userInfoEndOfPassword(QStringView rest)
+{
+    const qsizetype at = userInfoEnd(rest);
+    if (at >= 0)
+        return at;
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    const qsizetype firstAt = rest.indexOf(QLatin1Char('@'));
+    if (colon < 0 || slash < colon || firstAt < slash)
+        return -1;
+    const QStringView beforeSlash = rest.mid(colon + 1, slash - colon - 1);
+    const bool port = !beforeSlash.isEmpty() && std::all_of(beforeSlash.begin(), beforeSlash.end(),
+                                                            [](QChar c) { return c.isDigit(); });
+    return port ? -1 : firstAt;
+}
+
+// Where the text after "scheme://" begins; 0 when the address has no scheme.
+qsizetype afterScheme(const QString &url)
+{
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    return schemeEnd < 0 ? 0 : schemeEnd + 3;
+}
+
 } // namespace
 
 QString MaskUrlPassword(const QString &url)
 {
-    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
-    const qsizetype start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    const qsizetype start = afterScheme(url);
     const QStringView rest = QStringView(url).mid(start);
-    qsizetype at = userInfoEnd(rest);
-    if (at < 0) {
-        // A password holding a bare "/" hides the "@" from that reading: "user:pa/ss@host/x". The text
-        // after the first ":" is masked up to the first "@" when it is not a port ("host:8080/a@b").
-        const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        const qsizetype firstAt = rest.indexOf(QLatin1Char('@'));
-        if (colon < 0 || slash < colon || firstAt < slash)
-            return url;
-        const QStringView beforeSlash = rest.mid(colon + 1, slash - colon - 1);
-        const bool port = !beforeSlash.isEmpty() && std::all_of(beforeSlash.begin(), beforeSlash.end(),
-                                                                [](QChar c) { return c.isDigit(); });
-        if (port)
-            return url;
-        at = firstAt;
-    }
+    const qsizetype at = userInfoEndOfPassword(rest);
+    if (at < 0)
+        return url;
     const qsizetype colon = rest.left(at).indexOf(QLatin1Char(':'));
     if (colon < 0 || colon + 1 == at)
         return url;
     return url.left(start + colon + 1) + QStringLiteral("***") + url.mid(start + at);
+}
+
+QString WithoutUserInfo(const QString &url)
+{
+    const int scheme = schemePrefixLength(url);
+    if (!scheme)
+        return url;
+    const qsizetype at = userInfoEndOfPassword(QStringView(url).mid(scheme));
+    return at < 0 ? url : url.left(scheme) + url.mid(scheme + at + 1);
+}
+
+QString WithPageLogin(const QString &address, const QString &pageUrl)
+{
+    const int pageScheme = schemePrefixLength(pageUrl);
+    const int scheme = schemePrefixLength(address);
+    if (!pageScheme || !scheme ||
+        QStringView(pageUrl).left(pageScheme).compare(QStringView(address).left(scheme), Qt::CaseInsensitive))
+        return address;
+    const QStringView pageRest = QStringView(pageUrl).mid(pageScheme);
+    const QStringView rest = QStringView(address).mid(scheme);
+    const qsizetype login = userInfoEndOfPassword(pageRest);
+    if (login < 0 || userInfoEndOfPassword(rest) >= 0)
+        return address;
+    const QStringView pageServer = pageRest.mid(login + 1);
+    const QStringView server = rest.left(hostEnd(rest));
+    if (server.isEmpty() || pageServer.left(hostEnd(pageServer)).compare(server, Qt::CaseInsensitive))
+        return address;
+    return address.left(scheme) + pageRest.left(login + 1) + rest;
 }
 
 FtpUrlParts ParseFtpUrl(const QString &url)
@@ -430,6 +470,13 @@ QString NormalizeUrl(const QString &url)
     QString text = TrimAll(url);
     if (text.isEmpty())
         return {};
+    // Most addresses need none of the repairs below; one look spares the copies they make.
+    const QLatin1StringView localhost("file://localhost");
+    const bool needsRepair = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'&' || c == u'\\' || c == u'\n' || c == u'\r';
+    });
+    if (!needsRepair && !startsWithNoCase(text, localhost))
+        return text;
     text = DecodeHtmlEntities(text);
     text.replace(QLatin1String("\\/"), QLatin1String("/"));
     text.replace(QLatin1String("/\\"), QLatin1String("/"));
@@ -444,7 +491,6 @@ QString NormalizeUrl(const QString &url)
             text[i] = QLatin1Char('/');
     }
     // "file://localhost/C:/x" names the Windows path "C:/x"; "file://localhost/home/x" is "file:///home/x".
-    const QLatin1StringView localhost("file://localhost");
     if (startsWithNoCase(text, localhost)) {
         const QString path = text.mid(localhost.size() + 1);
         text = IsDriveLetterPath(path) ? path : QStringLiteral("file://") + text.mid(localhost.size());
@@ -455,6 +501,10 @@ QString NormalizeUrl(const QString &url)
 QString NormalizeUrlPath(const QString &url)
 {
     const qsizetype queryAt = url.indexOf(QLatin1Char('?'));
+    // Without backslashes and without a segment that begins with "." the path stays as it is.
+    if (!url.contains(QLatin1Char('\\')) &&
+        !QStringView(url).left(queryAt < 0 ? url.size() : queryAt).contains(u"/."))
+        return url;
     const QString query = queryAt < 0 ? QString() : url.mid(queryAt);
     QString path = queryAt < 0 ? url : url.left(queryAt);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -82,6 +82,14 @@ bool LocalAddressAllowed(const QString &origin, const QString &address);
 // inside it, so that no base is made from a broken or forged address.
 QString CleanPageAddress(const QString &pageUrl);
 
+// The address without the user information ("user:password@") after its scheme; an address without a scheme
+// comes back as it is. The user information is read as MaskUrlPassword reads it.
+QString WithoutUserInfo(const QString &url);
+// The address with the login of the page it was found on, when it names the page's own server (the same
+// scheme, host and port) and carries no login of its own; otherwise the address as it is. Links on a page
+// behind a login are stored without it (WithoutUserInfo) and get it back only when they are fetched.
+QString WithPageLogin(const QString &address, const QString &pageUrl);
+
 // An address with the password of its user information replaced by "***", for log lines. The user
 // information is read as ParseFtpUrl reads it, so a password holding "#", "?", "@" or "/" is masked whole.
 QString MaskUrlPassword(const QString &url);

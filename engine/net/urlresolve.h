@@ -4,7 +4,8 @@
 
 struct TRDataCj;
 
-// Relative links made absolute against the page they were found on.
+// Relative links made absolute against the page they were found on. A login in the page's address
+// ("user:password@") is not copied into them: they are stored and published (see WithPageLogin).
 
 // links: a text of lines. Each line that is not empty, not absolute, not a local path and holds none of the
 // exception lines (ignoring case) is resolved against the page URL; the lines come back joined by "#-0-#",

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <linux/close_range.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int notStarted = 65535;
@@ -43,7 +46,7 @@ int ShellRun(const ShellRunRequest &request)
     if (!request.workingFolder.isEmpty())
         process.setWorkingDirectory(request.workingFolder);
     if (!request.wait)
-        return process.startDetached() ? 0 : notStarted;
+        return StartDetached(process) ? 0 : notStarted;
 
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
@@ -60,6 +63,18 @@ int ShellRun(const ShellRunRequest &request)
         }
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : notStarted;
+}
+
+bool StartDetached(QProcess &process, qint64 *processId)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // Nor does it keep any other descriptor: the reader of a pipe handed to this process would wait for its
+    // end as long as the other program runs. Close-on-exec keeps every descriptor out of the programs this
+    // process starts and leaves it open here.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    return process.startDetached(processId);
 }
 
 int ShellRun(const QString &file, const QStringList &arguments, bool show, bool wait)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QProcess;
+
 // Starts a program with its arguments as they are, never through a shell; a file that is not a program is
 // handed to the desktop's opener. 65535 when it could not be started, 0 when started without waiting,
 // otherwise the exit code once it has ended (the idle callback runs while waiting). `show` has no meaning
@@ -27,3 +29,9 @@ struct ShellRunRequest
     std::function<bool()> giveUp{};
 };
 int ShellRun(const ShellRunRequest &request);
+
+// Starts the process as it is set up (program, arguments, working folder) detached, with the null device
+// for its standard input, output and error: it outlives this process, and a terminal or pipe given to this
+// process may close under it, which would end the other program at its next write (SIGPIPE). False when it
+// could not be started (process.errorString() says why).
+bool StartDetached(QProcess &process, qint64 *processId = nullptr);

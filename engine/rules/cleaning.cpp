@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,8 @@ QString removeSpans(const QString &text, QStringView open, QStringView close, Qt
         const qsizetype end = start < 0 ? -1 : indexOfMark(text, close, start + open.size(), cs);
         if (end < 0)
             break;
+        if (result.isEmpty())
+            result.reserve(text.size());
         result += QStringView(text).mid(from, start - from);
         from = end + close.size();
     }
@@ -106,35 +109,6 @@ QString itemTag(int number)
     return QStringLiteral("<%itemdata%1%>").arg(number);
 }
 
-// A replacement for one match: "#$#" is a literal "$", "${k}" (k from 1 to 9) the value of group k when the
-// pattern has it; every other character is literal.
-QString expandReplacement(const QString &replacement, const RegexMatch &match)
-{
-    if (!replacement.contains(QLatin1Char('$')))
-        return replacement;
-    QString result;
-    result.reserve(replacement.size());
-    for (qsizetype i = 0; i < replacement.size(); ++i) {
-        const QStringView rest = QStringView(replacement).mid(i);
-        if (rest.startsWith(ProtectedDollar)) {
-            result += QLatin1Char('$');
-            i += 2;
-            continue;
-        }
-        if (rest.size() >= 4 && rest.startsWith(u"${") && rest[2] >= u'1' && rest[2] <= u'9' &&
-            rest[3] == u'}') {
-            const int group = rest[2].unicode() - u'0';
-            if (group < match.groupCount()) {
-                result += match.captured(group);
-                i += 3;
-                continue;
-            }
-        }
-        result += replacement[i];
-    }
-    return result;
-}
-
 // The replacement for one more use: a fresh random pick each time.
 QString drawReplacement(const QString &replacement)
 {
@@ -148,35 +122,82 @@ void warnInvalidFind(const QString &find)
                LogColour::Purple);
 }
 
-// The text with the chosen matches replaced (all when chosen is empty), or nothing when the engine gave up.
-std::optional<QString> replaceMatches(const QString &text, const QList<RegexMatch> &matches,
-                                      const QList<bool> &chosen, const QString &replacement)
+// Where each match of a find stands: start and end of the whole match and of every group (-1 for a group that
+// took no part), the matches one after another in one flat list.
+struct MatchOffsets
 {
-    QString result;
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < matches.size(); ++i) {
-        if (!chosen.isEmpty() && !chosen[i])
-            continue;
-        const RegexMatch &match = matches[i];
-        result += QStringView(text).mid(copied, match.capturedStart() - copied);
-        result += expandReplacement(drawReplacement(replacement), match);
-        copied = match.capturedEnd();
-        runIdle();
-    }
-    if (copied == 0 && result.isEmpty())
-        return text;
-    return result + QStringView(text).mid(copied);
-}
+    qsizetype perMatch = 0;
+    std::vector<qsizetype> offsets;
 
-std::optional<QList<RegexMatch>> allMatches(const RegexPattern &pattern, const QString &text)
+    qsizetype count() const { return perMatch == 0 ? 0 : qsizetype(offsets.size()) / perMatch; }
+    const qsizetype *match(qsizetype i) const { return offsets.data() + i * perMatch; }
+};
+
+// Every match of the pattern, or nothing when the engine gave up.
+std::optional<MatchOffsets> allMatches(const RegexPattern &pattern, const QString &text)
 {
-    QList<RegexMatch> matches;
-    RegexMatchIterator it = pattern.globalMatch(text);
-    while (it.hasNext())
-        matches.append(it.next());
-    if (it.hasFailed())
+    MatchOffsets matches;
+    matches.perMatch = 2 * (pattern.captureCount() + 1);
+    const bool finished = pattern.forEachMatch(text, [&](const qsizetype *offsets) {
+        matches.offsets.insert(matches.offsets.end(), offsets, offsets + matches.perMatch);
+        return true;
+    });
+    if (!finished)
         return std::nullopt;
     return matches;
+}
+
+// A replacement for one match: "#$#" is a literal "$", "${k}" (k from 1 to 9) the value of group k when the
+// pattern has it; every other character is literal.
+void appendReplacement(QString &result, const QString &replacement, const QString &text,
+                       const qsizetype *offsets, int groups)
+{
+    if (!replacement.contains(QLatin1Char('$'))) {
+        result += replacement;
+        return;
+    }
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        const QStringView rest = QStringView(replacement).mid(i);
+        if (rest.startsWith(ProtectedDollar)) {
+            result += QLatin1Char('$');
+            i += 2;
+            continue;
+        }
+        if (rest.size() >= 4 && rest.startsWith(u"${") && rest[2] >= u'1' && rest[2] <= u'9' &&
+            rest[3] == u'}') {
+            const int group = rest[2].unicode() - u'0';
+            if (group < groups) {
+                if (offsets[2 * group] >= 0)
+                    result += QStringView(text).mid(offsets[2 * group],
+                                                    offsets[2 * group + 1] - offsets[2 * group]);
+                i += 3;
+                continue;
+            }
+        }
+        result += replacement[i];
+    }
+}
+
+// The text with the chosen matches replaced (all when chosen is empty).
+QString replaceMatches(const QString &text, const MatchOffsets &matches, const QList<bool> &chosen,
+                       const QString &replacement)
+{
+    if (matches.count() == 0)
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    const int groups = int(matches.perMatch / 2);
+    for (qsizetype i = 0; i < matches.count(); ++i) {
+        if (!chosen.isEmpty() && !chosen[i])
+            continue;
+        const qsizetype *offsets = matches.match(i);
+        result += QStringView(text).mid(copied, offsets[0] - copied);
+        appendReplacement(result, drawReplacement(replacement), text, offsets, groups);
+        copied = offsets[1];
+        runIdle();
+    }
+    return result + QStringView(text).mid(copied);
 }
 
 // Exactly count of the matches chosen at random, earlier ones preferred as the stored rules expect.
@@ -503,8 +524,8 @@ QString ApplyReplaceRule(const QString &text, const QString &find, const QString
     const auto matches = allMatches(compiled, text);
     if (!matches)
         return text;
-    const QList<bool> chosen = count < 0 ? QList<bool>() : chooseMatches(matches->size(), count);
-    return replaceMatches(text, *matches, chosen, replacement).value_or(text);
+    const QList<bool> chosen = count < 0 ? QList<bool>() : chooseMatches(matches->count(), count);
+    return replaceMatches(text, *matches, chosen, replacement);
 }
 
 void ApplyNullMarker(const QString &find, const QString &replacement, QString &value)

@@ -2,6 +2,7 @@
 
 #include "engine/platform/idle.h"
 #include "engine/text/text.h"
+#include "engine/text/textblock.h"
 
 #include <QHash>
 #include <QMutex>
@@ -119,7 +120,9 @@ Tregpara MatchMarkerRule(const QString &rule, const QString &text, bool allMatch
     // List pages hold a link every few hundred characters; one early allocation beats many regrowths.
     if (allMatches)
         rows.reserve(qBound(qsizetype(16), text.size() / 512, qsizetype(16384)));
-    const QChar *subject = text.constData();
+    const QStringView subject(text);
+    // Values are short and many: they are copied out of the page into shared blocks, not one by one.
+    TextBlockCopier values;
     const bool completed = pattern.forEachMatch(text, [&](const qsizetype *offsets) {
         runIdle();
         // The row is built where it stays; each value is copied out of the page once.
@@ -131,7 +134,7 @@ Tregpara MatchMarkerRule(const QString &rule, const QString &text, bool allMatch
                 continue;
             const qsizetype end = offsets[2 * source.group + 1];
             (*pair)[0] = source.name;
-            (*pair)[1] = QString(subject + start, qMax<qsizetype>(end - start, 0));
+            (*pair)[1] = values.copy(subject.mid(start, qMax<qsizetype>(end - start, 0)));
             ++pair;
         }
         return allMatches;

@@ -1,5 +1,6 @@
 #include "engine/rules/valuetemplate.h"
 
+#include "engine/platform/idle.h"
 #include "engine/rules/regexhelpers.h"
 #include "engine/text/random.h"
 #include "engine/text/text.h"
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -51,10 +53,110 @@ QString expandAllTimeTags(const QString &text, const QDateTime &time)
     return ExpandTimeMarker(ExpandTimeFieldMarker(text, time), time);
 }
 
-// Every tag of one kind: the whole tag text and its value.
-Tregarray findTags(const QString &pattern, const QString &text, bool all = true)
+// One tag found in a text: where it stands, its whole text and its value (the pattern's first group).
+struct FoundTag
 {
-    return RegexMatchArray(pattern, text, all);
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString text;
+    QString value;
+};
+
+// Every tag of one kind (or the first), in order; the tag name is matched ignoring case.
+QList<FoundTag> findTags(const QString &pattern, const QString &text, bool all = true)
+{
+    QList<FoundTag> tags;
+    RegexMatchIterator it = RegexPattern(pattern, RegexPattern::IgnoreCase).globalMatch(text);
+    while (it.hasNext()) {
+        const RegexMatch match = it.next();
+        runIdle();
+        tags.append({match.capturedStart(), match.capturedLength(), match.captured(0), match.captured(1)});
+        if (!all)
+            break;
+    }
+    return tags;
+}
+
+// What replaces each found tag; no value leaves the tag as it stands.
+using TagValues = QList<std::optional<QString>>;
+
+// True when replacing the tags where they were found can differ from replacing every occurrence of their
+// texts in turn: a tag's text may then also stand inside another tag (one holds the two characters that open
+// a tag again), or a replacement may complete a tag with the text after it (one holds "<").
+bool tagTextsMayRecur(const QList<FoundTag> &tags, const TagValues &values)
+{
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (tags[i].text.indexOf(QStringView(tags[i].text).left(2), 1) >= 0 ||
+            (values[i] && values[i]->contains(u'<')))
+            return true;
+    }
+    return false;
+}
+
+// How a list of tags is replaced. The routines were first written as chains of plain replacements, one
+// per tag in order: every occurrence of the tag's text (so the first tag of a text decides for all its
+// occurrences), or its first occurrence (so each tag gets its own value). replaceTags gives the chain's
+// result in one pass over the found tags, so the time does not grow with the number of tags times the text;
+// where texts may recur (above) the chain itself runs. InPlace replaces every found tag by the value of the
+// first tag of its text and never lets one replacement feed the next.
+enum class TagReplace
+{
+    ChainEvery,
+    ChainFirst,
+    InPlace
+};
+
+QString replaceTagsByChain(const QString &text, const QList<FoundTag> &tags, const TagValues &values,
+                           Qt::CaseSensitivity cs, TagReplace mode)
+{
+    QString result = text;
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (!values[i])
+            continue;
+        if (mode == TagReplace::ChainFirst) {
+            const qsizetype at = result.indexOf(tags[i].text, 0, cs);
+            if (at >= 0)
+                result.replace(at, tags[i].text.size(), *values[i]);
+        } else {
+            result = cs == Qt::CaseSensitive ? ReplaceAllText(result, tags[i].text, *values[i])
+                                             : ReplaceAllNoCase(result, tags[i].text, *values[i]);
+        }
+    }
+    return result;
+}
+
+QString replaceTags(const QString &text, const QList<FoundTag> &tags, const TagValues &values,
+                    Qt::CaseSensitivity cs, TagReplace mode = TagReplace::ChainEvery)
+{
+    if (mode != TagReplace::InPlace && tagTextsMayRecur(tags, values))
+        return replaceTagsByChain(text, tags, values, cs, mode);
+    // Tags of one text share the value of the first of them that has one.
+    QList<qsizetype> valueFrom(tags.size());
+    QHash<QString, qsizetype> firstWithValue;
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (mode == TagReplace::ChainFirst) {
+            valueFrom[i] = i;
+            continue;
+        }
+        const QString key = cs == Qt::CaseSensitive ? tags[i].text : foldCase(tags[i].text);
+        auto found = firstWithValue.find(key);
+        if (found == firstWithValue.end() && values[i])
+            found = firstWithValue.insert(key, i);
+        valueFrom[i] = found == firstWithValue.end() ? -1 : *found;
+    }
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const qsizetype from = valueFrom[i];
+        if (from < 0 || !values[from])
+            continue;
+        result += QStringView(text).mid(copied, tags[i].start - copied);
+        result += *values[from];
+        copied = tags[i].start + tags[i].length;
+    }
+    result += QStringView(text).mid(copied);
+    return result;
 }
 
 QString expandTimeTags(const QString &text, const QString &opener, const QString &pattern,
@@ -62,10 +164,12 @@ QString expandTimeTags(const QString &text, const QString &opener, const QString
 {
     if (FindText(opener, text, false) == 0)
         return text;
-    QString result = text;
-    for (const QStringList &tag : findTags(pattern, text))
-        result = ReplaceAllText(result, tag.value(0), FormatTimePattern(TrimAll(tag.value(1)), time));
-    return result;
+    const QList<FoundTag> tags = findTags(pattern, text);
+    TagValues formatted;
+    formatted.reserve(tags.size());
+    for (const FoundTag &tag : tags)
+        formatted.append(FormatTimePattern(TrimAll(tag.value), time));
+    return replaceTags(text, tags, formatted, Qt::CaseSensitive);
 }
 
 // The characters of a list, a surrogate pair counting as one.
@@ -255,27 +359,28 @@ QString ExpandRandomString(const QString &text)
 {
     if (FindText(QStringLiteral("<%rs="), text, false) == 0)
         return text;
-    QString result = text;
-    for (const QStringList &tag : findTags(QStringLiteral("<%rs=([\\s\\S]*?)%>"), text)) {
+    const QList<FoundTag> tags = findTags(QStringLiteral("<%rs=([\\s\\S]*?)%>"), text);
+    TagValues drawnStrings;
+    drawnStrings.reserve(tags.size());
+    for (const FoundTag &tag : tags) {
         QString drawn;
         // A tag that cannot be read stays as written; the others are still expanded.
-        if (drawRandomString(tag.value(1), &drawn))
-            result = ReplaceAllText(result, tag.value(0), drawn);
+        drawnStrings.append(drawRandomString(tag.value, &drawn) ? std::optional<QString>(drawn)
+                                                                : std::nullopt);
     }
-    return result;
+    return replaceTags(text, tags, drawnStrings, Qt::CaseSensitive);
 }
 
 QString ExpandRandomPick(const QString &text)
 {
     if (FindText(QStringLiteral("<%r="), text, false) == 0)
         return text;
-    QString result = text;
-    for (const QStringList &tag : findTags(QStringLiteral("<%r=([\\s\\S]*?)%>"), text)) {
-        const qsizetype at = result.indexOf(tag.value(0));
-        if (at >= 0)
-            result.replace(at, tag.value(0).size(), drawRandomPick(tag.value(1)));
-    }
-    return result;
+    const QList<FoundTag> tags = findTags(QStringLiteral("<%r=([\\s\\S]*?)%>"), text);
+    TagValues picks;
+    picks.reserve(tags.size());
+    for (const FoundTag &tag : tags)
+        picks.append(drawRandomPick(tag.value));
+    return replaceTags(text, tags, picks, Qt::CaseSensitive, TagReplace::ChainFirst);
 }
 
 QString ExpandTimeFieldMarker(const QString &text, const QDateTime &time)
@@ -411,33 +516,38 @@ void ExpandValueMarkers(QString &valueTemplate, QString &value)
         value = work;
         return;
     }
-    const Tregarray workSteps = findTags(stepTagPattern, work);
-    const Tregarray templateSteps = findTags(stepTagPattern, valueTemplate);
-    const Tregarray templateLoops = findTags(subLoopTagPattern, valueTemplate, false);
-    Counter subLoop = templateLoops.isEmpty() ? Counter() : Counter(templateLoops[0].value(1), now);
+    const QList<FoundTag> workSteps = findTags(stepTagPattern, work);
+    const QList<FoundTag> templateSteps = findTags(stepTagPattern, valueTemplate);
+    const QList<FoundTag> templateLoops = findTags(subLoopTagPattern, valueTemplate, false);
+    Counter subLoop = templateLoops.isEmpty() ? Counter() : Counter(templateLoops[0].value, now);
     if (workSteps.size() != templateSteps.size() || (!subLoop.isValid() && workSteps.isEmpty()))
         return;
 
     // Step counters move on when there is no sub-loop, or when the sub-loop has run through its range.
     const bool advanceSteps = !subLoop.isValid() || subLoop.isAtEnd();
-    QString nextTemplate = valueTemplate;
-    for (qsizetype i = 0; i < templateSteps.size(); ++i) {
-        const QString oldValue = templateSteps[i].value(1);
-        Counter step(oldValue, now);
-        const QString number = step.isValid() ? step.take(false) : QString();
-        work = ReplaceAllNoCase(work, workSteps[i].value(0), number);
-        if (advanceSteps && step.isValid())
-            nextTemplate = ReplaceAllNoCase(nextTemplate, templateSteps[i].value(0),
-                                            MarkerText(step.valueText(oldValue), QStringLiteral("step")));
+    TagValues numbers;
+    TagValues advancedTags;
+    for (const FoundTag &tag : templateSteps) {
+        Counter step(tag.value, now);
+        numbers.append(step.isValid() ? step.take(false) : QString());
+        advancedTags.append(
+            advanceSteps && step.isValid()
+                ? std::optional<QString>(MarkerText(step.valueText(tag.value), QStringLiteral("step")))
+                : std::nullopt);
     }
-    const Tregarray workLoops = findTags(subLoopTagPattern, work, false);
-    const QString workLoopTag = workLoops.isEmpty() ? QString() : workLoops[0].value(0);
+    work = replaceTags(work, workSteps, numbers, Qt::CaseInsensitive);
+    // Each counter's tag is rewritten where it stands: an advanced tag that reads like a later counter's old
+    // tag must not advance again as that counter.
+    QString nextTemplate =
+        replaceTags(valueTemplate, templateSteps, advancedTags, Qt::CaseInsensitive, TagReplace::InPlace);
+    const QList<FoundTag> workLoops = findTags(subLoopTagPattern, work, false);
+    const QString workLoopTag = workLoops.isEmpty() ? QString() : workLoops[0].text;
     if (subLoop.isValid()) {
         const QString number = subLoop.take(true);
         work = ReplaceAllNoCase(work, workLoopTag, number);
         nextTemplate = ReplaceAllNoCase(
-            nextTemplate, templateLoops[0].value(0),
-            MarkerText(subLoop.valueText(templateLoops[0].value(1)), QStringLiteral("steploop")));
+            nextTemplate, templateLoops[0].text,
+            MarkerText(subLoop.valueText(templateLoops[0].value), QStringLiteral("steploop")));
     } else if (!workLoopTag.isEmpty()) {
         // An unreadable counter gives no number.
         work = ReplaceAllNoCase(work, workLoopTag, QString());
@@ -453,14 +563,14 @@ QString ExpandValueMarkersTest(const QString &valueTemplate, int maxCount)
     if (!work.contains(QStringLiteral("<%s=")) && !work.contains(QStringLiteral("<%l=")))
         return work;
 
-    const Tregarray steps = findTags(stepTagPattern, work);
-    const Tregarray loops = findTags(subLoopTagPattern, work, false);
-    const Counter first = steps.isEmpty() ? Counter() : Counter(steps[0].value(1), now);
-    Counter subLoop = loops.isEmpty() ? Counter() : Counter(loops[0].value(1), now);
-    const QString loopTag = loops.isEmpty() ? QString() : loops[0].value(0);
+    const QList<FoundTag> steps = findTags(stepTagPattern, work);
+    const QList<FoundTag> loops = findTags(subLoopTagPattern, work, false);
+    const Counter first = steps.isEmpty() ? Counter() : Counter(steps[0].value, now);
+    Counter subLoop = loops.isEmpty() ? Counter() : Counter(loops[0].value, now);
+    const QString loopTag = loops.isEmpty() ? QString() : loops[0].text;
     QList<Counter> others;
     for (qsizetype i = 1; i < steps.size(); ++i)
-        others << Counter(steps[i].value(1), now);
+        others << Counter(steps[i].value, now);
 
     QString lines;
     int count = 0;
@@ -480,20 +590,16 @@ QString ExpandValueMarkersTest(const QString &valueTemplate, int maxCount)
     if (!first.isValid()) {
         if (!subLoop.isValid() || maxCount <= 0)
             return QString();
-        QString line = work;
-        for (const QStringList &step : steps)
-            line = ReplaceAllNoCase(line, step.value(0), QString());
-        addLines(line);
+        addLines(replaceTags(work, steps, TagValues(steps.size(), QString()), Qt::CaseInsensitive));
         return lines;
     }
     for (const qint64 stepNumber : first.remaining(qMax(maxCount, 0))) {
         if (count >= maxCount)
             break;
-        QString line = ReplaceAllNoCase(work, steps[0].value(0), first.numberText(stepNumber));
-        for (qsizetype i = 0; i < others.size(); ++i)
-            line = ReplaceAllNoCase(line, steps[i + 1].value(0),
-                                    others[i].isValid() ? others[i].take(false) : QString());
-        addLines(line);
+        TagValues numbers{first.numberText(stepNumber)};
+        for (Counter &other : others)
+            numbers.append(other.isValid() ? other.take(false) : QString());
+        addLines(replaceTags(work, steps, numbers, Qt::CaseInsensitive));
     }
     return lines;
 }

@@ -5,7 +5,9 @@
 
 #include <QHash>
 #include <QMutex>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace CodePage {
@@ -120,6 +122,66 @@ bool isSupported(int codePage)
     return !converterName(codePage).isEmpty();
 }
 
+namespace {
+
+// Converts all the bytes. The text starts with room for one UTF-16 unit a byte, which the code pages here
+// keep to (one that needs more gets it), and gives back what it did not use when it came out much shorter,
+// so that a large page's text holds little more memory than its length.
+std::optional<QString> convertAll(UConverter *converter, const QByteArray &bytes)
+{
+    QString out(bytes.size() + 2, Qt::Uninitialized);
+    const char *source = bytes.constData();
+    const char *const sourceEnd = source + bytes.size();
+    qsizetype written = 0;
+    while (true) {
+        UChar *const begin = reinterpret_cast<UChar *>(out.data());
+        UChar *target = begin + written;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, begin + out.size(), &source, sourceEnd, nullptr, true, &status);
+        written = target - begin;
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() + out.size() / 2 + 16);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return std::nullopt;
+        break;
+    }
+    out.truncate(written);
+    if (out.capacity() * 5 > written * 6)
+        out.squeeze();
+    return out;
+}
+
+// Passes each sequence the lenient converter replaces to the visitor, with where it stands in the bytes,
+// then lets the converter's own substitution do its work.
+struct BrokenSequenceWatch
+{
+    const char *bytes = nullptr;
+    qsizetype size = 0;
+    const BrokenSequenceVisitor *visit = nullptr;
+    UConverterToUCallback substitute = nullptr;
+    const void *substituteContext = nullptr;
+};
+
+void watchBrokenSequence(const void *context, UConverterToUnicodeArgs *args, const char *codeUnits,
+                         int32_t length, UConverterCallbackReason reason, UErrorCode *err)
+{
+    const auto *watch = static_cast<const BrokenSequenceWatch *>(context);
+    if (reason <= UCNV_IRREGULAR) {
+        // The converter stands just past the sequence it reports; a position that does not hold those
+        // bytes is not passed on as one.
+        qsizetype start = args->source - watch->bytes - length;
+        if (start < 0 || start + length > watch->size ||
+            std::memcmp(watch->bytes + start, codeUnits, length) != 0)
+            start = -1;
+        (*watch->visit)(start, length);
+    }
+    watch->substitute(watch->substituteContext, args, codeUnits, length, reason, err);
+}
+
+} // namespace
+
 QString decode(const QByteArray &bytes, int codePage, bool strict, bool *ok)
 {
     if (ok)
@@ -127,22 +189,36 @@ QString decode(const QByteArray &bytes, int codePage, bool strict, bool *ok)
     UConverter *converter = cachedConverter(codePage, strict);
     if (!converter)
         return QString();
+    std::optional<QString> text = bytes.isEmpty() ? QString() : convertAll(converter, bytes);
+    if (ok)
+        *ok = text.has_value();
+    return text.value_or(QString());
+}
+
+QString decode(const QByteArray &bytes, int codePage, const BrokenSequenceVisitor &brokenAt, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    UConverter *converter = cachedConverter(codePage, false);
+    if (!converter)
+        return QString();
     if (bytes.isEmpty()) {
         if (ok)
             *ok = true;
         return QString();
     }
-    // A UTF-16 result never needs more units than twice the bytes (one byte can give a surrogate pair).
-    QString out(bytes.size() * 2 + 2, Qt::Uninitialized);
+    BrokenSequenceWatch watch{bytes.constData(), bytes.size(), &brokenAt};
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar *>(out.data()), out.size(),
-                                         bytes.constData(), bytes.size(), &status);
+    ucnv_setToUCallBack(converter, watchBrokenSequence, &watch, &watch.substitute, &watch.substituteContext,
+                        &status);
     if (U_FAILURE(status))
         return QString();
-    out.truncate(length);
+    std::optional<QString> text = convertAll(converter, bytes);
+    status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, watch.substitute, watch.substituteContext, nullptr, nullptr, &status);
     if (ok)
-        *ok = true;
-    return out;
+        *ok = text.has_value();
+    return text.value_or(QString());
 }
 
 QByteArray encode(const QString &text, int codePage, bool strict, bool *ok)

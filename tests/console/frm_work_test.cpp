@@ -199,7 +199,9 @@ TEST_F(WorkConsoleTest, SelectingAPlanShowsItsPendingRowsAndOnlyActionflagIsEdit
     EXPECT_EQ(rows->headerData(action, Qt::Horizontal).toString(), QStringLiteral("处理"));
     EXPECT_FALSE(rows->flags(rows->index(0, rows->columnOf(QStringLiteral("title")))) & Qt::ItemIsEditable);
     EXPECT_FALSE(grid(*window)->isColumnHidden(action));
-    EXPECT_TRUE(grid(*window)->isColumnHidden(rows->columnOf(QStringLiteral("hashlink"))));
+    const int id = rows->columnOf(QStringLiteral("id"));
+    ASSERT_GE(id, 0) << "the current row's id stays in the model";
+    EXPECT_TRUE(grid(*window)->isColumnHidden(id));
 
     // The check box of a row writes actionflag at once; while a step runs the grid takes no edit.
     QTableView *view = grid(*window);
@@ -272,6 +274,49 @@ TEST_F(WorkConsoleTest, GridSortsByATitleClickFindsRowsAndFitsColumns)
     view->setColumnWidth(errflag, 12);
     doubleClickSectionEdge(header, errflag);
     EXPECT_GT(view->columnWidth(errflag), 12);
+}
+
+// A plan with more pending rows than the query reads at first: the grid opens on the first of them, and
+// sorting and finding read the others, keeping the current row.
+TEST_F(WorkConsoleTest, GridReadsRowsAsNeededAndSortingAndFindingSeeThemAll)
+{
+    constexpr int total = 1000;
+    QString insert =
+        QStringLiteral("insert into list(planid,title,link,actionflag,postflag,chkflag,errflag) values");
+    for (int i = 1; i <= total; ++i)
+        insert += QStringLiteral("%1(7,'行%2','https://b.example/%2',0,0,0,0)")
+                      .arg(i == 1 ? QString() : QStringLiteral(","))
+                      .arg(i, 4, 10, QLatin1Char('0'));
+    ASSERT_TRUE(folder.exec(folder.dataDb(), insert));
+    WorkWindow window;
+    show(*window);
+    clickPlan(*window, planNode(*window, QStringLiteral("7")));
+    QTableView *view = grid(*window);
+    QAbstractItemModel *shown = view->model();
+    EXPECT_LT(shown->rowCount(), total) << "the grid opens without reading every row";
+    const int title = window->pendingRows()->columnOf(QStringLiteral("title"));
+
+    view->setCurrentIndex(shown->index(4, title));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    auto *find = window->findChild<GridFindDialog *>();
+    ASSERT_TRUE(find);
+    typeText(find->findChild<QLineEdit *>(QStringLiteral("findText")), QStringLiteral("行0900"));
+    QTest::mouseClick(find->findChild<QPushButton *>(QStringLiteral("findNext")), Qt::LeftButton);
+    EXPECT_EQ(shown->rowCount(), total);
+    EXPECT_EQ(view->currentIndex().row(), 899);
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+    find->close();
+
+    window->reloadPendingRows(QStringLiteral("7"));
+    ASSERT_LT(shown->rowCount(), total);
+    QHeaderView *header = view->horizontalHeader();
+    clickSection(header, title);
+    clickSection(header, title); // descending: the last row read comes first
+    EXPECT_EQ(shown->rowCount(), total);
+    EXPECT_EQ(shown->index(0, title).data().toString(), QStringLiteral("行1000"));
+    EXPECT_EQ(shown->index(total - 1, title).data().toString(), QStringLiteral("行0001"));
+    EXPECT_FALSE(view->testAttribute(Qt::WA_SetCursor)) << "the busy cursor goes once the rows are read";
 }
 
 TEST_F(WorkConsoleTest, APlanCheckedByItselfIsValidatedAndAGroupCheckIsNot)

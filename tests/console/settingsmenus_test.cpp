@@ -137,3 +137,33 @@ TEST_F(SettingsMenusTest, TheLockGuardsTheWindowsUntilItsPasswordIsRemoved)
     }
     EXPECT_FALSE(::runState().ConfigWindowOpen);
 }
+
+TEST_F(SettingsMenusTest, ThePublishingAndIntermediateRuleEditorsOpenFromTheirItems)
+{
+    ASSERT_TRUE(folder.exec(folder.baseDb(),
+                            QStringLiteral("insert into glist(g_id,g_name,g_type) values(1,'发布组','post'),"
+                                           "(2,'中间组','key');"
+                                           "insert into rule_post(id,name,g_id) values(7,'发布规则',1);"
+                                           "insert into rule_key(id,name,g_id) values(8,'中间规则',2);")));
+    window.emplace();
+    const struct
+    {
+        const char *item;
+        const char *windowName;
+        const char *caption;
+    } editors[] = {{"N3", "TFrm_pz_post", "发布配置"}, {"N2", "TFrm_pz_mg", "中间配置"}};
+    for (const auto &editor : editors) {
+        openMenu(editor.item, [&](QWidget *opened) {
+            EXPECT_EQ(opened->objectName(), QString::fromLatin1(editor.windowName));
+            EXPECT_EQ(opened->windowTitle(), QString::fromUtf8(editor.caption));
+            EXPECT_TRUE(::runState().ConfigWindowOpen);
+            screenshot(opened, QString::fromLatin1(editor.windowName));
+            clickChild(opened, "Btn_cancel");
+        });
+    }
+    // The rule each showed is remembered for the next opening.
+    EXPECT_EQ(BaseSettings.recpost, 7);
+    EXPECT_EQ(BaseSettings.recmg, 8);
+    EXPECT_EQ(folder.value(folder.baseDb(), QStringLiteral("select recpost from base")).toInt(), 7);
+    EXPECT_FALSE(::runState().ConfigWindowOpen);
+}

@@ -8,10 +8,12 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 // Guards against a hang only; a healthy start takes about a second.
@@ -54,6 +56,9 @@ public:
 
     bool terminate(int signal = SIGTERM)
     {
+        // An ended process has no id: a signal to id 0 would reach this whole process group.
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
         ::kill(static_cast<pid_t>(m_process.processId()), signal);
         return m_process.waitForFinished(HangGuardMs);
     }
@@ -125,6 +130,42 @@ TEST(Startup, OneCopyPerProgramFolder)
     EXPECT_EQ(running.exitCode(), 0);
     ASSERT_TRUE(elsewhere.terminate(SIGINT));
     EXPECT_EQ(elsewhere.exitCode(), 0);
+}
+
+// A termination signal while the start window stands ends the program there: no main window comes up.
+TEST(Startup, ATerminationSignalDuringStartUpEndsIt)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.copyProgram());
+    Program starting(folder.path());
+    QThread::msleep(200); // within the start window's half second
+    ASSERT_TRUE(starting.terminate(SIGTERM)) << "the program must not run on";
+    EXPECT_FALSE(starting.stderrText().contains(RunningLine)) << qPrintable(starting.stderrText());
+    EXPECT_EQ(starting.exitCode(), 0);
+}
+
+// Standard error may be a pipe nobody reads any more (the updater that started the program has ended): the
+// program's log lines there fail quietly and it runs on.
+TEST(Startup, RunsOnWhenItsStandardErrorIsABrokenPipe)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.copyProgram());
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setChildProcessModifier([writeEnd = ends[1]] { ::dup2(writeEnd, STDERR_FILENO); });
+    program.start(folder.file(QStringLiteral("OV3base")), {});
+    ::close(ends[1]);
+    ASSERT_TRUE(program.waitForStarted());
+    // Long enough for the start window's half second and the main window's first lines.
+    ASSERT_FALSE(program.waitForFinished(2500)) << "ended by signal " << program.exitCode();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(HangGuardMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
 
 TEST(Startup, RefusesABrokenProgramFolder)

@@ -75,6 +75,43 @@ TEST_F(BrowserCookiesTest, SavedCookiesReadBackPrivately)
     EXPECT_EQ(GetIeCookieEx(QStringLiteral("http://site.test/")), QStringLiteral("sid=abc; auth=s=1"));
 }
 
+TEST_F(BrowserCookiesTest, TheCookieSetFollowsTheStore)
+{
+    // The store reports a login cookie, sets it again with a new value, adds one of another path and
+    // one of another domain with the same name, then removes the first.
+    auto cookie = [](const char *name, const char *value, const QString &domain, const QString &path) {
+        QNetworkCookie made(name, value);
+        made.setDomain(domain);
+        made.setPath(path);
+        return made;
+    };
+    BrowserCookieSet set;
+    set.insert(cookie("sid", "old", QStringLiteral("site.test"), QStringLiteral("/")));
+    set.insert(cookie("sid", "new", QStringLiteral("SITE.test"), QString()));
+    set.insert(cookie("sid", "deep", QStringLiteral("site.test"), QStringLiteral("/admin")));
+    set.insert(cookie("sid", "wide", QStringLiteral(".site.test"), QStringLiteral("/")));
+    ASSERT_EQ(set.cookies().size(), 3);
+    EXPECT_EQ(set.cookies().at(0).value(), "new");
+    ASSERT_TRUE(set.save());
+    EXPECT_EQ(GetIeCookieEx(QStringLiteral("http://site.test/admin/x")),
+              QStringLiteral("sid=new; sid=deep; sid=wide"));
+    EXPECT_EQ(GetIeCookieEx(QStringLiteral("http://site.test/other")), QStringLiteral("sid=new; sid=wide"));
+
+    set.remove(cookie("sid", "", QStringLiteral("site.test"), QStringLiteral("/")));
+    set.remove(cookie("nothing", "", QStringLiteral("site.test"), QStringLiteral("/")));
+    ASSERT_TRUE(set.save());
+    EXPECT_EQ(GetIeCookieEx(QStringLiteral("http://site.test/")), QStringLiteral("sid=wide"));
+}
+
+TEST(BrowserAgent, WithoutTheEngineToken)
+{
+    EXPECT_EQ(
+        WithoutEngineToken(QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like "
+                                          "Gecko) QtWebEngine/6.4.2 Chrome/102.0.5005.177 Safari/537.36")),
+        DefaultBrowserUserAgent);
+    EXPECT_EQ(WithoutEngineToken(DefaultBrowserUserAgent), DefaultBrowserUserAgent);
+}
+
 class ProxyEnvironmentTest : public ::testing::Test
 {
 protected:

@@ -57,3 +57,4 @@ TEST(Charset, ConvertersReadTheirOwnScripts)
         EXPECT_EQ(CodePage::decode(bytes, c.codePage, true), c.text) << c.codePage;
     }
 }
+

@@ -76,6 +76,11 @@ protected:
         s.Get("/files/a.txt", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("cookie=" + req.get_header_value("Cookie"), "text/plain");
         });
+        s.Get("/files/login.txt", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content("authorization=" + req.get_header_value("Authorization") +
+                                "\nreferer=" + req.get_header_value("Referer"),
+                            "text/plain");
+        });
         server.start();
     }
     void TearDown() override { closeIdleConnections(); }
@@ -192,6 +197,37 @@ TEST_F(FetchTest, AttachmentsGetRuleCookiesOnlyOnTheRuleSite)
     EXPECT_TRUE(log.contains(QStringLiteral("状态：下载目录已有同名文件，跳过下载")));
     EXPECT_FALSE(log.contains("hunter2"));
     EXPECT_TRUE(log.contains(QStringLiteral("执行：开始下载文件：")));
+}
+
+TEST_F(FetchTest, AnAttachmentGetsThePagesLoginOnlyFromThePagesServerAndNeverInTheReferer)
+{
+    // The page was fetched with a login; its links were stored without it.
+    const QString page = QStringLiteral("http://user:hunter2@127.0.0.1:%1/d/p.html").arg(server.port());
+    const QString basic = "Basic " + QString::fromLatin1(QByteArray("user:hunter2").toBase64());
+    const struct
+    {
+        QString url;
+        QString authorization;
+    } cases[] = {
+        {server.url("/files/login.txt"), basic},
+        {QStringLiteral("http://localhost:%1/files/login.txt").arg(server.port()), QString()},
+    };
+    for (const auto &c : cases) {
+        QString name;
+        ASSERT_TRUE(DownloadAttachment(job(server.url("/list")),
+                                       {.url = c.url,
+                                        .referer = page,
+                                        .origin = page,
+                                        .folder = dir.path(),
+                                        .name = QStringLiteral("login"),
+                                        .nameType = 1},
+                                       name))
+            << c.url.toStdString();
+        EXPECT_EQ(QString::fromUtf8(readTestFile(dir.filePath(name))),
+                  "authorization=" + c.authorization + "\nreferer=" + server.url("/d/p.html"))
+            << c.url.toStdString();
+    }
+    EXPECT_FALSE(log.contains("hunter2"));
 }
 
 TEST_F(FetchTest, LocalAttachmentsAndFailures)

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <random>
 #include <zlib.h>
 
 namespace {
@@ -122,6 +123,99 @@ TEST(DecodePageBytes, FollowsTheDetectionOrder)
         const QString decoded = DecodePageBytes(b.bytes, QString(), b.codePage);
         EXPECT_TRUE(decoded.startsWith(b.text)) << b.what;
         EXPECT_EQ(decoded.size(), b.text.size() + 1) << b.what;
+    }
+}
+
+// A page declared UTF-8 that is not valid UTF-8 is read leniently as UTF-8 when most of its multi-byte
+// sequences are valid or every broken byte stands alone; otherwise in the ANSI code page.
+TEST(DecodePageBytes, Utf8StructureDecidesHowABrokenPageIsRead)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        bool readAsUtf8;
+    };
+    const Case cases[] = {
+        {"more broken bytes than valid sequences, two in a row", "\xC3\xA9\xFF\xFE", false},
+        {"as many valid sequences as broken bytes", "\xC3\xA9\xC3\xA9\xFF\xFE", true},
+        {"a cut sequence before ASCII",
+         "a\xE4\xB8"
+         "b",
+         false},
+        {"an overlong form", "\xC0\xAF", false},
+        {"a lead byte whose second byte is out of its range",
+         "\xE0\x80"
+         "A",
+         false},
+        {"lone broken bytes between ASCII", "x\xFFy\xFEz", true},
+        {"an encoded surrogate after a valid emoji", "\xF0\x9F\x98\x80\xED\xA0\x80", false},
+        {"a literal replacement character and one stray byte", "\xEF\xBF\xBD\xFF", true},
+        {"a code point past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"valid sequences outnumber a broken pair", "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xFF\xFE", true},
+        {"a page cut inside its only character", "abc\xE4\xB8", false},
+        {"a page cut inside its last character after valid ones", "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8", true},
+    };
+    for (const Case &c : cases) {
+        const QString expected = CodePage::decode(c.bytes, c.readAsUtf8 ? 65001 : 936, false);
+        EXPECT_EQ(DecodePageBytes(c.bytes, QString(), 65001), expected) << c.what;
+        EXPECT_EQ(DecodePageBytes("<meta charset=utf-8>" + c.bytes, QString(), 0),
+                  QStringLiteral("<meta charset=utf-8>") + expected)
+            << c.what;
+    }
+}
+
+namespace {
+
+// The structure test written out byte by byte, as the decoder's judgement must come out.
+bool readsAsUtf8(const QByteArray &bytes)
+{
+    const auto at = [&](qsizetype k) { return k < bytes.size() ? uchar(bytes[k]) : 0u; };
+    qsizetype valid = 0, broken = 0, paired = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uint lead = at(i);
+        int length = 0;
+        uint low = 0x80, high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        bool ok = length > 0 && at(i + 1) >= low && at(i + 1) <= high;
+        for (int k = 2; ok && k < length; ++k)
+            ok = at(i + k) >= 0x80 && at(i + k) <= 0xBF;
+        if (ok) {
+            ++valid;
+            i += length;
+            continue;
+        }
+        ++broken;
+        paired += at(i + 1) >= 0x80 ? 1 : 0;
+        ++i;
+    }
+    return valid >= broken || paired == 0;
+}
+
+} // namespace
+
+TEST(DecodePageBytes, Utf8StructureHoldsForRandomMixesOfSequencesAndStrayBytes)
+{
+    const QByteArray pieces[] = {"a",        " ",        "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                 "\xFF",     "\x80",     "\xC3",     "\xE4\xB8",     "\xED\xA0\x80",
+                                 "\xC0\xAF", "\xF4\x90", "\xD6\xD0", "\xCE\xC4",     "\xEF\xBF\xBD"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int count = 1 + int(random() % 12);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % std::size(pieces)];
+        const QString expected = CodePage::decode(bytes, readsAsUtf8(bytes) ? 65001 : 936, false);
+        ASSERT_EQ(DecodePageBytes(bytes, QString(), 65001), expected) << bytes.toHex().toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/platform/process.h"
+#include "support/descriptors.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,4 +16,17 @@ TEST(Process, ShellRunPassesArgumentsAsTheyAre)
     EXPECT_EQ(ShellRun(dir.filePath(QStringLiteral("no-such-program")), QStringList{}, false, true), 65535);
     EXPECT_EQ(ShellRun(QString(), QStringList{}, false, false), 65535);
     EXPECT_EQ(ShellRun(QStringLiteral("true"), QStringList{}, false, false), 0);
+}
+
+TEST(Process, ADetachedProgramHoldsNoStreamOrPipeOfThisProcess)
+{
+    // A detached program outlives this process: a pipe or terminal handed down from here may close under it,
+    // and a pipe it kept open would keep the pipe's reader waiting.
+    InheritablePipe pipe;
+    ASSERT_TRUE(pipe.isOpen());
+    QTemporaryDir dir;
+    const QString recorder = dir.filePath(QStringLiteral("recorder"));
+    ASSERT_TRUE(installDescriptorRecorder(recorder));
+    ASSERT_EQ(ShellRun(recorder, QStringList{}, false, false), 0);
+    expectDetachedFromParent(waitForDescriptorRecord(recorder), pipe);
 }

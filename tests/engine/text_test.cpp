@@ -1,6 +1,7 @@
 #include "engine/text/hash.h"
 #include "engine/text/random.h"
 #include "engine/text/text.h"
+#include "engine/text/textblock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -133,4 +134,42 @@ TEST(Text, RandomDrawsStayInRangeAndRepeatWithTheSeed)
         ASSERT_TRUE(between >= -5 && between <= 5);
     }
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+// Copies made into shared blocks behave as ordinary strings: equal to their source, NUL-terminated, alive
+// after the copier and after one another, and changed only on their own.
+TEST(Text, BlockCopiesAreOrdinaryStrings)
+{
+    const QString source = QStringLiteral("链接 /news/2026/%1.html 标题");
+    QList<QString> copies;
+    QString longText(5000, u'x');
+    {
+        TextBlockCopier copier;
+        for (int i = 0; i < 3000; ++i) // more than one block holds
+            copies.append(copier.copy(source.arg(i)));
+        copies.append(copier.copy(longText));
+        copies.append(copier.copy(QStringView()));
+    }
+    ASSERT_EQ(copies.size(), 3002);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(copies[i], source.arg(i));
+        ASSERT_EQ(copies[i].utf16()[copies[i].size()], u'\0');
+    }
+    EXPECT_EQ(copies[3000], longText);
+    EXPECT_TRUE(copies[3001].isEmpty());
+
+    // A change to one copy leaves its neighbours in the block as they were.
+    copies[0] += QStringLiteral("，后记");
+    copies[1].replace(0, 2, QStringLiteral("XY"));
+    copies[2].clear();
+    EXPECT_EQ(copies[0], source.arg(0) + QStringLiteral("，后记"));
+    EXPECT_EQ(copies[1], QStringLiteral("XY") + source.arg(1).mid(2));
+    EXPECT_EQ(copies[3], source.arg(3));
+
+    // The last copy of a block keeps it: the others freed, it still reads and grows.
+    QString survivor = copies[1500];
+    copies.clear();
+    EXPECT_EQ(survivor, source.arg(1500));
+    survivor.append(QStringLiteral("!"));
+    EXPECT_EQ(survivor, source.arg(1500) + u'!');
 }

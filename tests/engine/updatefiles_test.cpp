@@ -6,6 +6,7 @@
 #include "engine/platform/updaterargs.h"
 #include "engine/platform/versionmarker.h"
 #include "engine/text/signature.h"
+#include "support/descriptors.h"
 #include "support/installers.h"
 #include "support/netfixtures.h"
 #include "support/programfolder.h"
@@ -550,6 +551,18 @@ TEST_F(UpdaterStartTest, TheUpdaterGetsTheVectorInTheProgramFolder)
     ASSERT_TRUE(waitForStandInRecord(updater(), record));
     EXPECT_EQ(record.arguments, expectedVector(QStringLiteral("1"), QStringLiteral("/auto")));
     EXPECT_EQ(QDir(record.workingFolder), QDir(folder.path()));
+}
+
+TEST_F(UpdaterStartTest, TheUpdaterHoldsNoStreamOrPipeOfTheMainProgram)
+{
+    // The updater outlives the main program, whose output may be a pipe that closes when it ends.
+    InheritablePipe pipe;
+    ASSERT_TRUE(pipe.isOpen());
+    ASSERT_TRUE(installDescriptorRecorder(updater()));
+    QString failure;
+    ASSERT_TRUE(LaunchUpdater(1, QStringLiteral("ovrs"), QStringLiteral("ov3base"), QString(), &failure))
+        << qPrintable(failure);
+    expectDetachedFromParent(waitForDescriptorRecord(updater()), pipe);
 }
 
 TEST_F(UpdaterStartTest, ARestartIsArmedOnlyThroughAnUpdaterWithItsMarker)

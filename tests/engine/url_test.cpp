@@ -223,6 +223,63 @@ TEST(ResolveUrl, LocalLinksOnlyFromLocalPages)
     EXPECT_FALSE(LocalAddressAllowed(QStringLiteral("http://h/p.html"), QStringLiteral("/a/b.jpg")));
 }
 
+TEST(ResolveUrl, APageLoginStaysOutOfTheLinks)
+{
+    // Links end up in stored rows and published values: the page's password must not travel with them. A
+    // login the link itself carries is its own.
+    QString links = QStringLiteral("/x.jpg\r\na.jpg\r\n//cdn/b.jpg\r\nhttp://u2:p2@other/c.jpg");
+    ASSERT_TRUE(ResolveUrl(QStringLiteral("http://user:hunter2@host1/d/p.html"), {}, links));
+    EXPECT_EQ(links, QStringLiteral("http://host1/x.jpg#-0-#http://host1/d/a.jpg#-0-#http://cdn/b.jpg#-0-#"
+                                    "http://u2:p2@other/c.jpg"));
+
+    for (const QString &page : {QStringLiteral("https://user:hunter2@host1:8443/d/p.html"),
+                                QStringLiteral("https://user:hun/ter2@host1:8443/d/p.html"),
+                                QStringLiteral("https://user@host1:8443/d/p.html")}) {
+        QString text = QStringLiteral("<img src=\"/x.jpg\"><a href='a.html'>");
+        ASSERT_TRUE(ResolveUrlArray(page, text, QStringLiteral("src|href"), {}));
+        EXPECT_EQ(text, QStringLiteral("<img src=\"https://host1:8443/x.jpg\">"
+                                       "<a href='https://host1:8443/d/a.html'>"))
+            << page.toStdString();
+    }
+}
+
+TEST(UrlLogins, TakenOffAndGivenBackOnlyToThePagesServer)
+{
+    const std::initializer_list<Case> stripped = {
+        {"http://user:pw@host/a", "http://host/a"},
+        {"ftp://user@host:21/a", "ftp://host:21/a"},
+        {"http://user:p@ss@host/a@b", "http://host/a@b"},
+        {"http://user:pa/ss@host/x", "http://host/x"},
+        {"http://host:8080/a@b", "http://host:8080/a@b"},
+        {"http://host/a", "http://host/a"},
+        {"user:pw@host/a", "user:pw@host/a"},
+        {"C:/pages/a@b.html", "C:/pages/a@b.html"},
+    };
+    expectEach(WithoutUserInfo, stripped);
+
+    const QString page = QStringLiteral("http://user:hunter2@Host1:8080/d/p.html");
+    const struct
+    {
+        const char *address;
+        const char *expected;
+    } cases[] = {
+        {"http://host1:8080/x.jpg", "http://user:hunter2@host1:8080/x.jpg"},
+        {"HTTP://HOST1:8080", "HTTP://user:hunter2@HOST1:8080"},
+        {"http://host1/x.jpg", "http://host1/x.jpg"},             // another port
+        {"https://host1:8080/x.jpg", "https://host1:8080/x.jpg"}, // another scheme
+        {"http://host2:8080/x.jpg", "http://host2:8080/x.jpg"},
+        {"http://host1:8080.evil/x.jpg", "http://host1:8080.evil/x.jpg"},
+        {"http://me:pw@host1:8080/x.jpg", "http://me:pw@host1:8080/x.jpg"},
+        {"/x.jpg", "/x.jpg"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WithPageLogin(QString::fromUtf8(c.address), page), QString::fromUtf8(c.expected))
+            << c.address;
+    EXPECT_EQ(WithPageLogin(QStringLiteral("http://host1/x"), QStringLiteral("http://host1/p")),
+              QStringLiteral("http://host1/x"));
+    EXPECT_EQ(WithPageLogin(QStringLiteral("http://host1/x"), QString()), QStringLiteral("http://host1/x"));
+}
+
 TEST(AbsoluteReferer, FollowsThePage)
 {
     const QString page = QStringLiteral("https://host1/a/p.html");

@@ -44,6 +44,14 @@ TEST(ValueTemplate, StepCountersCountLoopAndStop)
     EXPECT_EQ(uses(pair, 3), (QStringList{"a1b10", "a2b20", "a1b30"}));
 }
 
+TEST(ValueTemplate, EachCounterAdvancesOnceEvenWhenItsNewTagReadsLikeAnother)
+{
+    // The first counter's advanced tag is the second's current one; it must not advance again as the second.
+    QString pages = QStringLiteral("a<%s=loop,1,3,1,1%>b<%s=loop,1,3,1,2%>");
+    EXPECT_EQ(uses(pages, 4), (QStringList{"a1b2", "a2b3", "a3b1", "a1b2"}));
+    EXPECT_EQ(pages, QStringLiteral("a<%s=loop,1,3,1,2%>b<%s=loop,1,3,1,3%>"));
+}
+
 TEST(ValueTemplate, SubLoopRunsThroughItsRangeForEveryStep)
 {
     QString list = QStringLiteral("list_<%s=loop,1,2,1,1%>_<%l=loop,1,3,1,1%>");
@@ -216,4 +224,85 @@ TEST(ValueTemplate, NumberHelpersAndMarkerText)
         EXPECT_EQ(MarkerText(QStringLiteral(" v "), QString::fromLatin1(kind)), QString::fromLatin1(text))
             << kind;
     EXPECT_EQ(MarkerText(QStringLiteral("  "), QStringLiteral("data")), QString());
+}
+
+namespace {
+
+// "{Y}" in an expected text stands for the current year.
+QString withYear(const char16_t *text)
+{
+    return QString::fromUtf16(text).replace(QStringLiteral("{Y}"),
+                                            QString::number(QDate::currentDate().year()));
+}
+
+} // namespace
+
+// Templates whose tags repeat, differ only in case, nest time tags, hold more than one sub-loop or hold tag
+// openers inside tag values: successive values and the template after them.
+TEST(ValueTemplate, TableOfTemplatesKeepsItsValuesAndAdvancedTemplates)
+{
+    struct Case
+    {
+        const char16_t *valueTemplate;
+        std::vector<const char16_t *> values;
+        const char16_t *advanced;
+    };
+    const Case cases[] = {
+        {u"a<%s=loop,1,3,1,1%>b<%s=loop,1,3,1,1%>",
+         {u"a1b1", u"a2b2", u"a3b3", u"a1b1"},
+         u"a<%s=loop,1,3,1,2%>b<%s=loop,1,3,1,2%>"},
+        {u"a<%s=loop,1,3,1,1%>b<%S=LOOP,1,3,1,1%>",
+         {u"a1b1", u"a2b2"},
+         u"a<%s=loop,1,3,1,3%>b<%s=loop,1,3,1,3%>"},
+        {u"<%rs=2-2,x%>-<%s=noloop,01,10,3,01%>-<[time=yyyy]>-<%t=yyyy%>",
+         {u"xx-01-{Y}-{Y}", u"xx-04-{Y}-{Y}", u"xx-07-{Y}-{Y}", u"xx-10-{Y}-{Y}", u"xx-10-{Y}-{Y}"},
+         u"<%rs=2-2,x%>-<%s=noloop,01,10,3,10%>-<[time=yyyy]>-<%t=yyyy%>"},
+        {u"p<%s=loop,1,<[time=yyyy]>,1,<[time=yyyy]>%>",
+         {u"p{Y}", u"p{Y}"},
+         u"p<%s=loop,1,<[time=yyyy]>,1,<[time=yyyy]>%>"},
+        {u"x<%s=loop,1,2,1,1%>y<%s=loop,5,1,2,5%>z<%l=noloop,1,2,1,1%>",
+         {u"x1y5z1", u"x1y5z2", u"x2y3z1", u"x2y3z2", u"x1y1z1", u"x1y1z2", u"x2y5z1"},
+         u"x<%s=loop,1,2,1,2%>y<%s=loop,5,1,2,5%>z<%l=loop,1,2,1,2%>"},
+        {u"<%l=loop,1,2,1,1%>-<%l=loop,1,2,1,1%>",
+         {u"1-1", u"2-2", u"1-1"},
+         u"<%l=loop,1,2,1,2%>-<%l=loop,1,2,1,2%>"},
+        {u"<%l=loop,1,2,1,1%>-<%l=loop,7,9,1,7%>",
+         {u"1-<%l=loop,7,9,1,7%>", u"2-<%l=loop,7,9,1,7%>"},
+         u"<%l=loop,1,2,1,1%>-<%l=loop,7,9,1,7%>"},
+        {u"a<%s=loop,1,\r\n3,1,1%>", {u"", u""}, u"a<%s=loop,1,\r\n3,1,1%>"},
+        {u"<%rs=3-3,a%><%rs=3-3,a%><%RS=1-1,b%><%s=loop,1,2,1,1%>",
+         {u"aaaaaab1", u"aaaaaab2"},
+         u"<%rs=3-3,a%><%rs=3-3,a%><%RS=1-1,b%><%s=loop,1,2,1,1%>"},
+        {u"<[time=yyyy]><[TIME=yyyy]><%t=yyyy%><%T=yyyy%>",
+         {u"{Y}{Y}{Y}{Y}"},
+         u"<[time=yyyy]><[TIME=yyyy]><%t=yyyy%><%T=yyyy%>"},
+        // A drawn or formatted text that holds a tag's opening makes a tag of what follows it.
+        {u"<%rs=1-1,<%>%rs=1-1,x%>|<%rs=1-1,x%>", {u"x|x"}, u"<%rs=1-1,<%>%rs=1-1,x%>|<%rs=1-1,x%>"},
+        {u"<[time=<yyyy]>|<[time=yyyy]>", {u"<{Y}|{Y}"}, u"<[time=<yyyy]>|<[time=yyyy]>"},
+        {u"a<%s=loop,1,2,1,1%>b<%s=bad%>c<%s=loop,1,3,1,1%>",
+         {u"a1bc1", u"a2bc2", u"a1bc3"},
+         u"a<%s=loop,1,2,1,2%>b<%s=bad%>c<%s=loop,1,3,1,1%>"},
+    };
+    for (const Case &c : cases) {
+        QString valueTemplate = QString::fromUtf16(c.valueTemplate);
+        QStringList expected;
+        for (const char16_t *value : c.values)
+            expected << withYear(value);
+        const std::string name = QString::fromUtf16(c.valueTemplate).toStdString();
+        EXPECT_EQ(uses(valueTemplate, int(expected.size())).join(u'|').toStdString(),
+                  expected.join(u'|').toStdString())
+            << name;
+        EXPECT_EQ(valueTemplate.toStdString(), withYear(c.advanced).toStdString()) << name;
+    }
+}
+
+TEST(ValueTemplate, PreviewOfRepeatedAndUnreadableTags)
+{
+    EXPECT_EQ(ExpandValueMarkersTest(
+                  QStringLiteral("a<%s=loop,1,3,1,1%>b<%S=LOOP,1,3,1,1%>c<%s=loop,7,9,1,7%>"), 5),
+              QStringLiteral("a1b1c7\r\na2b2c8\r\na3b3c9\r\n"));
+    EXPECT_EQ(ExpandValueMarkersTest(QStringLiteral("<%s=x%>a<%l=loop,1,2,1,1%>b<%s=y%>"), 5),
+              QStringLiteral("a1b\r\na2b\r\n"));
+    EXPECT_EQ(ExpandValueMarkersTest(QStringLiteral("<%s=loop,1,2,1,1%>.<%s=bad%>.<%l=loop,1,2,1,2%>"), 5),
+              QStringLiteral("1..2\r\n2..1\r\n2..2\r\n"));
 }

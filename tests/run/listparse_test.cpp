@@ -100,13 +100,14 @@ TEST_F(ListParseTest, TheNextListAddressAndItsBadForms)
 TEST_F(ListParseTest, AddressesAreLoggedWithTheirPasswordMasked)
 {
     TRDataFile job;
-    job.datacj.Urllist = QStringLiteral("http://reader:s3cretpass@list.example/list.html");
+    // Port 1 of the loopback: nothing answers there (and no name is looked up); only the lines matter.
+    job.datacj.Urllist = QStringLiteral("http://reader:s3cretpass@127.0.0.1:1/list.html");
     GetListUrl(job);
     EXPECT_EQ(job.listlink, job.datacj.Urllist);
-    FetchListPage(job); // nothing answers there: only the lines matter
+    FetchListPage(job);
     for (const RecordingLogSink::Line &line : log.lines)
         EXPECT_FALSE(line.text.contains(QStringLiteral("s3cretpass"))) << qPrintable(line.text);
-    EXPECT_TRUE(logged(QStringLiteral("执行：采集列表网页 http://reader:***@list.example/list.html")));
+    EXPECT_TRUE(logged(QStringLiteral("执行：采集列表网页 http://reader:***@127.0.0.1:1/list.html")));
 }
 
 TEST_F(ListParseTest, AreaAndAnalysisRulesReportWhatTheyLack)

@@ -1,11 +1,17 @@
 #include "support/testenvironment.h"
 
+#include "engine/net/curltransfer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 void prepareTestEnvironment()
 {
+    // No test reaches beyond this machine: transfers to anything but loopback fail, also in the
+    // programs a test starts.
+    qputenv("OV_LOOPBACK_ONLY", "1");
+    RestrictTransfersToLoopback();
     // Lives until the program ends; QTemporaryDir removes the folder then.
     static QTemporaryDir userFolder(QDir::tempPath() + QStringLiteral("/ovtest-user-XXXXXX"));
     if (!userFolder.isValid())

@@ -1,5 +1,6 @@
 // Processes as the updater sees them: which ids count, which process is the main program, and waits that
 // a closing window gives up.
+#include "support/descriptors.h"
 #include "support/updaterfixtures.h"
 #include "updater/mainprogram.h"
 #include "updater/processes.h"
@@ -144,4 +145,15 @@ TEST(UpdaterProcesses, StartMainProgramStartsOnlyThisFoldersProgramWhenItIsNotRu
         restartedWithAuto = restartedWithAuto || record.arguments == QStringList{"/auto"};
     EXPECT_TRUE(restartedWithAuto);
     killRecordedStarts(program);
+}
+
+TEST(UpdaterProcesses, TheRestartedMainProgramHoldsNoStreamOrPipeOfTheUpdater)
+{
+    // The updater ends right after the restart; its output may be a pipe that closes with it.
+    TestProgramFolder folder;
+    InheritablePipe pipe;
+    ASSERT_TRUE(pipe.isOpen());
+    ASSERT_TRUE(installDescriptorRecorder(MainProgramFile()));
+    ASSERT_TRUE(LaunchMainProgram(UpdaterContext{.UpdaterMode = ModeAutomatic}));
+    expectDetachedFromParent(waitForDescriptorRecord(MainProgramFile()), pipe);
 }

@@ -89,9 +89,9 @@ protected:
             QStringLiteral("insert into glist(g_id,g_name,g_type) values"
                            "(1,'新闻组','cj'),(2,'图片组','cj'),(3,'甲','key'),"
                            "(4,'乙','key'),(5,'甲','post'),(6,'乙','post');"
-                           "insert into rule_c(id,name,g_id,Urllist,RLlisttitle,configs)"
-                           " values(5,'新闻',1,'http://a.example/list',"
-                           "'<a href=\"<%fileid%>\">',:configs);"
+                           "insert into rule_c(id,name,g_id,Urllist,URLlogin,RLlisttitle,urlattr,configs)"
+                           " values(5,'新闻',1,'http://a.example/list','http://a.example/list',"
+                           "'<a href=\"<%fileid%>\">','href',:configs);"
                            "insert into rule_key(id,name,g_id,key_title) values"
                            "(5,'关键词',3,'天气'||char(13,10)||'新闻');"
                            "insert into rule_post(id,name,g_id,URLpost,FTPpsw) values"
@@ -453,7 +453,8 @@ TEST_F(RuleTextWindowTest, OpenReadsFilesInTheirEncoding)
                encode(name) + QStringLiteral("\r\n[/name]\r\n[urllist]\r\n") +
                encode(QStringLiteral("http://旧.example/列表")) +
                QStringLiteral("\r\n[/urllist]\r\n[charset]\r\n") + encode(QStringLiteral("2")) +
-               QStringLiteral("\r\n[/charset]");
+               QStringLiteral("\r\n[/charset]\r\n[urlattr]\r\n") + encode(QStringLiteral("href")) +
+               QStringLiteral("\r\n[/urlattr]");
     };
     const auto utf16Bom = [](const QString &t) {
         QByteArray bytes("\xFF\xFE");

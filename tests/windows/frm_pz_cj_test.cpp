@@ -9,13 +9,13 @@
 #include "gui/rowfields.h"
 #include "gui/ruletree.h"
 #include "gui/widenumberedit.h"
-#include "run/consoleservice.h"
 #include "support/installers.h"
 #include "support/itemclicks.h"
 #include "support/modaldialogs.h"
 #include "support/programfolder.h"
 #include "support/qtprinters.h"
 #include "support/recording.h"
+#include "support/recordingconsole.h"
 #include "windows/rulecj/frm_pz_cj.h"
 
 #include <QAction>
@@ -39,26 +39,6 @@
 
 namespace {
 
-// The work console as the editor sees it: its pending rows closed and reopened.
-class RecordingConsole : public ConsoleService
-{
-public:
-    void closePendingRows() override { calls.append(QStringLiteral("close")); }
-    void reopenPendingRows() override { calls.append(QStringLiteral("reopen")); }
-    bool reloadPendingRows(const QString &planId) override
-    {
-        calls.append(QStringLiteral("reload ") + planId);
-        return true;
-    }
-    void CT_work_init() override {}
-    void init_work(bool) override {}
-    QString recplansel() const override { return QString(); }
-    void refillPlanTree() override {}
-    void applyDataFont() override {}
-
-    QStringList calls;
-};
-
 const QString ListRule = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>");
 
 class CollectionRuleEditorTest : public ::testing::Test
@@ -76,6 +56,8 @@ protected:
                 "(5,'新闻',1,'http://a.example/list'||char(13,10)||'http://b.example/list',:rule,0,20,2,80,"
                 "1,null,:configs),"
                 "(6,'图片',2,'http://c.example/',:rule,1,10,0,100,0,'',:broken);"
+                // A rule saves only with the attributes whose links are made absolute.
+                "update rule_c set urlattr='href'||char(13,10)||'src';"
                 "insert into plan(id,name,rulecj) values(10,'新闻方案',5),(20,'图片方案',6);")
                 .replace(QStringLiteral(":rule"), quoted(ListRule))
                 .replace(QStringLiteral(":configs"), quoted(configsWithLevels()))
@@ -175,7 +157,6 @@ protected:
     RecordingPrompts prompts;
     RunStateGuard cleanRunState;
     RecordingConsole console;
-    Installed<ConsoleService *> consoleInstalled{services().consoleService, &console};
     QPointer<TFrm_pz_cj> window;
 };
 

@@ -3,13 +3,13 @@
 // What the tests of the two article list windows share: a program folder with both databases, a console
 // that records what the lists ask of it, the rows a window shows, clicks on its grid and screenshots.
 #include "engine/data/tdm.h"
-#include "run/consoleservice.h"
 #include "support/installers.h"
 #include "support/itemclicks.h"
 #include "support/modaldialogs.h"
 #include "support/printers.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
+#include "support/recordingconsole.h"
 #include "support/rows.h"
 #include "windows/listrows.h"
 #include "windows/lists/articlelistwindow.h"
@@ -23,27 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// The console as the lists see it: every call recorded in order.
-class RecordingConsole : public ConsoleService
-{
-public:
-    RecordingConsole() : m_installed(services().consoleService, this) {}
-
-    void closePendingRows() override { calls << QStringLiteral("close"); }
-    void reopenPendingRows() override { calls << QStringLiteral("reopen"); }
-    bool reloadPendingRows(const QString &) override { return true; }
-    void CT_work_init() override {}
-    void init_work(bool) override {}
-    QString recplansel() const override { return QString(); }
-    void refillPlanTree() override {}
-    void applyDataFont() override {}
-
-    QStringList calls;
-
-private:
-    Installed<ConsoleService *> m_installed;
-};
 
 class ListWindowTest : public ::testing::Test
 {

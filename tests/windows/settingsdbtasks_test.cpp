@@ -160,6 +160,25 @@ TEST_F(SettingsDbTasksTest, ABackupHoldsEveryCommittedRowAndOpensAlone)
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("备份数据库失败！")});
 }
 
+TEST_F(SettingsDbTasksTest, ANewBackupIsTheUsersOnlyAndAnOldOneKeepsItsPermissions)
+{
+    // The settings hold login cookies in the clear: a new backup is for its owner's eyes only. A file it
+    // replaces keeps what its owner gave it.
+    const auto mode = [](const QString &path) {
+        return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    const QString fresh = other(QStringLiteral("fresh.sdb"));
+    ASSERT_TRUE(tasks.backup(fresh));
+    EXPECT_EQ(mode(fresh), QFile::ReadOwner | QFile::WriteOwner);
+
+    const QString shared = other(QStringLiteral("shared.sdb"));
+    writeTestFile(shared, "an older file in the way");
+    const QFile::Permissions given = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(shared, given));
+    ASSERT_TRUE(tasks.backup(shared));
+    EXPECT_EQ(mode(shared), given);
+}
+
 TEST_F(SettingsDbTasksTest, DamagedOrForeignBackupsAreRefusedAndChangeNothing)
 {
     ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('现有', 'cj')")));

@@ -8,8 +8,12 @@
 #include "engine/rules/pageconfig.h"
 #include "gui/rowfields.h"
 #include "windows/editorconsole.h"
+#include "windows/rulecj/cjaccess.h"
+#include "windows/rulecj/cjdownload.h"
 #include "windows/rulecj/cjlistpages.h"
 #include "windows/rulecj/cjlistsettings.h"
+#include "windows/rulecj/cjpaging.h"
+#include "windows/rulecj/cjrequestoptions.h"
 #include "windows/ruletest/cjruletest.h"
 #include "windows/ruletext/ruletextwindow.h"
 
@@ -17,6 +21,8 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 bool CjSaveOk = false;
 
@@ -53,6 +59,10 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_listSettings = new CjListSettings(*this);
     m_listLevels = new CjListPagesEditor(*this);
     WireRuleTextActions(*this, QStringLiteral("请选择规则"));
+    m_requestOptions = new CjRequestOptions(*this);
+    m_paging = new CjPaging(*this);
+    m_download = new CjDownload(*this);
+    m_access = new CjAccess(*this);
     m_ruleTest = new CjRuleTest(*this);
 }
 
@@ -160,8 +170,14 @@ void TFrm_pz_cj::Cj_Init()
         if (CjRule.isupdatejson && value(QStringLiteral("zhengliitem")).toString() != CjRule.zhengliitem)
             writeColumnNow(QStringLiteral("zhengliitem"), CjRule.zhengliitem);
     }
+    m_requestOptions->load();
+    m_access->load();
     base_init();
+    usercodepage_init();
     listpages_init();
+    subpage_init();
+    login_init();
+    spfrompage_init();
 }
 
 bool TFrm_pz_cj::Cj_End()
@@ -171,6 +187,17 @@ bool TFrm_pz_cj::Cj_End()
 
 void TFrm_pz_cj::ruleEnd()
 {
+    // Each step only while the rule is still fine: a failed check shows its field and nothing is posted.
+    for (const auto &step : std::initializer_list<std::function<bool()>>{
+             [this] { return m_download->filetypeSaveCheck(); },
+             [this] { return m_requestOptions->urlattrSaveCheck(); },
+             [this] { return m_download->filedownurlSaveCheck(); },
+             [this] { return m_download->filedownsignSaveCheck(); },
+             [this] { return usercodepage_save(); },
+         }) {
+        if (!saveOk() || !step())
+            break;
+    }
     if (saveOk())
         configs_save();
     if (saveOk())
@@ -240,6 +267,31 @@ void TFrm_pz_cj::testEnded()
     // Queued: the test's handler returns first, then the window closes.
     QMetaObject::invokeMethod(
         this, [this, result] { done(result); }, Qt::QueuedConnection);
+}
+
+void TFrm_pz_cj::usercodepage_init()
+{
+    m_requestOptions->usercodepage_init();
+}
+
+bool TFrm_pz_cj::usercodepage_save()
+{
+    return m_requestOptions->usercodepage_save();
+}
+
+void TFrm_pz_cj::subpage_init()
+{
+    m_paging->subpage_init();
+}
+
+void TFrm_pz_cj::login_init()
+{
+    m_access->login_init();
+}
+
+void TFrm_pz_cj::spfrompage_init()
+{
+    m_paging->spfrompage_init();
 }
 
 void TFrm_pz_cj::markListChanged()

@@ -7,8 +7,12 @@
 
 #include <optional>
 
+class CjAccess;
+class CjDownload;
 class CjListPagesEditor;
 class CjListSettings;
+class CjPaging;
+class CjRequestOptions;
 class CjRuleTest;
 class HiddenTextField;
 class QTabWidget;
@@ -69,6 +73,11 @@ public:
     void base_init();
     void listpages_init();
     bool listpages_save();
+    void usercodepage_init();
+    bool usercodepage_save();
+    void subpage_init();
+    void login_init();
+    void spfrompage_init();
     // The level selected in the multi-level list, -1 when none.
     int selectedListLevel() const;
 
@@ -111,6 +120,10 @@ private:
     HiddenTextField *configs = nullptr;
     CjListSettings *m_listSettings = nullptr;
     CjListPagesEditor *m_listLevels = nullptr;
+    CjRequestOptions *m_requestOptions = nullptr;
+    CjPaging *m_paging = nullptr;
+    CjDownload *m_download = nullptr;
+    CjAccess *m_access = nullptr;
     CjListChanges m_listChanges;
     CjRuleTest *m_ruleTest = nullptr;
     std::optional<int> m_closeAfterTest;
