@@ -13,6 +13,7 @@
 #include "gui/dlg_inputmsg.h"
 #include "gui/qtfilechooser.h"
 #include "run/hooks.h"
+#include "run/pipelinecontrol.h"
 #include "run/rewriter.h"
 #include "run/wordseg.h"
 #include "windows/admin/frm_wordseg.h"
@@ -29,7 +30,12 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
+// The run control of the main window; made with the window's wiring, gone with it (a queued step goes too).
+std::unique_ptr<PipelineRunControl> g_runControl;
+
 // The configuration lock's question: the input dialog's line, masked, over the window the user works in.
 std::optional<QString> askLockPasswordInDialog()
 {
@@ -89,6 +95,11 @@ void wireMainWindow(TFrm_work &window)
     s.busyCursor = [&window](bool busy) { window.SetBusyCursor(busy); };
     s.runHost = &window;
     s.consoleService = &window;
+    // A run control installed before (a test's own) stays.
+    if (!s.runControl) {
+        g_runControl = std::make_unique<PipelineRunControl>();
+        s.runControl = g_runControl.get();
+    }
     // The configuration windows the menus open, centred on the main window.
     s.configWindows.insert(QStringLiteral("N1"),
                            [&window](const QString &) { TFrm_pz_cj::showEditor(&window); });
@@ -127,6 +138,9 @@ void unwireMainWindow(TFrm_work &window)
         s.runHost = nullptr;
     if (s.consoleService == &window)
         s.consoleService = nullptr;
+    if (g_runControl && s.runControl == g_runControl.get())
+        s.runControl = nullptr;
+    g_runControl.reset();
     for (const char *item :
          {"N1", "N2", "N3", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));

@@ -16,7 +16,8 @@ void connectRunHooks();
 
 // The main window after its widgets are built and before its creation runs: its log views take the log
 // lines, its status bar the network progress, its grid the busy cursor; it is the run pipeline's run host
-// and the editors' console service; the configuration windows open centred on it.
+// and the editors' console service, and the run pipeline's run control drives its buttons and timer (unless
+// one is installed already); the configuration windows open centred on it.
 void wireMainWindow(TFrm_work &window);
 // Once the event loop has returned, before the main window is destroyed: frees what running steps used
 // (releaseQueuedObjects), then takes the window out of the services again.

@@ -1,6 +1,7 @@
 // The collection-rule editor: opening it on a rule with 50 collection pages and 200 data items against
 // opening it on an empty rule (time to the first paint), switching between two such rules (the End routine
-// of one, the load of the other), and opening it on 1,000 rules in 50 groups.
+// of one, the load of the other), opening it on 1,000 rules in 50 groups, and selecting a cleaning group of
+// 2,000 rules until its grid is filled and painted.
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
 #include "engine/rules/pageconfig.h"
@@ -11,7 +12,10 @@
 #include "bench/windowbench.h"
 
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
 
 #include <memory>
 
@@ -61,11 +65,24 @@ QString bigConfigs()
                                         QStringLiteral("Agent/1\r\nAgent/2"), PageConfig::WritePages(pages));
 }
 
-bool insertRule(QSqlDatabase &db, int id, int group, const QString &configs)
+// Two cleaning groups: "大组" with 2,000 rules, "小组" with one.
+QString bigCleaningGroups()
+{
+    QString body = QStringLiteral("<%~%>");
+    for (int i = 0; i < 2000; ++i)
+        body += QStringLiteral("<div class=\"ad%1\"><%var%></div><%=%><%~%>").arg(i);
+    return QStringLiteral("<@大组@>") + body +
+           QStringLiteral("<@/大组@>\r\n<@小组@><%~%>a<%=%>b<%~%><@/小组@>");
+}
+
+bool insertRule(QSqlDatabase &db, int id, int group, const QString &configs,
+                const QString &cleaning = QString())
 {
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("insert into rule_c(id,name,g_id,Urllist,RLlisttitle,configs) "
-                                  "values(:id,:name,:g,'http://a.example/list',:rule,:configs)"));
+    insert.prepare(QStringLiteral("insert into rule_c(id,name,g_id,Urllist,RLlisttitle,configs,zhengliname,"
+                                  "zhengliitem) values(:id,:name,:g,'http://a.example/list',:rule,:configs,"
+                                  "'大组'||char(13,10)||'小组',:groups)"));
+    insert.bindValue(QStringLiteral(":groups"), cleaning);
     insert.bindValue(QStringLiteral(":id"), id);
     insert.bindValue(QStringLiteral(":name"), QStringLiteral("规则%1").arg(id));
     insert.bindValue(QStringLiteral(":g"), group);
@@ -86,7 +103,8 @@ std::unique_ptr<TestProgramFolder> makeFolder(bool many)
         ok = groups.exec(
             QStringLiteral("insert into glist(g_id,g_name,g_type) values(%1,'分组%1','cj')").arg(g));
     const QString big = bigConfigs();
-    ok = ok && insertRule(db, BigRule, 1, big) && insertRule(db, OtherBigRule, 2, big) &&
+    const QString cleaning = bigCleaningGroups();
+    ok = ok && insertRule(db, BigRule, 1, big, cleaning) && insertRule(db, OtherBigRule, 2, big, cleaning) &&
          insertRule(db, EmptyRule, 3, QString());
     for (int i = 0; ok && many && i < 1000; ++i)
         ok = insertRule(db, 1000 + i, 1 + i % 50, QString());
@@ -149,6 +167,40 @@ void BM_SwitchBetweenRules(benchmark::State &state)
     window.reject();
 }
 
+void BM_SelectCleaningGroup(benchmark::State &state)
+{
+    const std::unique_ptr<TestProgramFolder> folder = makeFolder(false);
+    if (!folder) {
+        state.SkipWithError("could not build ov.sdb");
+        return;
+    }
+    BaseSettings.reccj = BigRule;
+    TFrm_pz_cj window;
+    if (!window.openRules()) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    window.show();
+    window.pageControl()->setCurrentWidget(window.page(CjPage::Cleaning));
+    auto *groups = window.findChild<QListWidget *>(QStringLiteral("Lzlnames"));
+    auto *grid = window.findChild<QTableView *>(QStringLiteral("zlitems"));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        groups->setCurrentRow(1);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        groups->setCurrentRow(0);
+        grid->viewport()->repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (grid->model()->rowCount() != 2000) {
+            state.SkipWithError("the grid was not filled");
+            return;
+        }
+    }
+    window.reject();
+}
+
 } // namespace
 
 // Arguments: the rule shown, whether the tree holds 1,000 more rules in 50 groups.
@@ -160,6 +212,7 @@ BENCHMARK(BM_OpenOnRule)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchBetweenRules)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectCleaningGroup)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -89,6 +89,12 @@ public:
     // One list round of the current plan, and the occasional update check; both run in the run pipeline.
     void workcjlist(bool Isauto);
     void updatesoft(bool Aforce);
+    // One article (a row id, or empty for the current plan's next pending row), the choice of the current
+    // plan, a plan's daily quota and a plan's validation; all run in the run pipeline.
+    bool workfile(const QString &fileid);
+    void workcurplan();
+    bool plandayaction(const QString &planid, bool chkmode);
+    bool chkplan(const QString &planid, int msgmode);
 
     WorkLogViews &logViews() { return *m_logViews; }
     // Brings the work record to the front (a warning the user should see was logged).
@@ -183,7 +189,7 @@ private:
     // The pending row shown at a grid index (the grid may show the rows sorted by a column).
     int pendingRowOf(const QModelIndex &gridIndex) const;
     void onGridClicked(const QModelIndex &index);
-    void onGridDoubleClicked(const QModelIndex &index);
+    void D_listDblClick(const QModelIndex &index);
     // One row per wheel step, as the arrow keys would move it.
     void moveGridRowByWheel(const QWheelEvent &wheel);
 
@@ -196,14 +202,20 @@ private:
     void onTreeContextMenu(const QPoint &pos);
     void setAllChecked(bool checked);
 
-    // frm_work_run.cpp
+    // frm_work_run.cpp: the run buttons and the timer forward to the run control.
     QWidget *buildControlPanel();
-    void onTick();
+    void Btn_dolClick();
+    void btn_dofClick();
+    void Btn_autoClick();
+    void Btn_stopClick();
+    void pausetimerClick();
+    void Timer_timeoutTimer();
 
     bool m_created = false;
     bool m_activatedOnce = false;
     // False while the plan tree is being filled: check-state changes then are the fill's, not the user's.
     bool m_planTreeReady = false;
+    bool m_pauseTimedPlans = false; // "暂停定时" is checked
     std::vector<std::function<void()>> m_releases;
 
     QTreeWidget *m_tree = nullptr; // CT_work

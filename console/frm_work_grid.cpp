@@ -39,7 +39,7 @@ QTableView *TFrm_work::buildGrid()
     connect(m_grid, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { onGridClicked(index); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex &index) { onGridDoubleClicked(index); });
+            [this](const QModelIndex &index) { D_listDblClick(index); });
     return m_grid;
 }
 
@@ -110,7 +110,7 @@ void TFrm_work::onGridClicked(const QModelIndex &index)
         openExternalUrl(QUrl(link.trimmed()));
 }
 
-void TFrm_work::onGridDoubleClicked(const QModelIndex &index)
+void TFrm_work::D_listDblClick(const QModelIndex &index)
 {
     if (!index.isValid() || index.column() == m_pendingRows->columnOf(QStringLiteral("link")))
         return;

@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // Writes an INI step of creation or closing; a failure is a warning in the work record.
 void iniStep(const std::function<bool()> &step)
 {

@@ -124,18 +124,21 @@ void TFrm_work::switchLockOn()
 
 void TFrm_work::checkForUpdateByHand()
 {
-    // The update check may end the program to install; a step that is queued or unwinding would be cut off.
-    if (runControl().isBusy()) {
-        prompts().information(WorkingMessage);
-        return;
-    }
     const ConfigWindowOpener checkForUpdate = configWindowOpener(QStringLiteral("N9"));
     if (!checkForUpdate)
         return;
-    const bool wasAuto = runState().AutoMode;
-    runState().AutoMode = false;
-    checkForUpdate(QString());
-    runState().AutoMode = wasAuto;
+    // The update check may end the program to install: a step that is queued or unwinding would be cut off,
+    // and no step starts while it pumps events.
+    runControl().runByHand([&checkForUpdate] {
+        RunState &state = runState();
+        const bool wasAuto = state.AutoMode;
+        const int stopsBefore = state.StopClicks;
+        state.AutoMode = false;
+        checkForUpdate(QString());
+        // A Stop clicked during the check is the user's last word.
+        if (state.StopClicks == stopsBefore)
+            state.AutoMode = wasAuto;
+    });
 }
 
 void TFrm_work::openSite(const QString &path)

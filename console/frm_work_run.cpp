@@ -3,7 +3,10 @@
 #include "console/frm_work.h"
 
 #include "engine/platform/runstate.h"
+#include "run/articlerun.h"
 #include "run/listround.h"
+#include "run/planchoice.h"
+#include "run/planday.h"
 #include "run/runcontrol.h"
 #include "run/upload.h"
 
@@ -67,12 +70,11 @@ QWidget *TFrm_work::buildControlPanel()
     grid->addWidget(m_btnDol, 2, 1);
     grid->addWidget(m_btnDof, 2, 2);
 
-    connect(m_btnAuto, &QPushButton::clicked, this, [] { runControl().startAuto(); });
-    connect(m_btnStop, &QPushButton::clicked, this, [] { runControl().stopByHand(); });
-    connect(m_btnDol, &QPushButton::clicked, this,
-            [] { runControl().runByHand([] { runControl().listRoundByHand(); }); });
-    connect(m_btnDof, &QPushButton::clicked, this,
-            [] { runControl().runByHand([] { runControl().articleByHand(); }); });
+    connect(m_btnAuto, &QPushButton::clicked, this, [this] { Btn_autoClick(); });
+    connect(m_btnStop, &QPushButton::clicked, this, [this] { Btn_stopClick(); });
+    connect(m_btnDol, &QPushButton::clicked, this, [this] { Btn_dolClick(); });
+    connect(m_btnDof, &QPushButton::clicked, this, [this] { btn_dofClick(); });
+    connect(m_pauseTimer, &QCheckBox::toggled, this, [this] { pausetimerClick(); });
     return panel;
 }
 
@@ -81,11 +83,36 @@ void TFrm_work::startTickTimer()
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer_timeout"));
     m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, [this] { onTick(); });
+    connect(m_timer, &QTimer::timeout, this, [this] { Timer_timeoutTimer(); });
     m_timer->start();
 }
 
-void TFrm_work::onTick()
+void TFrm_work::Btn_dolClick()
+{
+    runControl().runByHand([] { runControl().listRoundByHand(); });
+}
+
+void TFrm_work::btn_dofClick()
+{
+    runControl().runByHand([] { runControl().articleByHand(); });
+}
+
+void TFrm_work::Btn_autoClick()
+{
+    runControl().startAuto();
+}
+
+void TFrm_work::Btn_stopClick()
+{
+    runControl().stopByHand();
+}
+
+void TFrm_work::pausetimerClick()
+{
+    m_pauseTimedPlans = m_pauseTimer->isChecked();
+}
+
+void TFrm_work::Timer_timeoutTimer()
 {
     runControl().timerTick();
     refreshMenuItems();
@@ -109,7 +136,7 @@ void TFrm_work::enableRunButtons(const RunButtons &buttons)
 
 bool TFrm_work::timedPlansPaused() const
 {
-    return m_pauseTimer->isChecked();
+    return m_pauseTimedPlans;
 }
 
 bool TFrm_work::configWindowOpen() const
@@ -125,6 +152,26 @@ void TFrm_work::workcjlist(bool Isauto)
 void TFrm_work::updatesoft(bool Aforce)
 {
     ::updatesoft(Aforce);
+}
+
+bool TFrm_work::workfile(const QString &fileid)
+{
+    return ::workfile(fileid);
+}
+
+void TFrm_work::workcurplan()
+{
+    ::workcurplan();
+}
+
+bool TFrm_work::plandayaction(const QString &planid, bool chkmode)
+{
+    return ::plandayaction(planid, chkmode);
+}
+
+bool TFrm_work::chkplan(const QString &planid, int msgmode)
+{
+    return ::chkplan(planid, msgmode);
 }
 
 bool TFrm_work::upload(TRDataFile &job, const TRDataPlan &plan, const Json &document)

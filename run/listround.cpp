@@ -8,6 +8,7 @@
 #include "engine/platform/runstate.h"
 #include "engine/platform/worklog.h"
 #include "engine/text/random.h"
+#include "run/articlerun.h"
 #include "run/hooks.h"
 #include "run/restart.h"
 #include "run/runhost.h"
@@ -108,8 +109,7 @@ void runRoundSteps(TRDataPlan &plan, qint64 planId, bool isAuto)
         resetFailedRows(planId);
     if (plan.log_use)
         OpenPlanLog(plan);
-    state.NextArticleDelay =
-        qMin(plan.plandelaymin, plan.plandelaymax) + RandomBelow(qAbs(plan.plandelaymax - plan.plandelaymin));
+    state.NextArticleDelay = DrawArticleDelay(plan);
 
     TRDataFile job;
     job.planid = plan.id;

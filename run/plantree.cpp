@@ -37,14 +37,20 @@ QStringList planSelectionIds(const QString &recplansel)
     return recplansel.split(u',', Qt::SkipEmptyParts);
 }
 
+void ShowPendingRowsOf(RunHost &host, const QString &planId, const QString &planName)
+{
+    if (!host.reloadPendingRows(planId))
+        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法读取方案的待处理文章：") + planName,
+                   LogColour::Red);
+}
+
 void planNodeSelected(RunHost &host, const PlanNode &node)
 {
     if (!node.isPlan)
         return;
     runState().CurrentPlanId = node.id;
-    if (!runState().Working && !host.reloadPendingRows(node.id))
-        AddWorkLog(WorkView::Info, QStringLiteral("错误：无法读取方案的待处理文章：") + node.name,
-                   LogColour::Red);
+    if (!runState().Working)
+        ShowPendingRowsOf(host, node.id, node.name);
     if (!node.checked)
         runState().CurrentPlanId.clear();
     host.repaintPlanTree();

@@ -28,6 +28,9 @@ QString planSelectionText(const QStringList &checkedIds);
 // The ids of a stored selection, empty parts dropped.
 QStringList planSelectionIds(const QString &recplansel);
 
+// Points the grid at the plan's pending rows; a red line naming the plan when they cannot be read.
+void ShowPendingRowsOf(RunHost &host, const QString &planId, const QString &planName);
+
 // What selecting a node of the plan tree does, by the user's click or by the run pipeline: a plan becomes
 // the current plan and its pending rows are shown (not while a step runs, which keeps the rows it works
 // on); a plan that is not checked may be looked at but does not stay the current plan. A group changes

@@ -106,7 +106,7 @@ bool RunControl::timerTick()
             queued = true;
         }
         if (!host.configWindowOpen())
-            host.enableRunButtons(runButtonsFor(runState().AutoMode, runState().Working));
+            host.enableRunButtons(runButtonsFor(runState().AutoMode, isBusy()));
     } catch (const std::exception &error) {
         AddWorkLog(WorkView::Info, QStringLiteral("错误：") + QString::fromUtf8(error.what()),
                    LogColour::Red);

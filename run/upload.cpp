@@ -286,9 +286,14 @@ bool SftpUploadFiles(TRDataFile &job, const TRDataPlan &plan, const Json &docume
     return uploadWith(protocol, job, plan, document);
 }
 
+bool UploadHasWork(const TRDataFile &job)
+{
+    return job.datacj.down && job.datapost.FTP && !TrimAll(job.upfiles).isEmpty() && !job.downfiles.isEmpty();
+}
+
 bool UploadArticleFiles(TRDataFile &job, const TRDataPlan &plan, const Json &document)
 {
-    if (!job.datacj.down || !job.datapost.FTP || TrimAll(job.upfiles).isEmpty() || job.downfiles.isEmpty())
+    if (!UploadHasWork(job))
         return true;
     KeptClients &clients = kept();
     if (job.datapost.usesftp) {

@@ -19,6 +19,9 @@ class TXclsftp;
 // the protocol's upload runs. The document is the article's page document (item references of the
 // sub-folder template).
 bool UploadArticleFiles(TRDataFile &job, const TRDataPlan &plan, const Json &document);
+// Whether the article has files the upload would send (the rule downloads, the publishing rule uploads, and
+// the article wrote or found files).
+bool UploadHasWork(const TRDataFile &job);
 bool FtpUploadFiles(TRDataFile &job, const TRDataPlan &plan, const Json &document);
 bool SftpUploadFiles(TRDataFile &job, const TRDataPlan &plan, const Json &document);
 

@@ -1,6 +1,7 @@
 #include "engine/data/dbcopy.h"
 
 #include "engine/data/dbschema.h"
+#include "engine/data/tdm.h"
 #include "engine/platform/files.h"
 #include "engine/platform/programfolder.h"
 
@@ -198,6 +199,9 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
 
 bool CopyDatabaseInto(QSqlDatabase &destination, const QSqlDatabase &source, QString *error)
 {
+    // The module's kept statements on the destination go first: they name the tables being replaced.
+    if (DM)
+        DM->dropRowQueries(destination.connectionName());
     sqlite3 *to = sqliteHandle(destination);
     sqlite3 *from = sqliteHandle(source);
     if (!to || !from) {

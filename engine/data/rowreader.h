@@ -103,15 +103,4 @@ enum class RowLookup
 
 // One row of a table by its id, bound as a parameter; the table name is one of the program's own, never
 // text from outside. Failed when the database does not answer.
-inline RowLookup ReadRowById(const QSqlDatabase &db, const char *table, const QString &id, QSqlRecord *row)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("select * from ") + QLatin1String(table) + QStringLiteral(" where id=:id"));
-    query.bindValue(QStringLiteral(":id"), id.trimmed());
-    if (!query.exec())
-        return RowLookup::Failed;
-    if (!query.next())
-        return RowLookup::Missing;
-    *row = query.record();
-    return RowLookup::Found;
-}
+RowLookup ReadRowById(const QSqlDatabase &db, const char *table, const QString &id, QSqlRecord *row);

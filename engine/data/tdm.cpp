@@ -1,6 +1,7 @@
 #include "engine/data/tdm.h"
 
 #include "engine/data/dbschema.h"
+#include "engine/data/rowreader.h"
 #include "engine/platform/programfolder.h"
 
 #include <QSqlQuery>
@@ -92,6 +93,7 @@ TDM::TDM()
 
 TDM::~TDM()
 {
+    m_rowQueries.clear(); // before the connections go
     FQwork.close();
     closeBase();
     closeData();
@@ -113,11 +115,13 @@ QSqlDatabase TDM::FconnData() const
 
 bool TDM::ConnectBaseDb()
 {
+    dropRowQueries(m_baseName);
     return connectTo(m_baseName, QStringLiteral("ov.sdb"));
 }
 
 bool TDM::ConnectDataDb()
 {
+    dropRowQueries(m_dataName);
     if (!connectTo(m_dataName, QStringLiteral("data.sdb")))
         return false;
     // An older install's file is brought up to date here; a failure costs speed, never the connection.
@@ -135,13 +139,72 @@ bool TDM::switchSettingsToWal()
 
 void TDM::closeBase()
 {
+    dropRowQueries(m_baseName);
     QSqlDatabase::database(m_baseName, false).close();
 }
 
 void TDM::closeData()
 {
+    dropRowQueries(m_dataName);
     FQwork.close();
     QSqlDatabase::database(m_dataName, false).close();
+}
+
+QSqlQuery *TDM::rowByIdQuery(const QSqlDatabase &db, const char *table)
+{
+    const QString connection = db.connectionName();
+    if ((connection != m_baseName && connection != m_dataName) || !db.isOpen())
+        return nullptr;
+    std::unique_ptr<QSqlQuery> &kept = m_rowQueries[connection + QLatin1Char('/') + QLatin1String(table)];
+    if (!kept) {
+        kept = std::make_unique<QSqlQuery>(db);
+        kept->setForwardOnly(true);
+        if (!kept->prepare(QStringLiteral("select * from ") + QLatin1String(table) +
+                           QStringLiteral(" where id=:id"))) {
+            kept.reset();
+            return nullptr;
+        }
+    }
+    return kept.get();
+}
+
+void TDM::dropRowQueries(const QString &connectionName)
+{
+    const QString prefix = connectionName + QLatin1Char('/');
+    std::erase_if(m_rowQueries, [&prefix](const auto &entry) { return entry.first.startsWith(prefix); });
+}
+
+namespace {
+
+RowLookup readRow(QSqlQuery &query, const QString &id, QSqlRecord *row)
+{
+    query.bindValue(QStringLiteral(":id"), id.trimmed());
+    RowLookup result = RowLookup::Failed;
+    if (query.exec())
+        result = query.next() ? RowLookup::Found : RowLookup::Missing;
+    if (result == RowLookup::Found)
+        *row = query.record();
+    // A statement left on its row would hold a read transaction open: later reads would not see new rows.
+    query.finish();
+    return result;
+}
+
+} // namespace
+
+RowLookup ReadRowById(const QSqlDatabase &db, const char *table, const QString &id, QSqlRecord *row)
+{
+    if (QSqlQuery *kept = DM ? DM->rowByIdQuery(db, table) : nullptr) {
+        const RowLookup result = readRow(*kept, id, row);
+        if (result != RowLookup::Failed)
+            return result;
+        // The connection was closed and opened again behind the module's back: prepare afresh.
+        DM->dropRowQueries(db.connectionName());
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("select * from ") + QLatin1String(table) +
+                       QStringLiteral(" where id=:id")))
+        return RowLookup::Failed;
+    return readRow(query, id, row);
 }
 
 bool ConnectBaseDb()

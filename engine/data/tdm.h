@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <map>
+#include <memory>
+
 // A query that can be closed and opened again with the same SQL text and bound values, shown through a model
 // that reads the rows in batches as they are needed (canFetchMore/fetchMore), so opening it costs the same
 // for any number of rows.
@@ -70,6 +73,16 @@ public:
 
     // The main window's pending-row query on the article database.
     WorkQuery FQwork;
+
+    // The prepared "select * from <table> where id=:id" of one of the two connections, made at its first use
+    // and kept until the connection is closed: preparing it again for every row read was most of what
+    // loading an article cost. nullptr for a connection of another module, or a closed one.
+    QSqlQuery *rowByIdQuery(const QSqlDatabase &db, const char *table);
+    // Forgets the kept statements of a connection (before it closes, or when one failed).
+    void dropRowQueries(const QString &connectionName);
+
+private:
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_rowQueries; // by connection name, "/", table
 };
 
 extern TDM *DM;

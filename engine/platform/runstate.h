@@ -24,6 +24,12 @@ struct RunState
     int StopClicks = 0;            // clicks of Stop so far: a check that clears AutoMode for a while tells by
                                    // it whether the user stopped meanwhile
     int ProductVersion = 0;        // product version number (base.productver)
+    // The automatic cycle: seconds counted since the last automatic step (only while nothing runs), whether
+    // the current plan's turn is over (no pending row left, or its article number reached), and the ticks
+    // since timed plans were last checked.
+    int AutoWaitSeconds = 0;
+    bool WaitingForNextPlan = false;
+    int TimedPlanTicks = 0;
 };
 
 // The one run state of the process. Tests start from a clean one with `runState() = {}`.

@@ -7,6 +7,7 @@
 #include "engine/data/settings.h"
 #include "engine/platform/runstate.h"
 #include "gui/grouptreeview.h"
+#include "run/runcontrol.h"
 #include "support/itemclicks.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
@@ -225,6 +226,9 @@ TEST_F(WorkShellTest, ItemsWhoseWindowsAreMissingAreDisabledUntilTheyAreRegister
 TEST_F(WorkShellTest, StopLeavesAutomaticModeHoweverItWasEntered)
 {
     ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("update base set isauto=1")));
+    // The window's own controls with the run control that has no pipeline: nothing ever runs here.
+    RunControl noPipeline;
+    Installed installed(services().runControl, &noPipeline);
     WorkWindow window;
     show(*window);
     EXPECT_TRUE(runState().AutoMode) << "isauto starts automatic mode, as \"/auto\" does";

@@ -1,6 +1,7 @@
 // The program OV3base started as a process from copies of the built program folder, on the offscreen
 // platform.
 #include "support/programfolder.h"
+#include "support/programprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,69 +17,9 @@
 #include <unistd.h>
 
 namespace {
-// Guards against a hang only; a healthy start takes about a second.
-constexpr int HangGuardMs = 30000;
-
-const QString RunningLine = QStringLiteral("OV3base: running");
-
-class Program
-{
-public:
-    explicit Program(const QString &folder)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process.setProcessEnvironment(env);
-        m_process.setReadChannel(QProcess::StandardError);
-        m_process.setProgram(QDir(folder).filePath(QStringLiteral("OV3base")));
-        m_process.start();
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    // Waits until the main window is up; false when the program ended instead.
-    bool waitRunning()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!stderrText().contains(RunningLine)) {
-            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > HangGuardMs)
-                return false;
-            m_process.waitForReadyRead(100);
-        }
-        return m_process.state() == QProcess::Running;
-    }
-
-    bool terminate(int signal = SIGTERM)
-    {
-        // An ended process has no id: a signal to id 0 would reach this whole process group.
-        if (m_process.state() == QProcess::NotRunning)
-            return true;
-        ::kill(static_cast<pid_t>(m_process.processId()), signal);
-        return m_process.waitForFinished(HangGuardMs);
-    }
-
-    bool waitFinished() { return m_process.waitForFinished(HangGuardMs); }
-    int exitCode() const
-    {
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    QString stderrText()
-    {
-        m_stderr += m_process.readAllStandardError();
-        return QString::fromUtf8(m_stderr);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_stderr;
-};
+using Program = ProgramProcess;
+constexpr int HangGuardMs = ProgramProcess::HangGuardMs;
+const QString RunningLine = ProgramProcess::runningLine();
 
 // Another process's hold on a database: an exclusive transaction that blocks every reader.
 class ExclusiveHold
@@ -248,7 +189,7 @@ TEST(Startup, UpgradesAnOlderSettingsDatabaseOrLeavesItAlone)
     EXPECT_EQ(original.readAll(), before);
 
     ASSERT_TRUE(good.waitRunning()) << qPrintable(good.stderrText());
-    ASSERT_TRUE(good.terminate());
+    ASSERT_TRUE(good.terminate(SIGTERM));
     EXPECT_EQ(good.exitCode(), 0);
     EXPECT_EQ(upgraded.value(upgraded.baseDb(), QStringLiteral("select softver from base")).toString(),
               QStringLiteral("3.0.13"));

@@ -1,5 +1,6 @@
 // The data module on real database files of a temporary program folder.
 #include "engine/data/dbschema.h"
+#include "engine/data/rowreader.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/programfolder.h"
 #include "support/programfolder.h"
@@ -187,4 +188,37 @@ TEST(Database, AnOlderArticleDatabaseGetsEveryIndexAndTheQueriesUseThem)
             << qPrintable(text);
         EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE"))) << sql << '\n' << qPrintable(text);
     }
+}
+
+TEST(Database, ARowReadByIdIsAlwaysTheCommittedOne)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    const auto titleOf = [](const QString &id) {
+        QSqlRecord row;
+        return ReadRowById(DM->FconnData(), "list", id, &row) == RowLookup::Found
+                   ? row.value("title").toString()
+                   : QStringLiteral("-");
+    };
+    ASSERT_TRUE(QSqlQuery(DM->FconnData()).exec(QStringLiteral("insert into list(id,title) values(1,'a')")));
+    EXPECT_EQ(titleOf(QStringLiteral("1")), QStringLiteral("a"));
+    EXPECT_EQ(titleOf(QStringLiteral("2")), QStringLiteral("-"));
+    // Written by another connection: the kept statement holds no snapshot of its own.
+    ASSERT_TRUE(folder.exec(folder.dataDb(), QStringLiteral("update list set title='b' where id=1")));
+    EXPECT_EQ(titleOf(QStringLiteral("1")), QStringLiteral("b"));
+    // The connection closed and opened again behind the module's back, then through it.
+    QSqlDatabase::database(DM->dataConnectionName(), false).close();
+    EXPECT_EQ(titleOf(QStringLiteral("1")), QStringLiteral("b"));
+    ASSERT_TRUE(DM->ConnectDataDb());
+    EXPECT_EQ(titleOf(QStringLiteral("1")), QStringLiteral("b"));
+    // Another connection's statement is never kept.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(folder.dataDb());
+    ASSERT_TRUE(other.open());
+    EXPECT_EQ(DM->rowByIdQuery(other, "list"), nullptr);
+    QSqlRecord row;
+    EXPECT_EQ(ReadRowById(other, "list", QStringLiteral("1"), &row), RowLookup::Found);
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }

@@ -2,6 +2,7 @@
 #include "engine/net/netglobals.h"
 #include "engine/net/xclftp.h"
 #include "engine/platform/services.h"
+#include "run/pipelinecontrol.h"
 #include "run/upload.h"
 #include "support/installers.h"
 #include "support/netfixtures.h"
@@ -412,6 +413,39 @@ TEST_F(FtpUploadTest, AStopDuringALargeTransferAbortsIt)
     EXPECT_LT(QFileInfo(remote.filePath("site/large.bin")).size(), size);
     EXPECT_NE(closer.clientAfterRelease, nullptr); // never freed under the running upload
     EXPECT_EQ(UploadFtpClient(), nullptr);         // but once it returned
+}
+
+// The Stop button while data moves: the run control aborts the kept client's transfer.
+class ClickStopWhenDataMoves : public NetStatusSink
+{
+public:
+    ClickStopWhenDataMoves() : m_installed(services().netStatus, this) {}
+    void setNetStatusText(const QString &text) override
+    {
+        if (text == QStringLiteral("正在传送数据") && !runState().StopRequested)
+            control.stopByHand();
+    }
+    void setNetProgress(int) override {}
+    int netProgress() const override { return 0; }
+    PipelineRunControl control;
+
+private:
+    Installed<NetStatusSink *> m_installed;
+};
+
+TEST_F(FtpUploadTest, TheStopButtonAbortsARunningUpload)
+{
+    startServer();
+    const QByteArray large = bytesOf(50 * 1024 * 1024, 'S');
+    addFile("large.bin", large);
+    ClickStopWhenDataMoves stopButton;
+    runState().Working = true;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(upload());
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(QFileInfo(remote.filePath("site/large.bin")).size(), large.size());
+    EXPECT_TRUE(log.contains(QStringLiteral("状态：正在停止工作")));
 }
 
 } // namespace

@@ -58,6 +58,7 @@ FixtureSite::FixtureSite(const Options &options) : m_options(options)
     // The pages name the site's own address: made once the port is known, before any request can come.
     addPages();
     addArticlePages();
+    addPipelinePages();
 }
 
 FixtureSite::~FixtureSite()

@@ -54,6 +54,16 @@
 //                          its paging pages ("第NN页"), each with "<p>下一页</p>" except a_07, which has
 //                          "<p>末页</p>" (an end-page code), and a_05, which also has "<!--ad-->".
 //   /art/fail.html         cuts every answer off: no attempt ever gets the page
+//
+// The pipeline half (fixturepipeline.cpp), for whole runs from list page to publication, in a GBK and a
+// UTF-8 section ("gbk", "utf8"):
+//   /pipe/<section>/list_k.html
+//                          list page k (k = 1 to PipelineLists) listing n articles
+//   /pipe/<section>/k-i.html
+//                          article i of list k, first page: title, body with one picture
+//                          (/pipe/img/<section>-k-i.png), a paging area linking its paging page
+//                          /pipe/<section>/k-i_2.html (the body's second part), and the name of its second
+//                          collection page /pipe/<section>/k-i-b.html (the author)
 // Any other path is a 404.
 class FixtureSite
 {
@@ -121,6 +131,20 @@ public:
     // The bytes of the article's image.
     static QByteArray articleImage(bool gbk);
 
+    // The pipeline half.
+    static constexpr int PipelineLists = 20;
+    QString pipelineListUrl(bool gbk, int list) const;
+    // What article i of list k shows: its title (also its list title), the body's two parts (the first
+    // page's text before its picture, the paging page's text) and its second page's author.
+    static QString pipelineTitle(bool gbk, int list, int i);
+    static QString pipelineBody(bool gbk, int list, int i);
+    static QString pipelinePagingPart(bool gbk, int list, int i);
+    static QString pipelineAuthor(bool gbk, int list, int i);
+    QString pipelineArticleUrl(bool gbk, int list, int i) const;
+    // The columns of a collection rule (table rule_c) that reads the section's lists 1 to lists in turn
+    // (one per round) and its articles: both pages, the paging, the picture downloaded.
+    QVariantMap pipelineRule(bool gbk, int lists = 1) const;
+
     // Every request so far, in the order they came.
     QList<Request> requests() const;
     QList<Request> requestsTo(const QString &pathPrefix) const;
@@ -132,6 +156,7 @@ private:
     using Page = std::function<void(const httplib::Request &, httplib::Response &)>;
     void addPages();
     void addArticlePages();
+    void addPipelinePages();
     void addPage(const QByteArray &path, Page page);
     void serve(const httplib::Request &request, httplib::Response &response);
     QString listItemsHtml(const std::function<QString(int)> &item) const;

@@ -31,6 +31,11 @@ PublishingEndpoint::Answer PublishingEndpoint::stall()
     return {.kind = Answer::Kind::Stall};
 }
 
+PublishingEndpoint::Answer PublishingEndpoint::held(const QString &body, int status)
+{
+    return {.body = body.toUtf8(), .status = status, .kind = Answer::Kind::Hold};
+}
+
 QStringList PublishingEndpoint::Request::names() const
 {
     QStringList names;
@@ -55,9 +60,12 @@ qsizetype PublishingEndpoint::Request::count(const QString &name) const
 
 PublishingEndpoint::PublishingEndpoint(int codePage) : m_codePage(codePage)
 {
+    // An answer goes out at once: kept-alive connections would otherwise wait for the client's delayed
+    // acknowledgement between the headers and the body, some 40 ms a request.
+    m_server.server().set_tcp_nodelay(true);
     // Bodies are read through a content reader: the server library refuses form bodies above 8 KB
     // otherwise, and articles are far longer.
-    for (const char *path : {"/post", "/reply"}) {
+    for (const char *path : {"/check", "/post", "/reply"}) {
         m_server.server().Post(path,
                                [this, path](const httplib::Request &request, httplib::Response &response,
                                             const httplib::ContentReader &reader) {
@@ -89,6 +97,7 @@ void PublishingEndpoint::setAnswers(const QString &path, const QList<Answer> &an
 {
     std::lock_guard lock(m_mutex);
     m_answers.insert(path, answers);
+    m_holdReleased = false;
 }
 
 QString PublishingEndpoint::postUrl() const
@@ -99,6 +108,11 @@ QString PublishingEndpoint::postUrl() const
 QString PublishingEndpoint::replyUrl() const
 {
     return m_server.url(QStringLiteral("/reply"));
+}
+
+QString PublishingEndpoint::checkUrl() const
+{
+    return m_server.url(QStringLiteral("/check"));
 }
 
 QList<PublishingEndpoint::Request> PublishingEndpoint::requests() const
@@ -122,6 +136,12 @@ qsizetype PublishingEndpoint::count(const QString &path) const
     return requests(path).size();
 }
 
+void PublishingEndpoint::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
 void PublishingEndpoint::releaseStalls()
 {
     {
@@ -129,6 +149,21 @@ void PublishingEndpoint::releaseStalls()
         m_releasing = true;
     }
     m_released.notify_all();
+}
+
+void PublishingEndpoint::releaseHeld()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdReleased = true;
+    }
+    m_released.notify_all();
+}
+
+int PublishingEndpoint::heldNow() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heldNow;
 }
 
 void PublishingEndpoint::answer(const QString &path, const httplib::Request &request, const std::string &body,
@@ -150,19 +185,28 @@ void PublishingEndpoint::answer(const QString &path, const httplib::Request &req
                                 decodeFormPart(pair.mid(equals + 1), m_codePage)});
     }
     m_requests.append(seen);
+    const qsizetype index = m_requests.size() - 1;
 
     QList<Answer> &queue = m_answers[path];
-    const Answer answer = queue.isEmpty() ? page(QStringLiteral("1")) : queue.first();
+    const QString fallback = path == QLatin1String("/check") ? QStringLiteral("0") : QStringLiteral("1");
+    const Answer answer = queue.isEmpty() ? page(fallback) : queue.first();
     if (queue.size() > 1)
         queue.removeFirst();
     if (!answer.setCookie.isEmpty())
         response.set_header("Set-Cookie", answer.setCookie.toStdString());
+    bool answered = true;
     switch (answer.kind) {
+    case Answer::Kind::Hold:
+        ++m_heldNow;
+        m_released.wait_for(lock, std::chrono::seconds(60), [this] { return m_holdReleased || m_releasing; });
+        --m_heldNow;
+        [[fallthrough]];
     case Answer::Kind::Page:
         response.status = answer.status;
         response.set_content(answer.body.toStdString(), "text/html; charset=utf-8");
         break;
     case Answer::Kind::Reset:
+        answered = false;
         response.set_content_provider(1000, "text/html",
                                       [](size_t, size_t, httplib::DataSink &) { return false; });
         break;
@@ -171,6 +215,8 @@ void PublishingEndpoint::answer(const QString &path, const httplib::Request &req
         response.status = 503;
         break;
     }
+    if (index < m_requests.size()) // not cleared meanwhile
+        m_requests[index].answered = answered;
 }
 
 TRDataFile PublishingJob(const PublishingEndpoint &site, const QString &title, const QString &content)

@@ -12,10 +12,11 @@
 #include <condition_variable>
 #include <mutex>
 
-// The user's site as the publishing step sees it, on a loopback HTTP server: POST "/post" takes the
-// article and POST "/reply" its replies. Each path answers from a list the test sets (taken in order, the
-// last one repeating; "1" until set). Every request is recorded in arrival order with its form decoded in
-// the code page the rule posts in, its Cookie and Referer headers.
+// The user's site as the publishing step sees it, on a loopback HTTP server: POST "/check" is its duplicate
+// check, POST "/post" takes the article and POST "/reply" its replies. Each path answers from a list the
+// test sets (taken in order, the last one repeating; until set "0" for the check, "1" for the others).
+// Every request is recorded in arrival order with its form decoded in the code page the rule posts in, its
+// Cookie and Referer headers, and whether it was answered.
 class PublishingEndpoint
 {
 public:
@@ -25,7 +26,8 @@ public:
         {
             Page,  // status and body
             Reset, // the headers promise a body, then the connection closes: no answer reaches the client
-            Stall  // nothing until releaseStalls() (or 30 s)
+            Stall, // nothing until releaseStalls() (or 30 s), then a 503
+            Hold   // the page's status and body, but only once releaseHeld() was called (or after 60 s)
         };
         QByteArray body{};
         int status = 200;
@@ -36,6 +38,8 @@ public:
     static Answer page(const QString &body, int status = 200);
     static Answer reset();
     static Answer stall();
+    // The page, held until releaseHeld().
+    static Answer held(const QString &body, int status = 200);
 
     struct Request
     {
@@ -44,6 +48,7 @@ public:
         QString cookie{};
         QString referer{};
         QByteArray body{};
+        bool answered = false; // an answer (page, held page or 503) was given, not a cut connection
 
         QStringList names() const;
         // The first field of that name; a null string when there is none.
@@ -58,14 +63,20 @@ public:
     void setCodePage(int codePage);
     void setAnswers(const QString &path, const QList<Answer> &answers);
 
-    // "http://127.0.0.1:<port>/post" and ".../reply".
+    // "http://127.0.0.1:<port>/post", ".../reply" and ".../check".
     QString postUrl() const;
     QString replyUrl() const;
+    QString checkUrl() const;
 
     QList<Request> requests() const;
     QList<Request> requests(const QString &path) const;
     qsizetype count(const QString &path) const;
+    void clearRequests();
     void releaseStalls();
+    // Answers every held request, and every later one, until setAnswers is called again.
+    void releaseHeld();
+    // How many requests are being held right now.
+    int heldNow() const;
 
 private:
     void answer(const QString &path, const httplib::Request &request, const std::string &body,
@@ -75,6 +86,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_releasing = false;
+    bool m_holdReleased = false;
+    int m_heldNow = 0;
     int m_codePage = 0;
     QMap<QString, QList<Answer>> m_answers;
     QList<Request> m_requests;

@@ -1,22 +1,10 @@
 // The collection-rule editor on a program folder of its own: the window and its pages, the list settings,
 // the multi-level list pages, and which article rows "确定" deletes, driven with real clicks and keys.
-#include "engine/data/settings.h"
-#include "engine/platform/runstate.h"
+#include "cjeditorfixture.h"
+
 #include "engine/rules/pageconfig.h"
-#include "engine/text/json.h"
-#include "gui/frm_help.h"
-#include "gui/grouptreeview.h"
 #include "gui/rowfields.h"
-#include "gui/ruletree.h"
 #include "gui/widenumberedit.h"
-#include "support/installers.h"
-#include "support/itemclicks.h"
-#include "support/modaldialogs.h"
-#include "support/programfolder.h"
-#include "support/qtprinters.h"
-#include "support/recording.h"
-#include "support/recordingconsole.h"
-#include "windows/rulecj/frm_pz_cj.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +29,7 @@ namespace {
 
 const QString ListRule = QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>");
 
-class CollectionRuleEditorTest : public ::testing::Test
+class CollectionRuleEditorTest : public CjEditorFixture
 {
 protected:
     void SetUp() override
@@ -68,18 +56,6 @@ protected:
                                                "(10,'新闻未发',0),(10,'新闻已发',1),(20,'图片未发',0)")));
         BaseSettings.reccj = 5;
     }
-    void TearDown() override
-    {
-        delete window;
-        CloseHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BaseSettings = TRDATABASE();
-    }
-
-    static QString quoted(const QString &text)
-    {
-        return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-    }
     static QString configsWithLevels()
     {
         Json configs = Json::object();
@@ -93,33 +69,6 @@ protected:
             R"({"内容页":{"url":"","rule":"","urlrule":"","isspparent":false,"items":{"标题":null}}})";
         return JsonText::write(configs);
     }
-
-    void open()
-    {
-        delete window;
-        window = new TFrm_pz_cj;
-        ASSERT_TRUE(window->openRules());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow(); // an X server without a window manager activates nothing itself
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        window->tree()->expandAll();
-    }
-    template <typename T> T *field(const char *name) { return child<T>(window, name); }
-    QPlainTextEdit *memo(const char *name) { return field<QPlainTextEdit>(name); }
-    QString stored(const char *column, int id = 5) const
-    {
-        return folder
-            .value(folder.baseDb(),
-                   QStringLiteral("select %1 from rule_c where id=%2").arg(QLatin1String(column)).arg(id))
-            .toString();
-    }
-    Json storedConfigs(int id = 5) const
-    {
-        Json configs;
-        JsonText::parse(stored("configs", id), &configs);
-        return configs;
-    }
     QString articles() const
     {
         return folder
@@ -127,37 +76,6 @@ protected:
                    QStringLiteral("select group_concat(title,' ') from (select title from list order by id)"))
             .toString();
     }
-    void showRule(const QString &id)
-    {
-        clickCell(window->tree(), window->tree()->indexFromItem(FindTreeNodeById(id, window->tree())));
-    }
-    void showPage(const char *tabs, const QString &caption)
-    {
-        auto *control = field<QTabWidget>(tabs);
-        for (int i = 0; i < control->count(); ++i)
-            if (control->tabText(i) == caption)
-                control->setCurrentIndex(i);
-    }
-    void retype(QWidget *edit, const QString &text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Delete);
-        typeText(edit, text);
-    }
-    // Leaves the field as the user does, with Tab, and lets its queued exit answer run.
-    void leave(QWidget *edit)
-    {
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QTest::qWait(20);
-    }
-    void clickItem(QListWidget *list, int row) { clickCell(list, list->model()->index(row, 0)); }
-
-    TestProgramFolder folder{TestProgramFolder::WithDataModule};
-    RecordingPrompts prompts;
-    RunStateGuard cleanRunState;
-    RecordingConsole console;
-    QPointer<TFrm_pz_cj> window;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "windows/rulecj/cjpagekit.h"
 
+#include "engine/platform/prompts.h"
 #include "gui/editorwindows.h"
 #include "gui/exitchecks.h"
 #include "gui/ruleeditorframe.h"
@@ -9,7 +10,9 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
@@ -65,6 +68,28 @@ QToolButton *tagButton(QWidget *parent, const QString &name, const QString &capt
     }
     button->setEnabled(false);
     return button;
+}
+
+QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void refuseCharacters(QLineEdit *field, const QString &characters, const QString &message, bool refocus)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field,
+                     [field, characters, message, refocus](const QString &text) {
+                         if (std::none_of(text.begin(), text.end(),
+                                          [&characters](QChar c) { return characters.contains(c); }))
+                             return;
+                         prompts().information(message);
+                         field->clear();
+                         if (refocus)
+                             field->setFocus(Qt::OtherFocusReason);
+                     });
 }
 
 QToolButton *testButton(QWidget *parent, const QString &name, const QString &hint)
@@ -129,6 +154,18 @@ void keepFirstLineOnExit(RuleEditorFrame &frame, QPlainTextEdit *memo)
         tidyMemo(frame, memo, FirstLineTrimmed(memo->toPlainText()));
         return std::nullopt;
     });
+}
+
+void showFieldFault(QWidget *field, const QString &message, int start, int length)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(field)) {
+        showTagFault(memo, {message, start, length < 0 ? int(memo->toPlainText().size()) : length});
+        return;
+    }
+    prompts().information(message);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto *line = qobject_cast<QLineEdit *>(field); line && length < 0)
+        line->selectAll();
 }
 
 } // namespace CjPageKit

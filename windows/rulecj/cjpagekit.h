@@ -6,7 +6,9 @@
 
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QWidget;
 class RuleEditorFrame;
@@ -40,6 +42,11 @@ QLabel *fieldCaption(QWidget *parent, const QString &caption, bool required = fa
 // A tag button beside a rule field: a click inserts the field's main tag, the arrow opens the shared tag
 // menu (wired by the tag menus). Placed disabled until then.
 QToolButton *tagButton(QWidget *parent, const QString &name, const QString &caption, bool coloured = true);
+// A push button of a page (list and item buttons, "保存"): Enter in a field does not press it.
+QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption);
+// A name field's typing filter: a user edit that holds one of the characters shows message and empties
+// the field (and gives it the focus back, with refocus).
+void refuseCharacters(QLineEdit *field, const QString &characters, const QString &message, bool refocus);
 // A test button beside a rule field (wired by the rule tester). Placed disabled until then.
 QToolButton *testButton(QWidget *parent, const QString &name, const QString &hint = TestHint);
 // A header row: the caption, its help icon, then the trailing widgets at the right. With a field (a
@@ -56,5 +63,9 @@ void checkTagsOnExit(RuleEditorFrame &frame, QPlainTextEdit *memo, int kind, con
 void keepFirstLineOnExit(RuleEditorFrame &frame, QPlainTextEdit *memo);
 // Puts text into the memo as the window's own tidy-up: it is posted with the row but is no user edit.
 void tidyMemo(RuleEditorFrame &frame, QPlainTextEdit *memo, const QString &text);
+
+// A refused save told at its field: the message, then the field (a line edit or a memo) focused with the
+// span from start selected (length -1: the whole text, 0: the caret at start).
+void showFieldFault(QWidget *field, const QString &message, int start, int length);
 
 } // namespace CjPageKit

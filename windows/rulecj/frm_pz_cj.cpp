@@ -9,6 +9,9 @@
 #include "gui/rowfields.h"
 #include "windows/editorconsole.h"
 #include "windows/rulecj/cjaccess.h"
+#include "windows/rulecj/cjcleaning.h"
+#include "windows/rulecj/cjcollectpages.h"
+#include "windows/rulecj/cjdataitems.h"
 #include "windows/rulecj/cjdownload.h"
 #include "windows/rulecj/cjlistpages.h"
 #include "windows/rulecj/cjlistsettings.h"
@@ -63,6 +66,12 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_paging = new CjPaging(*this);
     m_download = new CjDownload(*this);
     m_access = new CjAccess(*this);
+    m_collectPages = new CjCollectPages(*this);
+    m_dataItems = new CjDataItems(*this);
+    m_cleaning = new CjCleaningGroups(*this);
+    m_collectPages->setDataItems(m_dataItems);
+    m_dataItems->setCollectPages(m_collectPages);
+    m_dataItems->setShowGroup([this](const QString &group) { m_cleaning->showGroup(group); });
     m_ruleTest = new CjRuleTest(*this);
 }
 
@@ -178,6 +187,9 @@ void TFrm_pz_cj::Cj_Init()
     subpage_init();
     login_init();
     spfrompage_init();
+    pages_init();
+    paralist_init();
+    zhengli_init();
 }
 
 bool TFrm_pz_cj::Cj_End()
@@ -199,6 +211,10 @@ void TFrm_pz_cj::ruleEnd()
             break;
     }
     if (saveOk())
+        m_dataItems->saveForEnd();
+    if (saveOk())
+        m_collectPages->saveForEnd();
+    if (saveOk())
         configs_save();
     if (saveOk())
         m_listChanges.ruleSaved(shownId().toLongLong());
@@ -210,6 +226,11 @@ bool TFrm_pz_cj::configs_save()
         return false;
     PageConfig::MarkPagingPage(CjPageConfig, value(QStringLiteral("spfrompage")).toString());
     setValue(QStringLiteral("configs"), currentConfigs());
+    return postRow();
+}
+
+bool TFrm_pz_cj::postRow()
+{
     if (post())
         return true;
     setSaveOk(false);

@@ -9,6 +9,9 @@
 
 class CjAccess;
 class CjDownload;
+class CjCleaningGroups;
+class CjCollectPages;
+class CjDataItems;
 class CjListPagesEditor;
 class CjListSettings;
 class CjPaging;
@@ -86,6 +89,41 @@ public:
     // A test has returned: a close asked for meanwhile takes place now.
     void testEnded();
 
+    // Pages "采集页" and "数据项": the collection pages and their data items
+    // (windows/rulecj/cjcollectpages.h, cjdataitems.h); the messages of the two saves are empty when they
+    // stored.
+    void pages_init();
+    QString pages_save();
+    void paralist_init();
+    void paralistshowitem(bool NeedSave);
+    QString paras_itemsave();
+    // The reference check of the named page's items: the message of the last fault, or empty.
+    QString paras_chkquote(const QString &pagename);
+    CjCollectPages *collectPages() const { return m_collectPages; }
+    CjDataItems *dataItems() const { return m_dataItems; }
+
+    // Page "数据整理": the rule's cleaning groups (windows/rulecj/cjcleaning.h). The rule text window imports
+    // and exports through cleaningGroups(), the rule tester reads the group shown there.
+    void zhengli_init();
+    bool zhenglisave();
+    bool zhengliallsave();
+    CjCleaningGroups *cleaningGroups() const { return m_cleaning; }
+    // The rule's cleaning groups as zhengliname holds them (unsaved edits of the row included).
+    QStringList cleaningGroupNames();
+
+    // Posts the row with its pending edits; false, after the message, when the database refused it.
+    bool postRow();
+
+    // The collection pages of the page configuration being edited, in processing order.
+    QStringList pageNames() const;
+    // The collection page selected on "采集页", or -1.
+    int selectedPage() const;
+    // The names an item at position itemidx of page pageidx may reference, one a line
+    // (CjPageConfigModel::quotableNames with the list analysis rule as the row holds it, unsaved edits
+    // included). A URL template of a page offers every item of its page (itemidx = its item count), a
+    // paging template the same with issubp.
+    QString itemcanquoted(int pageidx, int itemidx, bool issubp);
+
     QWidget *page(CjPage which) const;
     QTabWidget *pageControl() const { return m_pageControl; }
 
@@ -124,6 +162,9 @@ private:
     CjPaging *m_paging = nullptr;
     CjDownload *m_download = nullptr;
     CjAccess *m_access = nullptr;
+    CjCollectPages *m_collectPages = nullptr;
+    CjDataItems *m_dataItems = nullptr;
+    CjCleaningGroups *m_cleaning = nullptr;
     CjListChanges m_listChanges;
     CjRuleTest *m_ruleTest = nullptr;
     std::optional<int> m_closeAfterTest;
