@@ -65,6 +65,8 @@ protected:
     {
         QVariantMap columns = rule;
         columns[QStringLiteral("g_id")] = 1;
+        // What "应用" checks beyond the list pages.
+        columns[QStringLiteral("urlattr")] = QStringLiteral("src\r\nhref");
         ASSERT_TRUE(folder.exec(folder.baseDb(),
                                 QStringLiteral("insert into glist(g_id,g_name,g_type) values(1,'组','cj')")));
         ruleId = insertTestRow(DM->FConnbase(), QStringLiteral("rule_c"), columns);
