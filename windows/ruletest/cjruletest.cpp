@@ -1,14 +1,21 @@
 #include "windows/ruletest/cjruletest.h"
 
 #include "engine/data/loaders.h"
+#include "gui/rowfields.h"
 #include "gui/ruletree.h"
+#include "windows/rulecj/cjcleaning.h"
+#include "windows/rulecj/cjitemfields.h"
+#include "windows/rulecj/cjpaging.h"
 #include "windows/rulecj/frm_pz_cj.h"
 #include "windows/ruletest/frm_testin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QTableView>
 
 CjRuleTest::CjRuleTest(TFrm_pz_cj &window)
     : QObject(&window), m_window(window), m_log(&window), m_tester(*this, m_log)
@@ -19,6 +26,16 @@ CjRuleTest::CjRuleTest(TFrm_pz_cj &window)
     wire("btn_TestMrange", [this] { levelTest(5); });
     wire("btn_TestMlistfx", [this] { levelTest(6); });
     wire("btn_TestMlisturl", [this] { levelTest(7); });
+    wire("TB11_1", [this] { m_tester.lowerPageTest(lowerPage(), false); });
+    wire("TB12_1", [this] { m_tester.lowerPageTest(lowerPage(), true); });
+    wire("TB8_1", [this] { m_tester.pagingAreaTest(paging("spfrompage1")); });
+    wire("TB9_1", [this] { m_tester.pagingLinksTest(paging("spfrompage1")); });
+    wire("TB10_1", [this] { m_tester.pagingUrlTest(paging("spfrompage1")); });
+    wire("TB6_1", [this] { m_tester.pagingDecompositionTest(paging("spfrompage2")); });
+    wire("TB7_1", [this] { m_tester.pagingNumbersTest(paging("spfrompage2")); });
+    wire("TB5_1", [this] { m_tester.itemRuleTest(item()); });
+    wire("btn_regextest", [this] { m_tester.itemRegexTest(item()); });
+    wire("TB13_1", [this] { m_tester.cleaningTest(cleaning()); });
 }
 
 CjRuleTest::~CjRuleTest()
@@ -55,6 +72,55 @@ void CjRuleTest::levelTest(int step)
     if (m_window.selectedListLevel() < 0 || !m_window.listpages_save())
         return;
     m_tester.teststep(step);
+}
+
+QString CjRuleTest::text(const char *name) const
+{
+    const QString objectName = QString::fromLatin1(name);
+    if (const auto *memo = m_window.findChild<QPlainTextEdit *>(objectName))
+        return RowFieldDelegate::storedText(memo->toPlainText());
+    if (const auto *box = m_window.findChild<PageNameBox *>(objectName))
+        return box->pageName();
+    if (const auto *edit = m_window.findChild<QLineEdit *>(objectName))
+        return edit->text();
+    return {};
+}
+
+LowerPageTest CjRuleTest::lowerPage() const
+{
+    return {.pagesname = text("pagesname"), .pagesrule = text("pagesrule"), .pagesurl = text("pagesurl")};
+}
+
+PagingTest CjRuleTest::paging(const char *pageBox) const
+{
+    return {.page = text(pageBox),
+            .RLpage = text("RLpage"),
+            .RLpageurl = text("RLpageurl"),
+            .URLpage = text("URLpage"),
+            .subpageRL2 = text("subpageRL2"),
+            .subpagestart = text("subpagestart"),
+            .subpageend = text("subpageend"),
+            .subpagestep = text("subpagestep"),
+            .subpageurl2 = text("subpageurl2")};
+}
+
+ItemTest CjRuleTest::item() const
+{
+    const auto *fields = m_window.findChild<CjItemFields *>();
+    if (!fields)
+        return {};
+    const TPageItem shown = fields->read();
+    return {.name = shown.name,
+            .item = shown,
+            .cleaningText = m_window.value(QStringLiteral("zhengliitem")).toString()};
+}
+
+CleaningTest CjRuleTest::cleaning() const
+{
+    const auto *groups = m_window.findChild<CjCleaningGroups *>();
+    if (!groups)
+        return {};
+    return {.group = groups->shownName(), .rules = groups->shownRules()};
 }
 
 std::optional<TRDataCj> CjRuleTest::testRecord()
@@ -114,7 +180,8 @@ void CjRuleTest::testRunning(bool running)
         for (const QPointer<QWidget> &widget : held) {
             if (!widget)
                 continue;
-            m_heldDisabled.append({widget, widget->isEnabled()});
+            // The widget's own state: one on a disabled page counts as disabled, yet is enabled itself.
+            m_heldDisabled.append({widget, !widget->testAttribute(Qt::WA_ForceDisabled)});
             widget->setEnabled(false);
         }
         return;
@@ -129,5 +196,11 @@ void CjRuleTest::testRunning(bool running)
 
 void CjRuleTest::selectCleaningRule(int row)
 {
-    Q_UNUSED(row)
+    auto *grid = m_window.findChild<QTableView *>(QStringLiteral("zlitems"));
+    if (!grid || row >= grid->model()->rowCount())
+        return;
+    const QModelIndex cell = grid->model()->index(row, 0);
+    grid->setFocus(Qt::OtherFocusReason);
+    grid->setCurrentIndex(cell);
+    grid->scrollTo(cell);
 }

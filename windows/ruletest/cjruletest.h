@@ -43,6 +43,12 @@ private:
     void wire(const char *name, std::function<void()> test);
     void listTest(int step);
     void levelTest(int step);
+    // The inputs of the page, paging, item and cleaning tests as the controls hold them now.
+    QString text(const char *name) const;
+    LowerPageTest lowerPage() const;
+    PagingTest paging(const char *pageBox) const;
+    ItemTest item() const;
+    CleaningTest cleaning() const;
 
     TFrm_pz_cj &m_window;
     InfoWindowLog m_log;
