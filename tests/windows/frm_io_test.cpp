@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -549,21 +550,16 @@ TEST_F(RuleTextWindowTest, SaveProposesANameAndWritesTheUsersFile)
     }
 }
 
-// The same cleaning text twice gives "导入整理组" and "导入整理组1"; a text without "<%=%>" is refused and
-// the window stays open.
+// The cleaning page's "导入": the same text twice gives "导入整理组" and "导入整理组1" in the row and the
+// page; a text without "<%=%>" is refused and the window stays open. "导出" shows the selected group's text.
 TEST_F(RuleTextWindowTest, CleaningTextsBecomeNumberedGroups)
 {
-    QStringList names = {QStringLiteral("正文整理")};
-    QStringList bodies;
-    const CleaningImportTarget target{.groupNames = [&] { return names; },
-                                      .addGroup =
-                                          [&](const QString &name, const QString &body) {
-                                              names.append(name);
-                                              bodies.append(body);
-                                              return true;
-                                          }};
+    open(QStringLiteral("cj"));
+    auto *cj = static_cast<TFrm_pz_cj *>(editor.get());
+    cj->pageControl()->setCurrentWidget(cj->page(CjPage::Cleaning));
     for (int round = 0; round < 2; ++round) {
         ModalAnswer answer([&](QWidget *window) {
+            EXPECT_EQ(static_cast<Tfrm_IO *>(window)->mode(), IOModes::CleaningImport);
             if (round == 0) {
                 paste(window, QStringLiteral("没有等号的文本"));
                 clickChild(window, "btn_IOdo");
@@ -575,12 +571,26 @@ TEST_F(RuleTextWindowTest, CleaningTextsBecomeNumberedGroups)
             paste(window, QStringLiteral("甲<%=%>乙\n<%~%>\n丙<%=%>丁"));
             clickChild(window, "btn_IOdo");
         });
-        ShowCleaningImport(nullptr, target);
+        clickChild(editor.get(), "btn_zlin");
+        EXPECT_TRUE(answer.answered());
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("正文整理"), QStringLiteral("导入整理组"),
-                                  QStringLiteral("导入整理组1")}));
-    ASSERT_EQ(bodies.size(), 2);
-    EXPECT_EQ(bodies[0], QStringLiteral("\r\n甲<%=%>乙<%~%>丙<%=%>丁\r\n"));
+    EXPECT_EQ(value(QStringLiteral("select zhengliname from rule_c where id=5")),
+              QStringLiteral("导入整理组\r\n导入整理组1"));
+    EXPECT_TRUE(
+        value(QStringLiteral("select zhengliitem from rule_c where id=5"))
+            .contains(QStringLiteral("<@导入整理组1@>\r\n甲<%=%>乙<%~%>丙<%=%>丁\r\n<@/导入整理组1@>")));
+    auto *groups = child<QListWidget>(editor.get(), "Lzlnames");
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_EQ(groups->item(1)->text(), QStringLiteral("导入整理组1"));
+
+    clickCell(groups, groups->model()->index(1, 0));
+    ModalAnswer exported([&](QWidget *window) {
+        EXPECT_EQ(static_cast<Tfrm_IO *>(window)->mode(), IOModes::CleaningExport);
+        EXPECT_TRUE(memo(window)->toPlainText().contains(QStringLiteral("丙<%=%>丁")));
+        clickChild(window, "btn_IOdo");
+    });
+    clickChild(editor.get(), "btn_zlout");
+    EXPECT_TRUE(exported.answered());
 }
 
 TEST_F(RuleTextWindowTest, ParameterValuesAreHandedOverInOrder)
@@ -595,12 +605,8 @@ TEST_F(RuleTextWindowTest, ParameterValuesAreHandedOverInOrder)
     EXPECT_EQ(rows[0], (Tsubpara{QStringLiteral("标题"), QStringLiteral("<[标题]>")}));
 }
 
-TEST(RuleTextWindowNames, ImportedCleaningGroupNames)
+TEST(RuleTextWindowNames, AProposedNameFitsAFileName)
 {
-    using IOModes::importedCleaningGroupName;
-    EXPECT_EQ(importedCleaningGroupName({}), QStringLiteral("导入整理组"));
-    EXPECT_EQ(importedCleaningGroupName({QStringLiteral("导入整理组"), QStringLiteral("导入整理组2")}),
-              QStringLiteral("导入整理组1"));
     EXPECT_EQ(IOModes::proposedFileName(4, QStringLiteral("# 采集规则名称：a/b\x01#")),
               QStringLiteral("采集规则 - a_b_.txt"));
 }

@@ -73,6 +73,7 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_dataItems->setCollectPages(m_collectPages);
     m_dataItems->setShowGroup([this](const QString &group) { m_cleaning->showGroup(group); });
     m_ruleTest = new CjRuleTest(*this);
+    WireCleaningTextActions(this, *m_cleaning);
 }
 
 TFrm_pz_cj::~TFrm_pz_cj() = default;
