@@ -392,7 +392,7 @@ TEST_F(RuleTextWindowTest, AFailedWriteIsShownAndAddsNothing)
             EXPECT_TRUE(window->isVisible());
             ASSERT_EQ(prompts.boxes.size(), 1);
             EXPECT_EQ(prompts.boxes[0].icon, Prompts::Icon::Error);
-            EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("规则导入失败：")));
+            EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("导入规则失败：")));
             EXPECT_TRUE(prompts.boxes[0].text.contains(QStringLiteral("不许写入")));
             chooseFileItem(window, "N4");
         });
