@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,11 +82,16 @@ void TFrm_info::appendLines(const QList<Line> &lines)
     QTextCursor cursor(minfo->document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
+    // A trace has a handful of colours: one format each, registered with the document once.
+    QHash<QRgb, QTextCharFormat> formats;
+    bool first = minfo->document()->isEmpty();
     for (const Line &line : lines) {
-        if (!minfo->document()->isEmpty())
-            cursor.insertBlock();
-        QTextCharFormat format;
-        format.setForeground(QColor(line.colour));
+        QTextCharFormat &format = formats[line.colour];
+        if (!format.hasProperty(QTextFormat::ForegroundBrush))
+            format.setForeground(QColor(line.colour));
+        if (!first)
+            cursor.insertBlock(QTextBlockFormat(), format);
+        first = false;
         cursor.insertText(viewText(line.text), format);
     }
     cursor.endEditBlock();
