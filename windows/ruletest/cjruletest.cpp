@@ -117,9 +117,7 @@ ItemTest CjRuleTest::item() const
 
 CleaningTest CjRuleTest::cleaning() const
 {
-    const auto *groups = m_window.findChild<CjCleaningGroups *>();
-    if (!groups)
-        return {};
+    const CjCleaningGroups *groups = m_window.cleaningGroups();
     return {.group = groups->shownName(), .rules = groups->shownRules()};
 }
 
