@@ -157,5 +157,17 @@ int main(int argc, char **argv)
     }
     std::printf("a %.2f MB page source appended to the log window and shown: median %.0f ms\n",
                 double(page.size()) / 1e6, median(appends));
+
+    // A page ten times as large: the log takes it whole, in time linear in its size.
+    const QString large = source.repeated(10);
+    TFrm_info log(nullptr);
+    log.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    log.appendLine(large, 0);
+    QCoreApplication::processEvents();
+    std::printf("a %.2f MB page source appended to the log window and shown: %.0f ms\n",
+                double(page.size()) * 10 / 1e6, double(clock.nsecsElapsed()) / 1e6);
     return 0;
 }
