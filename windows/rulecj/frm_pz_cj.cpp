@@ -17,6 +17,7 @@
 #include "windows/rulecj/cjlistsettings.h"
 #include "windows/rulecj/cjpaging.h"
 #include "windows/rulecj/cjrequestoptions.h"
+#include "windows/rulecj/cjtagmenus.h"
 #include "windows/ruletest/cjruletest.h"
 #include "windows/ruletext/ruletextwindow.h"
 
@@ -74,6 +75,8 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_dataItems->setShowGroup([this](const QString &group) { m_cleaning->showGroup(group); });
     m_ruleTest = new CjRuleTest(*this);
     WireCleaningTextActions(this, *m_cleaning);
+    // Last: the tag menus serve the rule fields every page has placed.
+    m_tagMenus = new CjTagMenus(*this);
 }
 
 TFrm_pz_cj::~TFrm_pz_cj() = default;

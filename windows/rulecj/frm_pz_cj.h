@@ -17,6 +17,7 @@ class CjListSettings;
 class CjPaging;
 class CjRequestOptions;
 class CjRuleTest;
+class CjTagMenus;
 class HiddenTextField;
 class QTabWidget;
 
@@ -165,6 +166,7 @@ private:
     CjCollectPages *m_collectPages = nullptr;
     CjDataItems *m_dataItems = nullptr;
     CjCleaningGroups *m_cleaning = nullptr;
+    CjTagMenus *m_tagMenus = nullptr;
     CjListChanges m_listChanges;
     CjRuleTest *m_ruleTest = nullptr;
     std::optional<int> m_closeAfterTest;
