@@ -638,6 +638,30 @@ TEST_F(RuleTesterTest, ItemRulesAndRegularExpressions)
     EXPECT_LT(clock.elapsed(), 30000);
 }
 
+// With "istrimrule" the blanks and line breaks around an item rule or a lower-level page rule go before use;
+// without it they are part of the rule and the pasted page does not match.
+TEST_F(RuleTesterTest, RulesAreTrimmedWhenTheSettingsSaySo)
+{
+    insertRule({{"name", QStringLiteral("项")}});
+    for (const bool trim : {true, false}) {
+        BaseSettings.istrimrule = trim;
+        ItemTest item{.name = QStringLiteral("正文")};
+        item.item.rule = QStringLiteral(" <b><%content%></b>\r\n");
+        host.answers = {QStringLiteral("<b>值</b>")};
+        tester.itemRuleTest(item);
+        EXPECT_EQ(trace.lines.value(1).text, trim ? QStringLiteral("值\r\n") : QStringLiteral("\r\n"))
+            << trim;
+
+        host.answers = {QStringLiteral("<a href=\"p2.html\">")};
+        tester.lowerPageTest({.pagesname = QStringLiteral("内容页"),
+                              .pagesrule = QStringLiteral("\r\n<a href=\"<%fileid%>\"> "),
+                              .pagesurl = QString()},
+                             false);
+        EXPECT_EQ(trace.lines.value(1).text, trim ? QStringLiteral("fileid：") : QStringLiteral("无数据"))
+            << trim;
+    }
+}
+
 // The cleaning test: an empty rule in row 3 names the row, selects it and opens no input window; otherwise
 // the rows apply one after another.
 TEST_F(RuleTesterTest, CleaningRulesOnTestText)
