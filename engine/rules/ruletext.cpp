@@ -409,7 +409,7 @@ QString RuleTextImportResult::message() const
     case Invalid:
         return reason;
     case Failed:
-        return QStringLiteral("规则导入失败：") + reason;
+        return QStringLiteral("导入规则失败：") + reason;
     default:
         return {};
     }
