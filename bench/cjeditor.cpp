@@ -66,9 +66,10 @@ bool insertRule(QSqlDatabase &db, int id, int group, const QString &configs,
                 const QString &cleaning = QString())
 {
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("insert into rule_c(id,name,g_id,Urllist,RLlisttitle,configs,zhengliname,"
-                                  "zhengliitem) values(:id,:name,:g,'http://a.example/list',:rule,:configs,"
-                                  "'大组'||char(13,10)||'小组',:groups)"));
+    insert.prepare(
+        QStringLiteral("insert into rule_c(id,name,g_id,Urllist,RLlisttitle,configs,zhengliname,"
+                       "zhengliitem,urlattr) values(:id,:name,:g,'http://a.example/list',:rule,"
+                       ":configs,'大组'||char(13,10)||'小组',:groups,'href'||char(13,10)||'src')"));
     insert.bindValue(QStringLiteral(":groups"), cleaning);
     insert.bindValue(QStringLiteral(":id"), id);
     insert.bindValue(QStringLiteral(":name"), QStringLiteral("规则%1").arg(id));

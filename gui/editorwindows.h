@@ -9,7 +9,7 @@ class QWidget;
 struct TagFault;
 
 // What every editor window shares. An editor window here:
-// - keeps the specification's class name and gives its controls their names as object names (tests find
+// - keeps its established class name and gives its controls their names as object names (tests find
 //   them so); checks, conversions, JSON, column composition and database writes live in a plain class
 //   beside it (windows/<family>/<topic>.*) that tests drive without widgets;
 // - edits its row through QDataWidgetMapper over a QSqlTableModel with manual submit (post = submit,

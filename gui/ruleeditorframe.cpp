@@ -285,6 +285,15 @@ QVariant RuleEditorFrame::value(const QString &name)
     return m_model->data(m_model->index(0, column(name)), Qt::EditRole);
 }
 
+QSqlRecord RuleEditorFrame::currentRecord()
+{
+    if (!hasRule())
+        return QSqlRecord();
+    ProgrammaticChange quiet(*this);
+    m_mapper->submit();
+    return m_model->record(0);
+}
+
 void RuleEditorFrame::setValue(const QString &name, const QVariant &value)
 {
     if (!hasRule())

@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSqlRecord;
 class QSqlTableModel;
 class QToolButton;
 class QTreeWidgetItem;
@@ -121,6 +122,9 @@ public:
     int column(const QString &name) const;
     // A column's value with the pending edits (the fields' too).
     QVariant value(const QString &column);
+    // The shown row with its pending edits (the fields' too), as it would be posted; empty when none is
+    // shown.
+    QSqlRecord currentRecord();
     // A pending edit of a column, posted with the row.
     void setValue(const QString &column, const QVariant &value);
     // Writes the row with its pending edits (the fields' too); false when the database refused it (the edits

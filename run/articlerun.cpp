@@ -1,7 +1,10 @@
 #include "run/articlerun.h"
 
+#include "engine/net/url.h"
+
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
+#include "engine/net/url.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/files.h"
 #include "engine/platform/planlog.h"
@@ -141,8 +144,10 @@ private:
     // ended here (a failure recorded, a stop, a refused title).
     bool collectPages()
     {
-        QString address = m_job.link;
-        QString origin = m_job.listlink; // the first page's address was found on the list page
+        // The first page's address was found on the list page, and gets back the login the list page's
+        // address carries when it names the same server.
+        QString origin = m_job.listlink;
+        QString address = WithPageLogin(m_job.link, origin);
         const int pages = int(PageDocument::pageCount(m_document));
         for (int i = 0; i < pages; ++i) {
             const auto page = [this, i]() -> Json & { return *PageDocument::pageAt(m_document, i); };
@@ -155,7 +160,7 @@ private:
                 return false;
             const QString pageUrl = JsonText::readText(page(), "url");
             if (i == 0)
-                m_job.truelink = pageUrl;
+                m_job.truelink = WithoutPageLogin(pageUrl, m_job.listlink); // published: no login
 
             info(QStringLiteral("执行：分析数据项"), LogColour::Black);
             stage(StepAnalyseItems);

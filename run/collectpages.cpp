@@ -36,6 +36,15 @@ void analysis(const QString &text, quint32 colour)
 QString composeAddress(const TRDataFile &job, const Json &document, int pageIndex, const QString &urlrule,
                        const QList<Tsubpara> &values)
 {
+    const QString address = ExpandJsonFieldRefs(job, document, pageIndex, QStringLiteral("quote"),
+                                                FillLowerPageTemplate(urlrule, values));
+    return RemoveLeftoverTags(address);
+}
+
+} // namespace
+
+QString FillLowerPageTemplate(const QString &urlrule, const QList<Tsubpara> &values)
+{
     QString address = urlrule;
     for (const Tsubpara &pair : values) {
         if (pair[0].isEmpty())
@@ -44,11 +53,8 @@ QString composeAddress(const TRDataFile &job, const Json &document, int pageInde
         value.replace(QLatin1Char('#'), QLatin1String("%23"));
         address = ReplaceAllNoCase(address, QStringLiteral("<%") + pair[0] + QStringLiteral("%>"), value);
     }
-    address = ExpandJsonFieldRefs(job, document, pageIndex, QStringLiteral("quote"), address);
-    return RemoveLeftoverTags(address);
+    return address;
 }
-
-} // namespace
 
 bool FetchCollectPage(TRDataFile &job, Json &page, QString &html, const QString &origin)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/data/articlejob.h"
+#include "engine/rules/regexhelpers.h"
 #include "engine/text/json.h"
 
 #include <QString>
@@ -27,3 +28,8 @@ bool FetchCollectPage(TRDataFile &job, Json &page, QString &html, const QString 
 // or when a local address was composed on a page that is not local (the chain then ends with the pages it
 // has).
 QString FetchLowerPage(TRDataFile &job, const Json &document, int pageIndex, const QString &html);
+
+// The next page's address template with the values its rule found: every "<%" name "%>" (any case) the
+// value of that name, a "#" in a value kept inside the address as "%23". Item references and leftover tags
+// are the caller's.
+QString FillLowerPageTemplate(const QString &urlrule, const QList<Tsubpara> &values);

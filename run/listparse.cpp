@@ -94,10 +94,12 @@ bool matchListRule(const QString &rule, const QString &area, Tregpara &matches)
     return true;
 }
 
-void appendItem(ListItems &items, const QString &link, const QString &title, const QString &thumbnail,
-                const QString &extras)
+// A link made absolute on a list page behind a login carries that login; the row keeps the link without it
+// (it is shown, published as the article's address and logged), and the article run gives it back.
+void appendItem(ListItems &items, const QString &listPage, const QString &link, const QString &title,
+                const QString &thumbnail, const QString &extras)
 {
-    items.links.append(link);
+    items.links.append(WithoutPageLogin(link, listPage));
     items.titles.append(title);
     items.thumbnails.append(thumbnail);
     items.extras.append(extras);
@@ -261,7 +263,7 @@ void ExtractListItems(const TRDataFile &job, const Tregpara &matches, ListItems 
         if (!filter.keywordsAccept(values.title) || values.fileid.isEmpty() ||
             !LocalAddressUsable(job.listlink, link))
             continue;
-        appendItem(items, link, values.title, values.litpic, values.extraBlocks);
+        appendItem(items, job.listlink, link, values.title, values.litpic, values.extraBlocks);
     }
 }
 
@@ -363,7 +365,7 @@ bool ParseListLevel(TRDataFile &job, const QList<TListPage> &levels, const QList
         for (const ListLevelItem &item : found) {
             if (item.link.isEmpty())
                 continue;
-            appendItem(items, item.link, item.title, item.litpic,
+            appendItem(items, job.listlink, item.link, item.title, item.litpic,
                        extraBlock(1, item.para1) + extraBlock(2, item.para2) + extraBlock(3, item.para3));
         }
         result = true;

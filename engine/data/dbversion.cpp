@@ -2,6 +2,7 @@
 
 #include "engine/data/dbschema.h"
 #include "engine/data/secretstore.h"
+#include "engine/data/sqlname.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/programfolder.h"
 #include "engine/platform/runstate.h"
@@ -43,7 +44,7 @@ QString columnName(const QString &name)
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (plain.match(name).hasMatch())
         return name;
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return QuotedSqlIdentifier(name);
 }
 
 bool readSchemaScript(QString *script, QString *error)

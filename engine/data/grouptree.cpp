@@ -1,6 +1,7 @@
 #include "engine/data/grouptree.h"
 
 #include "engine/data/settings.h"
+#include "engine/data/sqlname.h"
 #include "engine/platform/idle.h"
 #include "engine/text/collation.h"
 
@@ -30,11 +31,6 @@ bool isKnownTable(const QString &table)
     return tables.contains(table);
 }
 
-QString quotedIdentifier(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 void reattachOrphans(QSqlDatabase db, const QString &kind, const QString &table)
 {
     QSqlQuery last(db);
@@ -43,7 +39,7 @@ void reattachOrphans(QSqlDatabase db, const QString &kind, const QString &table)
     if (!last.exec() || !last.next())
         return;
     QSqlQuery update(db);
-    update.prepare(QStringLiteral("update ") + quotedIdentifier(table) +
+    update.prepare(QStringLiteral("update ") + QuotedSqlIdentifier(table) +
                    QStringLiteral(" set g_id=:gid where g_id is null or g_id not in"
                                   "(select g_id from glist where g_type=:kind)"));
     update.bindValue(QStringLiteral(":gid"), last.value(0));
@@ -70,7 +66,7 @@ std::optional<QList<ItemRow>> readItems(QSqlDatabase db, const QString &kind, co
 {
     QSqlQuery query(db);
     query.prepare(
-        QStringLiteral("select glist.g_id,t.id,t.name from glist inner join ") + quotedIdentifier(table) +
+        QStringLiteral("select glist.g_id,t.id,t.name from glist inner join ") + QuotedSqlIdentifier(table) +
         QStringLiteral(" t on glist.g_id=t.g_id where glist.g_type=:kind order by glist.g_id,t.name"));
     query.bindValue(QStringLiteral(":kind"), kind);
     if (!query.exec())
@@ -222,8 +218,8 @@ QString UniqueItemName(QSqlDatabase db, const QString &table, const QString &bas
     if (!isKnownTable(table) || !db.record(table).contains(column))
         return base;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("select 1 from ") + quotedIdentifier(table) + QStringLiteral(" where ") +
-                  quotedIdentifier(column) + QStringLiteral("=:value limit 1"));
+    query.prepare(QStringLiteral("select 1 from ") + QuotedSqlIdentifier(table) + QStringLiteral(" where ") +
+                  QuotedSqlIdentifier(column) + QStringLiteral("=:value limit 1"));
     return firstFreeName(base, [&](const QString &candidate, bool &failed) {
         query.bindValue(QStringLiteral(":value"), candidate);
         return valueTaken(query, failed);
@@ -237,7 +233,7 @@ bool RuleNameExists(QSqlDatabase db, const QString &table, const QString &name)
     if (!ruleTables.contains(table))
         return false;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("select 1 from ") + quotedIdentifier(table) +
+    query.prepare(QStringLiteral("select 1 from ") + QuotedSqlIdentifier(table) +
                   QStringLiteral(" where name=:name limit 1"));
     query.bindValue(QStringLiteral(":name"), name);
     bool failed = false;
@@ -272,7 +268,7 @@ std::optional<NewTreeItem> AddRuleItem(QSqlDatabase db, const QString &kind, con
         }
     }
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("insert into ") + quotedIdentifier(table) + u'(' + columns +
+    insert.prepare(QStringLiteral("insert into ") + QuotedSqlIdentifier(table) + u'(' + columns +
                    QStringLiteral(") values(") + values + u')');
     insert.bindValue(QStringLiteral(":name"), name);
     insert.bindValue(QStringLiteral(":configs"), defaultConfigs(k));
@@ -307,15 +303,15 @@ std::optional<NewTreeItem> CopyRuleItem(QSqlDatabase db, const QString &kind, co
     const QSqlRecord record = db.record(table);
     QStringList columns{QStringLiteral("name")};
     for (int i = 2; i < record.count(); ++i)
-        columns.append(quotedIdentifier(record.fieldName(i)));
+        columns.append(QuotedSqlIdentifier(record.fieldName(i)));
     const QString columnList = columns.join(u',');
 
     if (!db.transaction())
         return std::nullopt;
     QSqlQuery copy(db);
-    copy.prepare(QStringLiteral("insert into ") + quotedIdentifier(table) + u'(' + columnList +
+    copy.prepare(QStringLiteral("insert into ") + QuotedSqlIdentifier(table) + u'(' + columnList +
                  QStringLiteral(") select ") + columnList + QStringLiteral(" from ") +
-                 quotedIdentifier(table) + QStringLiteral(" where id=:id"));
+                 QuotedSqlIdentifier(table) + QStringLiteral(" where id=:id"));
     copy.bindValue(QStringLiteral(":id"), sourceId.toLongLong());
     if (!copy.exec() || copy.numRowsAffected() != 1) {
         db.rollback();
@@ -325,7 +321,7 @@ std::optional<NewTreeItem> CopyRuleItem(QSqlDatabase db, const QString &kind, co
     const QString base = sourceCaption.isEmpty() ? QStringLiteral("新建项") : sourceCaption;
     const QString name = UniqueItemName(db, table, base, QStringLiteral("name"));
     QSqlQuery rename(db);
-    rename.prepare(QStringLiteral("update ") + quotedIdentifier(table) +
+    rename.prepare(QStringLiteral("update ") + QuotedSqlIdentifier(table) +
                    QStringLiteral(" set name=:name where id=:id"));
     rename.bindValue(QStringLiteral(":name"), name);
     rename.bindValue(QStringLiteral(":id"), newId.toLongLong());
@@ -344,7 +340,7 @@ DeleteNodeResult DeleteRuleNode(QSqlDatabase db, const QString &kind, const Grou
     QSqlQuery query(db);
     if (node.isGroup()) {
         QSqlQuery members(db);
-        members.prepare(QStringLiteral("select 1 from ") + quotedIdentifier(table) +
+        members.prepare(QStringLiteral("select 1 from ") + QuotedSqlIdentifier(table) +
                         QStringLiteral(" where g_id=:gid limit 1"));
         members.bindValue(QStringLiteral(":gid"), node.data.Gid.toLongLong());
         if (!node.children.isEmpty())
@@ -356,7 +352,7 @@ DeleteNodeResult DeleteRuleNode(QSqlDatabase db, const QString &kind, const Grou
         query.prepare(QStringLiteral("delete from glist where g_id=:gid"));
         query.bindValue(QStringLiteral(":gid"), node.data.Gid.toLongLong());
     } else {
-        query.prepare(QStringLiteral("delete from ") + quotedIdentifier(table) +
+        query.prepare(QStringLiteral("delete from ") + QuotedSqlIdentifier(table) +
                       QStringLiteral(" where id=:id"));
         query.bindValue(QStringLiteral(":id"), node.data.id.toLongLong());
     }
@@ -379,7 +375,7 @@ bool OpenRuleList(QSqlQuery &query, const QString &kind)
 {
     const QString table = groupKindTable(kind);
     query.finish();
-    if (table.isEmpty() || !query.exec(QStringLiteral("select * from ") + quotedIdentifier(table) +
+    if (table.isEmpty() || !query.exec(QStringLiteral("select * from ") + QuotedSqlIdentifier(table) +
                                        QStringLiteral(" order by g_id,name")))
         return false;
     query.first();

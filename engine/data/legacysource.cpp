@@ -2,6 +2,7 @@
 #include "engine/data/legacysource.h"
 
 #include "engine/data/dbcopy.h"
+#include "engine/data/sqlname.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -34,8 +35,7 @@ public:
             return false;
         QSqlQuery query(m_db.database());
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("select * from \"%1\"")
-                            .arg(QString(name).replace(u'"', QStringLiteral("\"\"")))))
+        if (!query.exec(QStringLiteral("select * from ") + QuotedSqlIdentifier(name)))
             return false;
         const int count = query.record().count();
         QVariantList values;

@@ -402,6 +402,15 @@ bool LoadCjRule(TRDataCj &rule, const QString &id)
     });
 }
 
+bool ReadCjRule(TRDataCj &rule, const QSqlRecord &row)
+{
+    rule = TRDataCj();
+    readCjColumns(RowReader(row), rule);
+    readCjConfigs(row, rule);
+    rule.have = true;
+    return true;
+}
+
 bool LoadKeyRule(TRDataKey &rule, const QString &id)
 {
     const LoaderMessages messages{"rule_key", QStringLiteral("中间规则编号无效"),

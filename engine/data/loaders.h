@@ -10,6 +10,8 @@
 // throw: NULLs, text in number columns and JSON columns that do not parse give the defaults.
 
 bool LoadCjRule(TRDataCj &rule, const QString &id);
+// The same from a row at hand (an editor's row with its pending edits, for the rule tester); always true.
+bool ReadCjRule(TRDataCj &rule, const QSqlRecord &row);
 bool LoadKeyRule(TRDataKey &rule, const QString &id);
 bool LoadPostRule(TRDataPost &rule, const QString &id);
 // have becomes true only when the whole row was read.

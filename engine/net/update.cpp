@@ -4,6 +4,7 @@
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
 #include "engine/net/nethttp.h"
+#include "engine/net/url.h"
 #include "engine/platform/inifile.h"
 #include "engine/platform/process.h"
 #include "engine/platform/programfolder.h"
@@ -274,7 +275,7 @@ bool CheckForUpdate(int mode, const QString &extraArgument, const QString &progr
     }
     const QString address = base + QStringLiteral("/update/") + programWord + QStringLiteral("update.inf");
     if (!IsHttpsAddress(address)) {
-        logLine(NotHttpsLine + address, LogColour::Green);
+        logLine(NotHttpsLine + MaskUrlPassword(address), LogColour::Green);
         return false;
     }
     const QByteArray key = DecodeUpdateKey(ini.readString(OvIni::Product, OvIni::ProductUpdateKey));
@@ -297,7 +298,7 @@ bool CheckForUpdate(int mode, const QString &extraArgument, const QString &progr
     const QString localVersion = GetFileVersionText(updater);
     if (CompareVersion(descriptor->updaterVer, localVersion) > 0 || descriptor->updaterSize != local.size()) {
         if (!IsHttpsAddress(descriptor->updaterUrl)) {
-            logLine(NotHttpsLine + descriptor->updaterUrl, LogColour::Green);
+            logLine(NotHttpsLine + MaskUrlPassword(descriptor->updaterUrl), LogColour::Green);
             return false;
         }
         if (!replaceUpdater(downloads, *descriptor, key, updater)) {

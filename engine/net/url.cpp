@@ -244,6 +244,12 @@ QString WithPageLogin(const QString &address, const QString &pageUrl)
     return address.left(scheme) + pageRest.left(login + 1) + rest;
 }
 
+QString WithoutPageLogin(const QString &address, const QString &pageUrl)
+{
+    const QString bare = WithoutUserInfo(address);
+    return bare != address && WithPageLogin(bare, pageUrl) == address ? bare : address;
+}
+
 FtpUrlParts ParseFtpUrl(const QString &url)
 {
     FtpUrlParts parts{

@@ -89,6 +89,9 @@ QString WithoutUserInfo(const QString &url);
 // scheme, host and port) and carries no login of its own; otherwise the address as it is. Links on a page
 // behind a login are stored without it (WithoutUserInfo) and get it back only when they are fetched.
 QString WithPageLogin(const QString &address, const QString &pageUrl);
+// The inverse: the address without the login of the page it was found on, when it carries exactly that login
+// for the page's own server; otherwise the address as it is. WithPageLogin gives the login back.
+QString WithoutPageLogin(const QString &address, const QString &pageUrl);
 
 // An address with the password of its user information replaced by "***", for log lines. The user
 // information is read as ParseFtpUrl reads it, so a password holding "#", "?", "@" or "/" is masked whole.

@@ -1,5 +1,6 @@
 #include "engine/rules/fieldrefs.h"
 
+#include "engine/net/url.h"
 #include "engine/rules/cleaning.h"
 #include "engine/rules/rulepattern.h"
 #include "engine/text/text.h"
@@ -20,7 +21,8 @@ void addValue(Values &values, const QString &name, const QString &value)
 Values articleValues(const TRDataFile &job)
 {
     Values values;
-    addValue(values, QStringLiteral("列表网址"), job.listlink);
+    // Published values never carry the login of a list page behind one.
+    addValue(values, QStringLiteral("列表网址"), WithoutUserInfo(job.listlink));
     addValue(values, QStringLiteral("列表文章网址"), job.link);
     addValue(values, QStringLiteral("文章真实网址"), job.truelink);
     addValue(values, QStringLiteral("列表标题"), job.listtitle);

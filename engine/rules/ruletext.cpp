@@ -4,6 +4,7 @@
 #include "engine/data/grouptree.h"
 #include "engine/data/loaders.h"
 #include "engine/data/secretstore.h"
+#include "engine/data/sqlname.h"
 #include "engine/platform/prompts.h"
 #include "engine/rules/legacyvalues.h"
 #include "engine/rules/names.h"
@@ -32,11 +33,6 @@ bool isPasswordColumn(const QString &kind, const QString &column)
     return kind == QLatin1String("post") &&
            (column == QLatin1String("ftppsw") || column == QLatin1String("ftpproxypwd") ||
             column == QLatin1String("userlist"));
-}
-
-QString quotedIdentifier(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 // ---- Writing ----
@@ -323,20 +319,20 @@ std::optional<QString> writeRow(QSqlDatabase db, const QSqlRecord &record, const
             bound.append(values.value(lower));
         else
             continue;
-        columns.append(quotedIdentifier(column));
+        columns.append(QuotedSqlIdentifier(column));
     }
     QString sql;
     if (target.overwriteId.isEmpty()) {
         QStringList placeholders;
         for (qsizetype i = 0; i < columns.size(); ++i)
             placeholders.append(QStringLiteral(":v%1").arg(i));
-        sql = QStringLiteral("insert into ") + quotedIdentifier(target.table) + u'(' + columns.join(u',') +
+        sql = QStringLiteral("insert into ") + QuotedSqlIdentifier(target.table) + u'(' + columns.join(u',') +
               QStringLiteral(") values(") + placeholders.join(u',') + u')';
     } else {
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
             assignments.append(columns[i] + QStringLiteral("=:v%1").arg(i));
-        sql = QStringLiteral("update ") + quotedIdentifier(target.table) + QStringLiteral(" set ") +
+        sql = QStringLiteral("update ") + QuotedSqlIdentifier(target.table) + QStringLiteral(" set ") +
               assignments.join(u',') + QStringLiteral(" where id=:id");
     }
     QSqlQuery query(db);
@@ -359,7 +355,7 @@ std::optional<QString> writeRow(QSqlDatabase db, const QSqlRecord &record, const
 std::optional<QString> rowWithName(QSqlDatabase db, const QString &table, const QString &name, QString *error)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("select id from ") + quotedIdentifier(table) +
+    query.prepare(QStringLiteral("select id from ") + QuotedSqlIdentifier(table) +
                   QStringLiteral(" where name=:name order by id limit 1"));
     query.bindValue(QStringLiteral(":name"), name);
     if (!query.exec()) {
@@ -413,7 +409,7 @@ QString RuleTextImportResult::message() const
     case Invalid:
         return reason;
     case Failed:
-        return QStringLiteral("规则导入失败：") + reason;
+        return QStringLiteral("导入规则失败：") + reason;
     default:
         return {};
     }

@@ -47,7 +47,7 @@ struct RuleTextImportResult
     bool overwritten = false;
     QString reason;
 
-    // What the import window shows once: nothing, the refusal, or "规则导入失败：" + the reason.
+    // What the import window shows once: nothing, the refusal, or "导入规则失败：" + the reason.
     QString message() const;
 };
 

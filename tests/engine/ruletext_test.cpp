@@ -577,7 +577,7 @@ TEST_F(RuleTextTest, ALockedDatabaseIsReportedAndLeftAsItWas)
                    "cj");
         EXPECT_EQ(result.outcome, RuleTextImportResult::Failed);
         EXPECT_TRUE(result.reason.contains(u("locked"))) << result.reason.toStdString();
-        EXPECT_EQ(result.message(), u("规则导入失败：") + result.reason);
+        EXPECT_EQ(result.message(), u("导入规则失败：") + result.reason);
         ASSERT_TRUE(lock.exec(u("rollback")));
     }
     locker.close();
@@ -604,7 +604,7 @@ TEST_F(RuleTextTest, APasswordThatCannotBeProtectedStopsTheImport)
                  {{u("name"), utf8Base64(u("名"))}, {u("ftppsw"), utf8Base64(u("p4ss-w0rd"))}}, CrLf);
     const RuleTextImportResult result = import(text, "post");
     EXPECT_EQ(result.outcome, RuleTextImportResult::Failed);
-    EXPECT_TRUE(result.message().startsWith(u("规则导入失败：")));
+    EXPECT_TRUE(result.message().startsWith(u("导入规则失败：")));
     EXPECT_FALSE(result.reason.contains(u("p4ss-w0rd")));
     EXPECT_EQ(rowCount(u("rule_post")), 0);
 

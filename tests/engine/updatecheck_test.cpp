@@ -159,6 +159,9 @@ TEST_F(UpdateCheckTest, NoServerNoHttpsOrNoKeyRefusesBeforeAnyTraffic)
         {QStringLiteral("ftp://127.0.0.1:21"), QString(),
          NotHttpsLine + "ftp://127.0.0.1:21" + DescriptorPath},
         {QStringLiteral("file://"), good, NotHttpsLine + "file:///update/ov3baseupdate.inf"},
+        // The refused address is logged with its password masked.
+        {QStringLiteral("ftp://me:secret@127.0.0.1"), good,
+         NotHttpsLine + "ftp://me:***@127.0.0.1" + DescriptorPath},
         {server.url(), QString(), NoKeyLine},
         {server.url(), QString::fromLatin1(QByteArray(31, 'k').toBase64()), NoKeyLine},
         {server.url(), QStringLiteral("not a key"), NoKeyLine},

@@ -275,6 +275,10 @@ TEST(UrlLogins, TakenOffAndGivenBackOnlyToThePagesServer)
     for (const auto &c : cases)
         EXPECT_EQ(WithPageLogin(QString::fromUtf8(c.address), page), QString::fromUtf8(c.expected))
             << c.address;
+    // Taking the page's login away again gives each address as it was found; a login of its own stays.
+    for (const auto &c : cases)
+        EXPECT_EQ(WithoutPageLogin(QString::fromUtf8(c.expected), page), QString::fromUtf8(c.address))
+            << c.expected;
     EXPECT_EQ(WithPageLogin(QStringLiteral("http://host1/x"), QStringLiteral("http://host1/p")),
               QStringLiteral("http://host1/x"));
     EXPECT_EQ(WithPageLogin(QStringLiteral("http://host1/x"), QString()), QStringLiteral("http://host1/x"));

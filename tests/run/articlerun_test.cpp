@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QUrl>
 
 #include <new>
 #include <stdexcept>
@@ -88,6 +89,36 @@ TEST_F(ArticleRunTest, EveryPendingRowIsPublishedOnceThenThePlansTurnEnds)
         runState().WaitingForNextPlan = false;
     }
     EXPECT_GE(host.refreshes, 6) << "the grid is read again after every article";
+}
+
+TEST_F(ArticleRunTest, AListBehindALoginKeepsItOutOfTheRowAndTheArticle)
+{
+    const QString list = site.pipelineListUrl(true, 1);
+    const QString withLogin =
+        QString(list).replace(QStringLiteral("http://"), QStringLiteral("http://me:secret@"));
+    const QString addresses =
+        QStringLiteral("<@author@><[作者]><@/author@><@list@><[列表网址]><@/list@>"
+                       "<@link@><[列表文章网址]><@/link@><@true@><[文章真实网址]><@/true@>");
+    const int plan = planWithRows(
+        {.postColumns = {{"paralistvalue", addresses}}, .ruleColumns = {{"Urllist", withLogin}}});
+    const int rowId = firstPendingRow(plan);
+    ASSERT_GT(rowId, 0);
+    const QString link = row(rowId).value("link").toString();
+    EXPECT_FALSE(link.contains(QStringLiteral("secret"))) << link.toStdString();
+
+    ASSERT_TRUE(article());
+    const QString basic = QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("me:secret").toBase64());
+    const QString firstPage = QUrl(link).path();
+    bool fetchedWithLogin = false;
+    for (const FixtureSite::Request &request : site.requests())
+        if (request.path == firstPage)
+            fetchedWithLogin = request.authorization == basic;
+    EXPECT_TRUE(fetchedWithLogin) << "the article's page gets the list page's login back";
+    const QList<PublishingEndpoint::Request> posts = endpoint.requests(Post);
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts.front().value("list"), list);
+    EXPECT_EQ(posts.front().value("link"), link);
+    EXPECT_EQ(posts.front().value("true"), link);
 }
 
 TEST_F(ArticleRunTest, ARowAndItsPlanAreTheRunsOwn)

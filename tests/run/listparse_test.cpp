@@ -288,6 +288,18 @@ TEST_F(ListParseTest, LinksFoundOnAWebListAreResolvedAndNeverLocal)
     ParseListItems(webJob(QStringLiteral("file:///tmp/lists/list.html")),
                    area({{links[0][0], QStringLiteral("本地")}}), local);
     EXPECT_EQ(local.links, QStringList({QStringLiteral("file:///etc/passwd")}));
+
+    // A list behind a login: its links are kept without the login, which the article run gives back; a login
+    // the page wrote itself stays.
+    ListItems behindLogin;
+    ParseListItems(webJob(QStringLiteral("http://me:secret@list.example/dir/page.html")),
+                   area({{QStringLiteral("a.html"), QStringLiteral("甲")},
+                         {QStringLiteral("http://you:pw@list.example/b.html"), QStringLiteral("乙")},
+                         {QStringLiteral("http://other.example/c.html"), QStringLiteral("丙")}}),
+                   behindLogin);
+    EXPECT_EQ(behindLogin.links, QStringList({QStringLiteral("http://list.example/dir/a.html"),
+                                              QStringLiteral("http://you:pw@list.example/b.html"),
+                                              QStringLiteral("http://other.example/c.html")}));
 }
 
 TEST_F(ListParseTest, KeywordListsCountOnlyLinesThatAreNotBlank)

@@ -261,6 +261,7 @@ void FixtureSite::serve(const httplib::Request &request, httplib::Response &resp
              .cookie = QString::fromStdString(request.get_header_value("Cookie")),
              .referer = QString::fromStdString(request.get_header_value("Referer")),
              .acceptEncoding = QString::fromStdString(request.get_header_value("Accept-Encoding")),
+             .authorization = QString::fromStdString(request.get_header_value("Authorization")),
              .receivedMs = QDateTime::currentMSecsSinceEpoch()});
     }
     const QByteArray cookieName = host == QLatin1String("localhost") ? "from_name" : "from_ip";

@@ -83,6 +83,7 @@ public:
         QString cookie;
         QString referer;
         QString acceptEncoding;
+        QString authorization;
         qint64 receivedMs = 0; // when it came, in milliseconds since the epoch
     };
 

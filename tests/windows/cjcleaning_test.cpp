@@ -291,8 +291,9 @@ TEST_F(CjCleaningTest, GroupsAreAddedCopiedDeletedImportedAndExported)
     EXPECT_TRUE(stored("zhengliitem").contains(OtherBlock));
     EXPECT_EQ(groups()->currentRow(), 2);
 
-    // Import and export wait for the rule text window; then export needs a selection.
-    EXPECT_FALSE(field<QPushButton>("btn_zlin")->isEnabled());
+    // Import and export go to the rule text window (its own tests); here export hands over the selected
+    // group's text, and needs a selection.
+    EXPECT_TRUE(field<QPushButton>("btn_zlin")->isEnabled());
     QString exported;
     window->cleaningGroups()->setRuleTextHandlers([] {},
                                                   [&exported](const QString &text) { exported = text; });

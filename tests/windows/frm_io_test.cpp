@@ -28,10 +28,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -140,13 +142,21 @@ protected:
         const QList<QTreeWidgetItem *> found = tree()->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.first();
     }
-    // The tree's shortcut, as the user presses it with the tree focused.
-    void treeKey(Qt::Key key)
+    // An item of the tree's menu chosen with the mouse: the menu opened on the selected node (or on empty
+    // space when nothing is selected), the item clicked.
+    void treeMenu(const char *item)
     {
-        editor->activateWindow(); // a modal window that closed leaves no window active on its own
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
-        tree()->setFocus();
-        QTest::keyClick(tree(), key, Qt::AltModifier);
+        QTreeWidgetItem *current = tree()->currentItem();
+        const QPoint at =
+            current ? tree()->visualItemRect(current).center() : QPoint(10, tree()->viewport()->height() - 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree()->viewport(), &event);
+        auto *menu = editor->findChild<QMenu *>(editor->spec().menuName);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QAction *action = editor->treeAction(item);
+        ASSERT_NE(action, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
     static QPlainTextEdit *memo(QWidget *window) { return child<QPlainTextEdit>(window, "Mcontent"); }
     static void paste(QWidget *window, const QString &text)
@@ -235,7 +245,7 @@ TEST_F(RuleTextWindowTest, EveryModeShowsItsHeaderButtonAndMenu)
         else {
             open(IOModes::ruleKindOf(mode));
             select(tree()->topLevelItem(0));
-            treeKey(Qt::Key_N);
+            treeMenu("rulei");
             editor.reset();
         }
         EXPECT_TRUE(answer.answered());
@@ -270,7 +280,7 @@ TEST_F(RuleTextWindowTest, EveryKindGoesOutAndComesBackThroughTheEditorsTree)
                 exported = memo(window)->toPlainText();
                 clickChild(window, "btn_IOdo");
             });
-            treeKey(Qt::Key_O);
+            treeMenu("ruleo");
         }
         ASSERT_TRUE(exported.startsWith(QStringLiteral("# OV")));
         EXPECT_TRUE(exported.endsWith(u']')); // trimmed
@@ -286,7 +296,7 @@ TEST_F(RuleTextWindowTest, EveryKindGoesOutAndComesBackThroughTheEditorsTree)
                 clickChild(window, "btn_IOdo");
                 EXPECT_FALSE(window->isVisible());
             });
-            treeKey(Qt::Key_N);
+            treeMenu("rulei");
         }
         ASSERT_EQ(prompts.boxes.size(), 1);
         EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("发现相同名称规则，是否覆盖？"));
@@ -328,7 +338,7 @@ TEST_F(RuleTextWindowTest, ImportWithoutSelectionAsksForOne)
 {
     open(QStringLiteral("key"));
     tree()->setCurrentItem(nullptr);
-    treeKey(Qt::Key_N);
+    treeMenu("rulei");
     ASSERT_EQ(prompts.boxes.size(), 1);
     EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("请选择分组"));
     EXPECT_EQ(globalWindow<Tfrm_IO>(), nullptr);
@@ -352,7 +362,7 @@ TEST_F(RuleTextWindowTest, AnImportOverTheShownRuleIsWhatApplyKeeps)
             paste(window, text);
             clickChild(window, "btn_IOdo");
         });
-        treeKey(Qt::Key_N);
+        treeMenu("rulei");
     }
     EXPECT_EQ(value(QStringLiteral("select count(*) from rule_c")), QStringLiteral("1"));
     EXPECT_TRUE(cj->CjListPages.contains(QStringLiteral("乙")));
@@ -382,11 +392,11 @@ TEST_F(RuleTextWindowTest, AFailedWriteIsShownAndAddsNothing)
             EXPECT_TRUE(window->isVisible());
             ASSERT_EQ(prompts.boxes.size(), 1);
             EXPECT_EQ(prompts.boxes[0].icon, Prompts::Icon::Error);
-            EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("规则导入失败：")));
+            EXPECT_TRUE(prompts.boxes[0].text.startsWith(QStringLiteral("导入规则失败：")));
             EXPECT_TRUE(prompts.boxes[0].text.contains(QStringLiteral("不许写入")));
             chooseFileItem(window, "N4");
         });
-        treeKey(Qt::Key_N);
+        treeMenu("rulei");
     }
     EXPECT_EQ(group(QStringLiteral("图片组"))->childCount(), nodes);
     EXPECT_EQ(value(QStringLiteral("select count(*) from rule_c")), QStringLiteral("1"));
@@ -422,7 +432,7 @@ TEST_F(RuleTextWindowTest, TextsThatAreNoRuleLeaveTheWindowOpen)
         }
         chooseFileItem(window, "N4");
     });
-    treeKey(Qt::Key_N);
+    treeMenu("rulei");
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(value(QStringLiteral("select count(*) from rule_c")), QStringLiteral("1"));
 }
@@ -481,7 +491,7 @@ TEST_F(RuleTextWindowTest, OpenReadsFilesInTheirEncoding)
             EXPECT_TRUE(memo(window)->toPlainText().contains(each.name));
             clickChild(window, "btn_IOdo");
         });
-        treeKey(Qt::Key_N);
+        treeMenu("rulei");
         const QSqlRecord imported =
             row(QStringLiteral("rule_c"), QStringLiteral("name=") + quoted(each.name));
         ASSERT_FALSE(imported.isEmpty());
@@ -540,21 +550,16 @@ TEST_F(RuleTextWindowTest, SaveProposesANameAndWritesTheUsersFile)
     }
 }
 
-// The same cleaning text twice gives "导入整理组" and "导入整理组1"; a text without "<%=%>" is refused and
-// the window stays open.
+// The cleaning page's "导入": the same text twice gives "导入整理组" and "导入整理组1" in the row and the
+// page; a text without "<%=%>" is refused and the window stays open. "导出" shows the selected group's text.
 TEST_F(RuleTextWindowTest, CleaningTextsBecomeNumberedGroups)
 {
-    QStringList names = {QStringLiteral("正文整理")};
-    QStringList bodies;
-    const CleaningImportTarget target{.groupNames = [&] { return names; },
-                                      .addGroup =
-                                          [&](const QString &name, const QString &body) {
-                                              names.append(name);
-                                              bodies.append(body);
-                                              return true;
-                                          }};
+    open(QStringLiteral("cj"));
+    auto *cj = static_cast<TFrm_pz_cj *>(editor.get());
+    cj->pageControl()->setCurrentWidget(cj->page(CjPage::Cleaning));
     for (int round = 0; round < 2; ++round) {
         ModalAnswer answer([&](QWidget *window) {
+            EXPECT_EQ(static_cast<Tfrm_IO *>(window)->mode(), IOModes::CleaningImport);
             if (round == 0) {
                 paste(window, QStringLiteral("没有等号的文本"));
                 clickChild(window, "btn_IOdo");
@@ -566,12 +571,26 @@ TEST_F(RuleTextWindowTest, CleaningTextsBecomeNumberedGroups)
             paste(window, QStringLiteral("甲<%=%>乙\n<%~%>\n丙<%=%>丁"));
             clickChild(window, "btn_IOdo");
         });
-        ShowCleaningImport(nullptr, target);
+        clickChild(editor.get(), "btn_zlin");
+        EXPECT_TRUE(answer.answered());
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral("正文整理"), QStringLiteral("导入整理组"),
-                                  QStringLiteral("导入整理组1")}));
-    ASSERT_EQ(bodies.size(), 2);
-    EXPECT_EQ(bodies[0], QStringLiteral("\r\n甲<%=%>乙<%~%>丙<%=%>丁\r\n"));
+    EXPECT_EQ(value(QStringLiteral("select zhengliname from rule_c where id=5")),
+              QStringLiteral("导入整理组\r\n导入整理组1"));
+    EXPECT_TRUE(
+        value(QStringLiteral("select zhengliitem from rule_c where id=5"))
+            .contains(QStringLiteral("<@导入整理组1@>\r\n甲<%=%>乙<%~%>丙<%=%>丁\r\n<@/导入整理组1@>")));
+    auto *groups = child<QListWidget>(editor.get(), "Lzlnames");
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_EQ(groups->item(1)->text(), QStringLiteral("导入整理组1"));
+
+    clickCell(groups, groups->model()->index(1, 0));
+    ModalAnswer exported([&](QWidget *window) {
+        EXPECT_EQ(static_cast<Tfrm_IO *>(window)->mode(), IOModes::CleaningExport);
+        EXPECT_TRUE(memo(window)->toPlainText().contains(QStringLiteral("丙<%=%>丁")));
+        clickChild(window, "btn_IOdo");
+    });
+    clickChild(editor.get(), "btn_zlout");
+    EXPECT_TRUE(exported.answered());
 }
 
 TEST_F(RuleTextWindowTest, ParameterValuesAreHandedOverInOrder)
@@ -586,12 +605,8 @@ TEST_F(RuleTextWindowTest, ParameterValuesAreHandedOverInOrder)
     EXPECT_EQ(rows[0], (Tsubpara{QStringLiteral("标题"), QStringLiteral("<[标题]>")}));
 }
 
-TEST(RuleTextWindowNames, ImportedCleaningGroupNames)
+TEST(RuleTextWindowNames, AProposedNameFitsAFileName)
 {
-    using IOModes::importedCleaningGroupName;
-    EXPECT_EQ(importedCleaningGroupName({}), QStringLiteral("导入整理组"));
-    EXPECT_EQ(importedCleaningGroupName({QStringLiteral("导入整理组"), QStringLiteral("导入整理组2")}),
-              QStringLiteral("导入整理组1"));
     EXPECT_EQ(IOModes::proposedFileName(4, QStringLiteral("# 采集规则名称：a/b\x01#")),
               QStringLiteral("采集规则 - a_b_.txt"));
 }

@@ -114,10 +114,12 @@ TEST_F(CollectionRuleEditorTest, TheWindowItsPagesAndColours)
               QStringLiteral("通过下方设置可以下载各种类型文件，但使用动态下载会导致系统稳定性和速度降低"));
     EXPECT_EQ(field<QLabel>("lbdownhint")->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
 
-    // The tester's buttons and the rule text entries are placed, disabled until they are wired.
+    // The tester's buttons (the multi-level ones on a panel enabled with a level) and the rule text entries,
+    // wired.
     for (const char *name :
          {"TB2_1", "TB3_1", "TB4_1", "btn_TestMrange", "btn_TestMlistfx", "btn_TestMlisturl"}) {
-        EXPECT_FALSE(field<QToolButton>(name)->isEnabled()) << name;
+        auto *button = field<QToolButton>(name);
+        EXPECT_TRUE(button->isEnabledTo(button->parentWidget())) << name;
         EXPECT_EQ(field<QToolButton>(name)->toolTip(), QStringLiteral("单击测试本规则")) << name;
     }
     EXPECT_TRUE(window->treeAction("rulei")->isEnabled());

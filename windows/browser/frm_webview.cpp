@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QQuickWidget>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStyle>
@@ -68,6 +69,11 @@ TFrm_webview::TFrm_webview(QWidget *owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     applyDataFont(this);
+    // The view composes its page as a texture. A window learns that it holds such a child when its native
+    // window is made; learning it later, once shown, Qt remakes the native window and the remade one is
+    // no longer modal (Qt 6.4 on X11): the editor below would take clicks. A hidden texture child from the
+    // start makes the window right at once.
+    (new QQuickWidget(this))->hide();
     buildWindow();
     resize(ClientSize);
 }

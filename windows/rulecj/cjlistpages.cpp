@@ -147,6 +147,11 @@ void CjListPagesEditor::listpages_init()
     m_rulesEdited = false;
 }
 
+int CjListPagesEditor::selectedLevel() const
+{
+    return Llistpages->currentRow();
+}
+
 void CjListPagesEditor::showPage(int index)
 {
     const std::optional<TListPage> page = m_model.page(index);

@@ -28,6 +28,8 @@ public:
     // Stores the selected page into CjListPages ("保存"); false, after the message (and with CjSaveOk
     // cleared), when its name is empty, too long or taken.
     bool listpages_save();
+    // The selected level, -1 when none.
+    int selectedLevel() const;
 
 private:
     void build();

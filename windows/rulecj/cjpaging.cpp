@@ -1,6 +1,5 @@
 #include "windows/rulecj/cjpaging.h"
 
-#include "engine/rules/pageconfig.h"
 #include "gui/exitchecks.h"
 #include "gui/rowfields.h"
 #include "gui/widenumberedit.h"
@@ -162,7 +161,8 @@ void CjPaging::buildLogic()
     subpageend = counterEdit(page, QStringLiteral("subpageend"));
     subpagestep = new WideNumberEdit({.minimum = 1, .maximum = 999999999999999, .blank = 1}, page);
     subpagestep->setObjectName(QStringLiteral("subpagestep"));
-    subpagestep->setFixedWidth(120);
+    // Wide enough for the largest step, 15 digits, with the frame's margins.
+    subpagestep->setFixedWidth(subpagestep->fontMetrics().horizontalAdvance(QString(15, u'9')) + 16);
     m_window.bind(subpagestep, QStringLiteral("subpagestep"));
     auto *counterRow = new QHBoxLayout;
     counterRow->addWidget(new QLabel(QStringLiteral("分页增量:"), page));
@@ -273,11 +273,7 @@ void CjPaging::subpage_init()
 
 void CjPaging::spfrompage_init()
 {
-    QList<TPageDef> pages;
-    PageConfig::PagesFromJson(m_window.CjPageConfig, &pages, PageItemReader::Editor);
-    QStringList names;
-    for (const TPageDef &page : pages)
-        names.append(page.name);
+    const QStringList names = m_window.pageNames();
     RuleEditorFrame::ProgrammaticChange refill(m_window);
     spfrompage2->setNames(names);
     spfrompage1->setNames(names);

@@ -2,6 +2,7 @@
 
 #include "engine/data/loaders.h"
 #include "engine/data/tdm.h"
+#include "engine/net/xclhttp.h"
 #include "engine/platform/prompts.h"
 #include "engine/platform/runstate.h"
 #include "engine/rules/pageconfig.h"
@@ -16,6 +17,8 @@
 #include "windows/rulecj/cjlistsettings.h"
 #include "windows/rulecj/cjpaging.h"
 #include "windows/rulecj/cjrequestoptions.h"
+#include "windows/rulecj/cjtagmenus.h"
+#include "windows/ruletest/cjruletest.h"
 #include "windows/ruletext/ruletextwindow.h"
 
 #include <QHBoxLayout>
@@ -70,6 +73,10 @@ TFrm_pz_cj::TFrm_pz_cj(QWidget *owner) : RuleEditorFrame(cjSpec(), CjSaveOk, own
     m_collectPages->setDataItems(m_dataItems);
     m_dataItems->setCollectPages(m_collectPages);
     m_dataItems->setShowGroup([this](const QString &group) { m_cleaning->showGroup(group); });
+    m_ruleTest = new CjRuleTest(*this);
+    WireCleaningTextActions(this, *m_cleaning);
+    // Last: the tag menus serve the rule fields every page has placed.
+    m_tagMenus = new CjTagMenus(*this);
 }
 
 TFrm_pz_cj::~TFrm_pz_cj() = default;
@@ -222,9 +229,7 @@ bool TFrm_pz_cj::configs_save()
     if (!hasRule())
         return false;
     PageConfig::MarkPagingPage(CjPageConfig, value(QStringLiteral("spfrompage")).toString());
-    setValue(QStringLiteral("configs"),
-             PageConfig::WriteRuleConfigs(syncookies, containheader, CjListPages, useragents,
-                                          JsonText::write(CjPageConfig)));
+    setValue(QStringLiteral("configs"), currentConfigs());
     return postRow();
 }
 
@@ -235,6 +240,14 @@ bool TFrm_pz_cj::postRow()
     setSaveOk(false);
     prompts().error(QStringLiteral("采集规则保存失败：") + lastError());
     return false;
+}
+
+QString TFrm_pz_cj::currentConfigs()
+{
+    Json pages = CjPageConfig;
+    PageConfig::MarkPagingPage(pages, value(QStringLiteral("spfrompage")).toString());
+    return PageConfig::WriteRuleConfigs(syncookies, containheader, CjListPages, useragents,
+                                        JsonText::write(pages));
 }
 
 void TFrm_pz_cj::base_init()
@@ -250,6 +263,35 @@ void TFrm_pz_cj::listpages_init()
 bool TFrm_pz_cj::listpages_save()
 {
     return m_listLevels->listpages_save();
+}
+
+int TFrm_pz_cj::selectedListLevel() const
+{
+    return m_listLevels->selectedLevel();
+}
+
+void TFrm_pz_cj::done(int result)
+{
+    if (m_ruleTest && m_ruleTest->running()) {
+        // The test stops at its next check; its log stays quiet meanwhile.
+        m_closeAfterTest = result;
+        runState().Working = false;
+        runState().StopRequested = true;
+        AbortHttp();
+        return;
+    }
+    RuleEditorFrame::done(result);
+}
+
+void TFrm_pz_cj::testEnded()
+{
+    if (!m_closeAfterTest)
+        return;
+    const int result = *m_closeAfterTest;
+    m_closeAfterTest.reset();
+    // Queued: the test's handler returns first, then the window closes.
+    QMetaObject::invokeMethod(
+        this, [this, result] { done(result); }, Qt::QueuedConnection);
 }
 
 void TFrm_pz_cj::usercodepage_init()

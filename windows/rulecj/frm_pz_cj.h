@@ -5,6 +5,8 @@
 #include "gui/ruleeditorframe.h"
 #include "windows/rulecj/cjsaving.h"
 
+#include <optional>
+
 class CjAccess;
 class CjDownload;
 class CjCleaningGroups;
@@ -14,6 +16,8 @@ class CjListPagesEditor;
 class CjListSettings;
 class CjPaging;
 class CjRequestOptions;
+class CjRuleTest;
+class CjTagMenus;
 class HiddenTextField;
 class QTabWidget;
 
@@ -67,6 +71,8 @@ public:
     // Writes the configs column (page configuration, list pages, user agents, the two switches) and posts
     // the row; false, after the message, when the database refused it.
     bool configs_save();
+    // The configs column as configs_save would write it now (nothing is written).
+    QString currentConfigs();
     // "指定数量" enabled exactly while "全部" is unchecked.
     void base_init();
     void listpages_init();
@@ -76,6 +82,13 @@ public:
     void subpage_init();
     void login_init();
     void spfrompage_init();
+    // The level selected in the multi-level list, -1 when none.
+    int selectedListLevel() const;
+
+    // The rule tester of the window.
+    CjRuleTest *ruleTest() const { return m_ruleTest; }
+    // A test has returned: a close asked for meanwhile takes place now.
+    void testEnded();
 
     // Pages "采集页" and "数据项": the collection pages and their data items
     // (windows/rulecj/cjcollectpages.h, cjdataitems.h); the messages of the two saves are empty when they
@@ -134,6 +147,8 @@ protected:
     void ruleInit() override;
     void ruleEnd() override;
     void afterOkEnd() override;
+    // Closing while a test runs stops the test; the window closes after the test has returned.
+    void done(int result) override;
 
 private:
     void buildPages();
@@ -151,5 +166,8 @@ private:
     CjCollectPages *m_collectPages = nullptr;
     CjDataItems *m_dataItems = nullptr;
     CjCleaningGroups *m_cleaning = nullptr;
+    CjTagMenus *m_tagMenus = nullptr;
     CjListChanges m_listChanges;
+    CjRuleTest *m_ruleTest = nullptr;
+    std::optional<int> m_closeAfterTest;
 };

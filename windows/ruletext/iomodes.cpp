@@ -3,8 +3,6 @@
 #include "engine/rules/regexhelpers.h"
 #include "engine/rules/ruletext.h"
 
-#include <QSet>
-
 namespace IOModes {
 
 namespace {
@@ -117,19 +115,6 @@ QString proposedFileName(int mode, const QString &memo)
     if (name.isEmpty())
         return QStringLiteral("未命名") + word + QStringLiteral(".txt");
     return word + QStringLiteral(" - ") + asFileNamePart(name) + QStringLiteral(".txt");
-}
-
-QString importedCleaningGroupName(const QStringList &existing)
-{
-    const QString base = QStringLiteral("导入整理组");
-    const QSet<QString> taken(existing.begin(), existing.end());
-    if (!taken.contains(base))
-        return base;
-    for (int n = 1;; ++n) {
-        const QString name = base + QString::number(n);
-        if (!taken.contains(name))
-            return name;
-    }
 }
 
 } // namespace IOModes

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The modes of the import and export window (Tfrm_IO) without the window: what each shows and offers,
-// the file name "保存为..." proposes, and the name an imported cleaning group gets.
+// and the file name "保存为..." proposes.
 //
 //   1 cleaning group out     2 cleaning group in
 //   3 collection rule out    4 collection rule in
@@ -50,8 +50,5 @@ int importModeOf(const QString &kind);
 // "发布规则" for the rule modes and empty for the others. A name is made fit for a file name (no "/", no
 // control characters), as the text is outside input.
 QString proposedFileName(int mode, const QString &memo);
-
-// "导入整理组" when no group has that name, else "导入整理组" + the smallest number from 1 that none has.
-QString importedCleaningGroupName(const QStringList &existing);
 
 } // namespace IOModes

@@ -10,6 +10,7 @@
 #include "gui/grouptreeview.h"
 #include "gui/ruleeditorframe.h"
 #include "gui/ruletree.h"
+#include "windows/rulecj/cjcleaning.h"
 #include "windows/ruletext/frm_io.h"
 #include "windows/ruletext/iomodes.h"
 
@@ -61,15 +62,14 @@ bool importRule(const QPointer<RuleEditorFrame> &editor, const QString &text)
     return true;
 }
 
-bool importCleaningGroup(const CleaningImportTarget &target, const QString &text)
+bool importCleaningGroup(const std::function<bool(const QString &)> &addGroup, const QString &text)
 {
     const std::optional<QString> body = CleaningGroupBodyFromText(text);
     if (!body) {
         prompts().information(QStringLiteral("无效的规则数据，请重新输入"));
         return false;
     }
-    const QStringList names = target.groupNames ? target.groupNames() : QStringList();
-    return target.addGroup && target.addGroup(IOModes::importedCleaningGroupName(names), *body);
+    return addGroup && addGroup(*body);
 }
 
 } // namespace
@@ -131,12 +131,29 @@ void WireRuleTextActions(RuleEditorFrame &editor, const QString &noSelection)
         });
 }
 
-void ShowCleaningImport(QWidget *owner, const CleaningImportTarget &target)
+void ShowCleaningImport(QWidget *owner, std::function<bool(const QString &body)> addGroup)
 {
     runWindow(owner, [&](Tfrm_IO &window) {
-        window.setImport([target](const QString &text) { return importCleaningGroup(target, text); });
+        window.setImport([addGroup](const QString &text) { return importCleaningGroup(addGroup, text); });
         window.IOshow2(IOModes::CleaningImport);
     });
+}
+
+void WireCleaningTextActions(QWidget *owner, CjCleaningGroups &groups)
+{
+    QPointer<QWidget> editor(owner);
+    QPointer<CjCleaningGroups> page(&groups);
+    groups.setRuleTextHandlers(
+        [editor, page] {
+            if (!editor || !page)
+                return;
+            ShowCleaningImport(
+                editor, [page](const QString &body) { return page && !page->importGroup(body).isEmpty(); });
+        },
+        [editor](const QString &text) {
+            if (editor)
+                ShowExportText(editor, IOModes::CleaningExport, text);
+        });
 }
 
 void ShowParameterImport(QWidget *owner, std::function<void(const QList<Tsubpara> &entries)> appendRows)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class CjCleaningGroups;
 class QWidget;
 class RuleEditorFrame;
 
@@ -36,15 +37,13 @@ void ShowRuleImport(RuleEditorFrame &editor);
 void ShowRuleExport(RuleEditorFrame &editor);
 
 // A cleaning-group import (mode 2) into the collection rule being edited. The text must hold "<%=%>"
-// (else "无效的规则数据，请重新输入" and the window stays open); the new group is named
-// IOModes::importedCleaningGroupName of groupNames() and handed to addGroup with the body to store; addGroup
-// writes it and refreshes the page, false when it could not (the window then stays open).
-struct CleaningImportTarget
-{
-    std::function<QStringList()> groupNames;
-    std::function<bool(const QString &name, const QString &body)> addGroup;
-};
-void ShowCleaningImport(QWidget *owner, const CleaningImportTarget &target);
+// (else "无效的规则数据，请重新输入" and the window stays open); its body goes to addGroup, which names the
+// new group ("导入整理组", + the smallest free number), writes it and refreshes the page; false when it could
+// not (the window then stays open).
+void ShowCleaningImport(QWidget *owner, std::function<bool(const QString &body)> addGroup);
+// The cleaning page's "导入" and "导出" of the collection-rule editor (owner): the import above into its
+// groups, the export of the selected group's text (mode 1).
+void WireCleaningTextActions(QWidget *owner, CjCleaningGroups &groups);
 
 // A parameter-value import (mode 10): the entries of the text, in order, handed to appendRows (the
 // publishing editor appends them to its parameter grid; equal names are not merged).
