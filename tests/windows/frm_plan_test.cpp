@@ -305,4 +305,40 @@ TEST_F(PlanEditorTest, FoldersAreChosenOrOpenedAndTheFileOptionsHaveTheirHelp)
     EXPECT_EQ(files.dialogs.size(), 2);
 }
 
+TEST_F(PlanEditorTest, APlanThatCannotBeSavedKeepsTheWindowOnIt)
+{
+    ASSERT_TRUE(sql(QStringLiteral("create trigger nosave before update on plan "
+                                   "begin select raise(abort,'read only'); end")));
+    open();
+    showPage(QStringLiteral("定时"));
+    click(field<QCheckBox>("week2"));
+    showRule(QStringLiteral("2"));
+    EXPECT_EQ(window->shownId(), QStringLiteral("1")) << "the switch is refused";
+    click(field<QPushButton>("Btn_ok"));
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("方案保存失败：")))
+        << qPrintable(messages().first());
+    EXPECT_TRUE(field<QCheckBox>("week2")->isChecked()) << "the edit is still there";
+    click(field<QPushButton>("Btn_cancel"));
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(PlanEditorTest, AFailingRuleQueryLeavesThatPickerAndTheRestAsTheyWere)
+{
+    open();
+    ASSERT_TRUE(sql(QStringLiteral("insert into rule_c(id,name,g_id) values(12,'新规则',1);"
+                                   "insert into rule_key(id,name,g_id) values(22,'新过滤',2);"
+                                   "alter table rule_post rename to rule_post_gone;")));
+    window->rulelist_init(QString());
+    EXPECT_TRUE(field<RulePicker>("tc_cj")->indexOfId(QStringLiteral("12")).isValid());
+    EXPECT_TRUE(field<RulePicker>("tc_post")->indexOfId(QStringLiteral("30")).isValid());
+    EXPECT_EQ(field<RulePicker>("tc_post")->currentText(), QStringLiteral("发布A"));
+    EXPECT_FALSE(field<RulePicker>("tc_mg")->indexOfId(QStringLiteral("22")).isValid()) << "not reached";
+    window->rulelist_init(QStringLiteral("mg"));
+    EXPECT_TRUE(field<RulePicker>("tc_mg")->indexOfId(QStringLiteral("22")).isValid());
+    EXPECT_EQ(field<RulePicker>("tc_mg")->currentText(), QStringLiteral("过滤A")) << "the choice stays";
+    ASSERT_TRUE(sql(QStringLiteral("alter table rule_post_gone rename to rule_post")));
+}
+
 } // namespace
