@@ -4,7 +4,9 @@
 #include "engine/data/tdm.h"
 #include "gui/editorwindows.h"
 #include "gui/grouptreeview.h"
+#include "gui/ruletree.h"
 #include "support/installers.h"
+#include "support/itemclicks.h"
 #include "support/modaldialogs.h"
 #include "support/programfolder.h"
 #include "support/recording.h"
@@ -58,6 +60,19 @@ TEST(PlanMenuTest, AddedPlansReachTheConsolesTreeWhichKeepsItsCheckedPlans)
     EXPECT_TRUE(globalWindow<TFrm_plan>().isNull());
     ASSERT_EQ(treeNodesInOrder(tree).size(), 4) << "the new plan is in the console's tree";
     EXPECT_EQ(window->recplansel(), QStringLiteral(",2")) << "checked again after the refill";
+
+    // A group renamed in the editor is renamed in the console's tree too.
+    {
+        ModalAnswer answer([&](QWidget *dialog) {
+            auto *plans = static_cast<TFrm_plan *>(dialog)->tree();
+            editCell(plans, plans->indexFromItem(plans->topLevelItem(0)), QStringLiteral("晨报"));
+            clickChild(dialog, "Btn_ok");
+        });
+        item->trigger();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("晨报"));
+    EXPECT_EQ(window->recplansel(), QStringLiteral(",2"));
 }
 
 } // namespace

@@ -84,6 +84,8 @@ void TFrm_plan::connectTreeChanges()
     connect(this, &RuleEditorFrame::itemMoved, this,
             [this](const QString &id) { m_changedPlans.changed(id); });
     connect(this, &RuleEditorFrame::itemDeleted, this, &TFrm_plan::planDeleted);
+    connect(this, &RuleEditorFrame::groupRenamed, this,
+            [this](const QString &gid) { m_changedPlans.groupRenamed(gid); });
 }
 
 void TFrm_plan::rulelist_init(const QString &rtype)
