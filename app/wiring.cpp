@@ -21,6 +21,7 @@
 #include "windows/admin/win_lockreg.h"
 #include "windows/admin/win_manadb.h"
 #include "windows/lists/articlelistwindow.h"
+#include "windows/plan/frm_plan.h"
 #include "windows/rulecj/frm_pz_cj.h"
 #include "windows/rulekey/frm_pz_mg.h"
 #include "windows/rulepost/frm_pz_post.h"
@@ -107,6 +108,8 @@ void wireMainWindow(TFrm_work &window)
                            [&window](const QString &) { TFrm_pz_mg::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N3"),
                            [&window](const QString &) { TFrm_pz_post::showEditor(&window); });
+    s.configWindows.insert(QStringLiteral("N4"),
+                           [&window](const QString &) { TFrm_plan::showEditor(&window); });
     s.configWindows.insert(QStringLiteral("N21"),
                            [&window](const QString &) { Tfrm_wordseg::showSettings(&window); });
     s.configWindows.insert(QStringLiteral("N12"),
@@ -142,7 +145,7 @@ void unwireMainWindow(TFrm_work &window)
         s.runControl = nullptr;
     g_runControl.reset();
     for (const char *item :
-         {"N1", "N2", "N3", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
+         {"N1", "N2", "N3", "N4", "N21", "N12", "N18", "N19", "N34", "N71", "N72", "N9", "NAbout"})
         s.configWindows.remove(QString::fromLatin1(item));
     s.busyCursor = {};
 }

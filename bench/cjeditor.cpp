@@ -25,19 +25,6 @@ constexpr int BigRule = 1;
 constexpr int OtherBigRule = 2;
 constexpr int EmptyRule = 3;
 
-// Notes when the window has painted once.
-class PaintWatcher : public QObject
-{
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 QString bigConfigs()
 {
     QList<TPageDef> pages;

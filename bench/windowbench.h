@@ -1,8 +1,22 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 
 #include <benchmark/benchmark.h>
+
+// Notes when the widget it watches (a window, a view's viewport) has painted once.
+class PaintWatcher : public QObject
+{
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
 // The main of a benchmark that needs windows: a QApplication (offscreen unless a platform is set), then
 // the registered benchmarks.

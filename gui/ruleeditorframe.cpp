@@ -583,8 +583,10 @@ void RuleEditorFrame::renameTyped(QTreeWidgetItem *item, const QString &typed)
                 if (wasCurrent)
                     m_tree->setCurrentItem(item);
             }
-            if (group)
+            if (group) {
+                emit groupRenamed(node.Gid);
                 return;
+            }
             if (node.id == m_shownId) {
                 ProgrammaticChange quiet(*this);
                 m_mapper->submit();

@@ -198,6 +198,8 @@ signals:
     void itemRenamed(const QString &id);
     void itemMoved(const QString &id);
     void itemDeleted(const TNData &node);
+    // A group was given a new name (the console's plan tree shows the plans' groups).
+    void groupRenamed(const QString &gid);
 
 protected:
     RuleEditorFrame(const RuleEditorSpec &spec, bool &saveOk, QWidget *owner);

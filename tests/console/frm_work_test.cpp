@@ -402,8 +402,8 @@ TEST_F(WorkConsoleTest, ConfigurationMenusGoThroughTheGuard)
     });
     QAction *n1 = window->findChild<QAction *>(QStringLiteral("N1"));
     ASSERT_TRUE(n1 && n1->isEnabled());
-    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("N4"))->isEnabled())
-        << "no window registered yet";
+    EXPECT_TRUE(window->findChild<QAction *>(QStringLiteral("N4"))->isEnabled())
+        << "the program wires the plan editor";
 
     runState().Working = true;
     n1->trigger();
@@ -643,10 +643,11 @@ TEST_F(WorkConsoleTest, WelcomePageComesFromTheUpdateServerOrTheLocalFile)
 TEST_F(WorkConsoleTest, DoubleClickWheelAndTrayGoWhereTheyShould)
 {
     QStringList planEditorOpens;
+    WorkWindow window;
+    // In place of the plan editor the program wires.
     registerConfigWindow(QStringLiteral("N4"), [&](const QString &) {
         planEditorOpens.append(QString::number(BaseSettings.recplan));
     });
-    WorkWindow window;
     show(*window);
     QTreeWidget *plans = tree(*window);
     doubleClickCell(plans, plans->indexFromItem(planNode(*window, QStringLiteral("9"))));
