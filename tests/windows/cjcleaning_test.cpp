@@ -36,6 +36,7 @@ class CjCleaningTest : public CjEditorFixture
 protected:
     void SetUp() override
     {
+        CjEditorFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
         Json configs = Json::object();
         configs["pageconfig"] =

@@ -1,66 +1,23 @@
 #pragma once
 
 // The collection-rule editor on a program folder of its own, driven with real clicks and keys: what the
-// tests of its pages share.
+// tests of its pages share over what every rule editor's tests share.
 
-#include "engine/data/settings.h"
-#include "engine/platform/runstate.h"
+#include "ruleeditorfixture.h"
+
 #include "engine/text/json.h"
-#include "gui/frm_help.h"
-#include "gui/grouptreeview.h"
-#include "gui/ruletree.h"
-#include "support/installers.h"
-#include "support/itemclicks.h"
-#include "support/modaldialogs.h"
-#include "support/programfolder.h"
-#include "support/qtprinters.h"
-#include "support/recording.h"
-#include "support/recordingconsole.h"
 #include "windows/rulecj/frm_pz_cj.h"
 
-#include <QApplication>
 #include <QListWidget>
-#include <QPlainTextEdit>
-#include <QTabWidget>
-#include <QTest>
-#include <gtest/gtest.h>
 
-class CjEditorFixture : public ::testing::Test
+class CjEditorFixture : public RuleEditorTest<TFrm_pz_cj>
 {
 protected:
-    void TearDown() override
-    {
-        delete window;
-        CloseHelp();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BaseSettings = TRDATABASE();
-    }
+    using RuleEditorTest::showPage;
+    using RuleEditorTest::stored;
 
-    static QString quoted(const QString &text)
-    {
-        return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-    }
-
-    void open()
-    {
-        delete window;
-        window = new TFrm_pz_cj;
-        ASSERT_TRUE(window->openRules());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow(); // an X server without a window manager activates nothing itself
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        window->tree()->expandAll();
-    }
-    template <typename T> T *field(const char *name) { return child<T>(window, name); }
     QPlainTextEdit *memo(const char *name) { return field<QPlainTextEdit>(name); }
-    QString stored(const char *column, int id = 5) const
-    {
-        return folder
-            .value(folder.baseDb(),
-                   QStringLiteral("select %1 from rule_c where id=%2").arg(QLatin1String(column)).arg(id))
-            .toString();
-    }
+    QString stored(const char *column, int id = 5) const { return stored("rule_c", column, id).toString(); }
     Json storedConfigs(int id = 5) const
     {
         Json configs;
@@ -74,29 +31,13 @@ protected:
         JsonText::parse(JsonText::readText(storedConfigs(id), "pageconfig"), &pages);
         return pages;
     }
-    void showRule(const QString &id)
-    {
-        clickCell(window->tree(), window->tree()->indexFromItem(FindTreeNodeById(id, window->tree())));
-    }
+    // A page of one of the editor's inner page controls.
     void showPage(const char *tabs, const QString &caption)
     {
         auto *control = field<QTabWidget>(tabs);
         for (int i = 0; i < control->count(); ++i)
             if (control->tabText(i) == caption)
                 control->setCurrentIndex(i);
-    }
-    void retype(QWidget *edit, const QString &text)
-    {
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Delete);
-        typeText(edit, text);
-    }
-    // Leaves the field as the user does, with Tab, and lets its queued exit answer run.
-    void leave(QWidget *edit)
-    {
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QTest::qWait(20);
     }
     void clickItem(QListWidget *list, int row) { clickCell(list, list->model()->index(row, 0)); }
     QStringList texts(QListWidget *list) const
@@ -115,12 +56,6 @@ protected:
         m_boxesSeen = prompts.boxes.size();
         return shown;
     }
-
-    TestProgramFolder folder{TestProgramFolder::WithDataModule};
-    RecordingPrompts prompts;
-    RunStateGuard cleanRunState;
-    RecordingConsole console;
-    QPointer<TFrm_pz_cj> window;
 
 private:
     qsizetype m_boxesSeen = 0;

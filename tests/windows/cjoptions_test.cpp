@@ -25,6 +25,7 @@ class CjOptionsTest : public CjEditorFixture
 protected:
     void SetUp() override
     {
+        CjEditorFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
         Json configs = Json::object();
         configs["syncookies"] = true;

@@ -49,6 +49,7 @@ class CjPagesTest : public CjEditorFixture
 protected:
     void SetUp() override
     {
+        CjEditorFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(folder.exec(
             folder.baseDb(),

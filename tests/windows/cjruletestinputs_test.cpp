@@ -30,6 +30,7 @@ class CjRuleTestInputsTest : public CjEditorFixture
 protected:
     void SetUp() override
     {
+        CjEditorFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
         Json configs = Json::object();
         configs["pageconfig"] = pagesText().toStdString();

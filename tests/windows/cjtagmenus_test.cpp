@@ -28,6 +28,7 @@ class CjTagMenusTest : public CjEditorFixture
 protected:
     void SetUp() override
     {
+        CjEditorFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
         Json configs = Json::object();
         configs["pageconfig"] = R"({"内容页":{"items":{"标题":null,"正文":{"mod":0,"issp":true},)"

@@ -34,6 +34,7 @@ class CollectionRuleEditorTest : public CjEditorFixture
 protected:
     void SetUp() override
     {
+        CjEditorFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(folder.exec(
             folder.baseDb(),
