@@ -90,6 +90,16 @@ QLabel *note(QWidget *parent, const QString &text, const QColor &colour)
     return label;
 }
 
+QLabel *headerPanel(QWidget *parent, const QString &text)
+{
+    QLabel *label = note(parent, text, QColor(0, 77, 153));
+    label->setObjectName(QStringLiteral("headp"));
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setMargin(6);
+    label->setWordWrap(true);
+    return label;
+}
+
 QHBoxLayout *captionRow(QWidget *parent, const QString &caption, QToolButton *help,
                         const QList<QWidget *> &trailing, bool required)
 {

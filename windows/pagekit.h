@@ -39,6 +39,8 @@ QPlainTextEdit *listMemo(QWidget *parent, const QString &name);
 QToolButton *insertButton(QWidget *parent, const QString &name, const QString &caption);
 // A text label in a colour (the notes of the pages).
 QLabel *note(QWidget *parent, const QString &text, const QColor &colour);
+// The framed header line ("headp") over the text of the rule tester's and the rule text windows.
+QLabel *headerPanel(QWidget *parent, const QString &text = QString());
 // A caption row: the caption (with the red "*" of a required field), its help icon, and the trailing
 // widgets at the right.
 QHBoxLayout *captionRow(QWidget *parent, const QString &caption, QToolButton *help,

@@ -3,6 +3,7 @@
 #include "engine/net/xclhttp.h"
 #include "engine/platform/runstate.h"
 #include "gui/editorwindows.h"
+#include "windows/pagekit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor HeaderColour(0, 77, 153);
 constexpr QSize InitialSize(640, 360);
 // Events are dispatched between lines at most this often: enough for the close box and "确定" to answer,
 // without repainting the log for every one of thousands of lines.
@@ -43,13 +43,7 @@ TFrm_info::TFrm_info(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowSta
     setAttribute(Qt::WA_DeleteOnClose);
     applyDataFont(this);
 
-    headp = new QLabel(QStringLiteral("下栏显示步进式采集规则测试结果"), this);
-    headp->setObjectName(QStringLiteral("headp"));
-    headp->setFrameShape(QFrame::StyledPanel);
-    headp->setMargin(6);
-    QPalette header = headp->palette();
-    header.setColor(QPalette::WindowText, HeaderColour);
-    headp->setPalette(header);
+    headp = PageKit::headerPanel(this, QStringLiteral("下栏显示步进式采集规则测试结果"));
 
     minfo = new QPlainTextEdit(this);
     minfo->setObjectName(QStringLiteral("minfo"));

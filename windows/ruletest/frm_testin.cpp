@@ -3,6 +3,7 @@
 #include "engine/net/xclhttp.h"
 #include "engine/platform/runstate.h"
 #include "gui/editorwindows.h"
+#include "windows/pagekit.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -14,7 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor HeaderColour(0, 77, 153);
 constexpr QSize MinimumSize(400, 300);
 constexpr QSize InitialSize(640, 480);
 } // namespace
@@ -27,15 +27,7 @@ Tfrm_TestIn::Tfrm_TestIn(QWidget *owner)
     setMinimumSize(MinimumSize);
     applyDataFont(this);
 
-    headp = new QLabel(this);
-    headp->setObjectName(QStringLiteral("headp"));
-    headp->setFrameShape(QFrame::StyledPanel);
-    headp->setMargin(6);
-    headp->setWordWrap(true);
-    headp->setTextFormat(Qt::PlainText);
-    QPalette header = headp->palette();
-    header.setColor(QPalette::WindowText, HeaderColour);
-    headp->setPalette(header);
+    headp = PageKit::headerPanel(this);
 
     purl = new QGroupBox(QStringLiteral("网址栏"), this);
     purl->setObjectName(QStringLiteral("purl"));

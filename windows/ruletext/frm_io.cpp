@@ -3,6 +3,7 @@
 #include "engine/platform/filechooser.h"
 #include "engine/text/textfile.h"
 #include "gui/editorwindows.h"
+#include "windows/pagekit.h"
 #include "windows/ruletext/iomodes.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor HeaderColour(0, 77, 153);
 constexpr QSize InitialSize(640, 460);
 } // namespace
 
@@ -41,15 +41,7 @@ Tfrm_IO::Tfrm_IO(QWidget *owner)
     N4 = file->addAction(QStringLiteral("退出"));
     N4->setObjectName(QStringLiteral("N4"));
 
-    headp = new QLabel(this);
-    headp->setObjectName(QStringLiteral("headp"));
-    headp->setFrameShape(QFrame::StyledPanel);
-    headp->setMargin(6);
-    headp->setWordWrap(true);
-    headp->setTextFormat(Qt::PlainText);
-    QPalette header = headp->palette();
-    header.setColor(QPalette::WindowText, HeaderColour);
-    headp->setPalette(header);
+    headp = PageKit::headerPanel(this);
 
     Mcontent = new QPlainTextEdit(this);
     Mcontent->setObjectName(QStringLiteral("Mcontent"));
