@@ -121,8 +121,8 @@ bool WordSegmenter::loadUserDictionary()
         if (!text)
             return fail(QStringLiteral("分词用户词库无法读取：") + fileName);
         for (const QString &line : DictionaryLines(*text))
-            if (const std::optional<UserWordLine> entry = ParseUserWordLine(line))
-                words.add(*entry);
+            if (std::optional<UserWordLine> entry = ParseUserWordLine(line))
+                words.add(std::move(*entry));
     }
     putUserDictionaryInForce(std::move(words));
     return true;
