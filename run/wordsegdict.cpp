@@ -152,7 +152,38 @@ bool WordSegDictionary::loadBase(const QString &dictFile, const QString &idfFile
     }
     if (!ok && error)
         *error = reason;
+    if (ok)
+        buildBaseEdgeFilter();
     return ok;
+}
+
+void WordSegDictionary::buildBaseEdgeFilter()
+{
+    m_baseNodes = Node(m_nodes.size());
+    // Eight to sixteen bits per node: a few per cent of absent edges pass, and the filter stays small
+    // enough for the cache. At least two words, so that a word number takes some bits of the hash.
+    const size_t wanted = std::max<size_t>(size_t(m_baseNodes) * 8, 128);
+    int bits = 7;
+    while ((size_t(1) << bits) < wanted)
+        ++bits;
+    m_baseEdgeFilterBits = bits - 6;
+    m_baseEdgeFilter.assign(size_t(1) << m_baseEdgeFilterBits, 0);
+    for (const Slot &s : m_slots) {
+        if (s.child == 0)
+            continue;
+        size_t word = 0;
+        const quint64 mask = baseEdgeBits(s.parent, s.ch, &word);
+        m_baseEdgeFilter[word] |= mask;
+    }
+}
+
+quint64 WordSegDictionary::baseEdgeBits(quint32 parent, char16_t ch, size_t *word) const
+{
+    const quint64 hash = ((quint64(parent) << 16) | ch) * 0xD6E8FEB86659FD93ull;
+    // The high bits of the product mix every bit of the key: the word, then both bit numbers from them.
+    *word = size_t(hash >> (64 - m_baseEdgeFilterBits));
+    const quint64 rest = hash << m_baseEdgeFilterBits;
+    return (quint64(1) << (rest >> 58)) | (quint64(1) << ((rest >> 52) & 63));
 }
 
 bool WordSegDictionary::loadWords(const QString &text, QString *error, const QString &fileName)
@@ -239,6 +270,20 @@ WordSegDictionary::Node WordSegDictionary::child(Node node, char16_t ch) const
         if (s.parent == node && s.ch == ch)
             return s.child;
     }
+}
+
+WordSegDictionary::Node WordSegDictionary::baseChild(Node node, char16_t ch) const
+{
+    Node next = NoNode;
+    if (node == Root) {
+        next = m_rootChildren[ch];
+    } else if (node < m_baseNodes) {
+        size_t word = 0;
+        const quint64 mask = baseEdgeBits(node, ch, &word);
+        if ((m_baseEdgeFilter[word] & mask) == mask)
+            next = child(node, ch);
+    }
+    return next < m_baseNodes ? next : NoNode;
 }
 
 WordSegDictionary::Node WordSegDictionary::find(QStringView word) const

@@ -163,6 +163,34 @@ TEST_F(WordSegmenterTest, UserWordsStayWholeOnlyWhileTheUserDictionaryIsAsked)
     EXPECT_EQ(tokens.first().word, longWord);
 }
 
+TEST_F(WordSegmenterTest, BaseWordsAloneSegmentAlikeWhateverTheUserDictionaryHolds)
+{
+    QFile sample(SampleFile);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(sample.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    std::vector<std::string> before;
+    for (const QString &line : lines)
+        before.push_back(cut(line, false, true));
+
+    // Every piece of two to four characters of the sample: base words given again, paths that go on below
+    // base words and paths of their own.
+    UserDictionary words;
+    for (const QString &line : lines)
+        for (qsizetype start = 0; start < line.size(); ++start)
+            for (qsizetype length = 2; length <= 4 && start + length <= line.size(); ++length)
+                if (const auto entry = ParseUserWordLine(QStringView(line).sliced(start, length)))
+                    words.add(*entry);
+    ASSERT_GT(words.size(), 1000);
+    ASSERT_TRUE(segmenter.installUserDictionary(words));
+
+    int changedWithUser = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(cut(lines.at(i), false, true), before.at(size_t(i))) << "line " << i + 1;
+        changedWithUser += cut(lines.at(i), true, true) != before.at(size_t(i));
+    }
+    EXPECT_GT(changedWithUser, 0);
+}
+
 TEST(UserDictionaryTest, KeepsOrderAndFindsEveryWordThroughAddsReplacementsAndRemovals)
 {
     // Many more steps than words, so that words leave and come back and the index grows several times.
