@@ -300,9 +300,44 @@ WordSegDictionary::Node WordSegDictionary::find(QStringView word) const
 WordSegDictionary::Node WordSegDictionary::insert(QStringView word)
 {
     Node node = Root;
-    for (QChar c : word)
-        node = childOrInsert(node, c.unicode());
+    qsizetype i = 0;
+    for (; i < word.size(); ++i) {
+        const Node next = child(node, word[i].unicode());
+        if (next == NoNode)
+            break;
+        node = next;
+    }
+    if (i == word.size())
+        return node;
+    // The rest of the path is new and its nodes take the next numbers, so where each edge goes is known
+    // before any of them is written: ask for all those places at once rather than one after another.
+    reserveNodes(size_t(word.size() - i));
+    const Node first = Node(m_nodes.size());
+    for (qsizetype k = i + 1; k < word.size(); ++k)
+        __builtin_prefetch(&m_slots[slotOf(first + Node(k - i - 1), word[k].unicode())], 1);
+    for (; i < word.size(); ++i)
+        node = childOrInsert(node, word[i].unicode());
     return node;
+}
+
+void WordSegDictionary::prefetch(QStringView word) const
+{
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const Node node = m_rootChildren[word[i].unicode()];
+        if (node == NoNode)
+            continue;
+        __builtin_prefetch(&m_nodes[node]);
+        if (i + 1 == word.size())
+            continue;
+        const char16_t next = word[i + 1].unicode();
+        if (i == 0)
+            __builtin_prefetch(&m_slots[slotOf(node, next)]);
+        if (node < m_baseNodes) {
+            size_t filterWord = 0;
+            baseEdgeBits(node, next, &filterWord);
+            __builtin_prefetch(&m_baseEdgeFilter[filterWord]);
+        }
+    }
 }
 
 WordSegDictionary::Node WordSegDictionary::childOrInsert(Node node, char16_t ch)

@@ -37,6 +37,9 @@ public:
     Node find(QStringView word) const;
     // The node of a word, creating the missing part of its path.
     Node insert(QStringView word);
+    // Starts bringing into the cache what inserting the word and walking its base words will read, so that a
+    // caller working through many words can ask for a word a few places ahead.
+    void prefetch(QStringView word) const;
 
     // What the route sees: the frequency (0 for a mere prefix) and the tag of a node, with or without the
     // user's words.

@@ -332,7 +332,21 @@ void WordSegmenter::putUserDictionaryInForce(UserDictionary dictionary)
 {
     m_dict->clearUserWords();
     m_dict->reserveNodes(size_t(dictionary.characters()));
-    dictionary.forEach([this](const UserWordLine &line) { applyUserWord(line); });
+    // The words land at random places of a large tree: each is applied a few words after it was announced
+    // to the dictionary, so that what it reads is on its way into the cache meanwhile.
+    constexpr size_t Ahead = 8;
+    std::array<const UserWordLine *, Ahead> pending{};
+    size_t announced = 0;
+    dictionary.forEach([&](const UserWordLine &line) {
+        m_dict->prefetch(line.word);
+        const UserWordLine *&slot = pending[announced++ % Ahead];
+        if (slot)
+            applyUserWord(*slot);
+        slot = &line;
+    });
+    for (size_t i = 0; i < Ahead; ++i)
+        if (const UserWordLine *line = pending[(announced + i) % Ahead])
+            applyUserWord(*line);
     m_userWords = std::move(dictionary);
 }
 
