@@ -57,6 +57,18 @@ double logOfFrequency(qint64 frequency)
                                                               : std::log(double(frequency));
 }
 
+// Every block of a text and every word of a user-dictionary update asks for the same total.
+double logOfTotal(qint64 total)
+{
+    thread_local qint64 lastTotal = -1;
+    thread_local double lastLog = 0;
+    if (total != lastTotal) {
+        lastLog = std::log(double(total));
+        lastTotal = total;
+    }
+    return lastLog;
+}
+
 bool isDigits(QStringView word)
 {
     return std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -188,7 +200,7 @@ void WordSegmenter::cutBlock(QStringView block, qsizetype offset, bool withUser,
     const auto child = [&dict, withUser](WordSegDictionary::Node node, char16_t ch) {
         return withUser ? dict.child(node, ch) : dict.baseChild(node, ch);
     };
-    const double logTotal = std::log(double(dict.total(withUser)));
+    const double logTotal = logOfTotal(dict.total(withUser));
     for (qsizetype start = n - 1; start >= 0; --start) {
         double top = -std::numeric_limits<double>::infinity();
         qsizetype topEnd = -1;
