@@ -57,4 +57,3 @@ TEST(Charset, ConvertersReadTheirOwnScripts)
         EXPECT_EQ(CodePage::decode(bytes, c.codePage, true), c.text) << c.codePage;
     }
 }
-
