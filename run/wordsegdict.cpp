@@ -152,7 +152,38 @@ bool WordSegDictionary::loadBase(const QString &dictFile, const QString &idfFile
     }
     if (!ok && error)
         *error = reason;
+    if (ok)
+        buildBaseEdgeFilter();
     return ok;
+}
+
+void WordSegDictionary::buildBaseEdgeFilter()
+{
+    m_baseNodes = Node(m_nodes.size());
+    // Eight to sixteen bits per node: a few per cent of absent edges pass, and the filter stays small
+    // enough for the cache. At least two words, so that a word number takes some bits of the hash.
+    const size_t wanted = std::max<size_t>(size_t(m_baseNodes) * 8, 128);
+    int bits = 7;
+    while ((size_t(1) << bits) < wanted)
+        ++bits;
+    m_baseEdgeFilterBits = bits - 6;
+    m_baseEdgeFilter.assign(size_t(1) << m_baseEdgeFilterBits, 0);
+    for (const Slot &s : m_slots) {
+        if (s.child == 0)
+            continue;
+        size_t word = 0;
+        const quint64 mask = baseEdgeBits(s.parent, s.ch, &word);
+        m_baseEdgeFilter[word] |= mask;
+    }
+}
+
+quint64 WordSegDictionary::baseEdgeBits(quint32 parent, char16_t ch, size_t *word) const
+{
+    const quint64 hash = ((quint64(parent) << 16) | ch) * 0xD6E8FEB86659FD93ull;
+    // The high bits of the product mix every bit of the key: the word, then both bit numbers from them.
+    *word = size_t(hash >> (64 - m_baseEdgeFilterBits));
+    const quint64 rest = hash << m_baseEdgeFilterBits;
+    return (quint64(1) << (rest >> 58)) | (quint64(1) << ((rest >> 52) & 63));
 }
 
 bool WordSegDictionary::loadWords(const QString &text, QString *error, const QString &fileName)
@@ -241,6 +272,20 @@ WordSegDictionary::Node WordSegDictionary::child(Node node, char16_t ch) const
     }
 }
 
+WordSegDictionary::Node WordSegDictionary::baseChild(Node node, char16_t ch) const
+{
+    Node next = NoNode;
+    if (node == Root) {
+        next = m_rootChildren[ch];
+    } else if (node < m_baseNodes) {
+        size_t word = 0;
+        const quint64 mask = baseEdgeBits(node, ch, &word);
+        if ((m_baseEdgeFilter[word] & mask) == mask)
+            next = child(node, ch);
+    }
+    return next < m_baseNodes ? next : NoNode;
+}
+
 WordSegDictionary::Node WordSegDictionary::find(QStringView word) const
 {
     Node node = Root;
@@ -255,9 +300,44 @@ WordSegDictionary::Node WordSegDictionary::find(QStringView word) const
 WordSegDictionary::Node WordSegDictionary::insert(QStringView word)
 {
     Node node = Root;
-    for (QChar c : word)
-        node = childOrInsert(node, c.unicode());
+    qsizetype i = 0;
+    for (; i < word.size(); ++i) {
+        const Node next = child(node, word[i].unicode());
+        if (next == NoNode)
+            break;
+        node = next;
+    }
+    if (i == word.size())
+        return node;
+    // The rest of the path is new and its nodes take the next numbers, so where each edge goes is known
+    // before any of them is written: ask for all those places at once rather than one after another.
+    reserveNodes(size_t(word.size() - i));
+    const Node first = Node(m_nodes.size());
+    for (qsizetype k = i + 1; k < word.size(); ++k)
+        __builtin_prefetch(&m_slots[slotOf(first + Node(k - i - 1), word[k].unicode())], 1);
+    for (; i < word.size(); ++i)
+        node = childOrInsert(node, word[i].unicode());
     return node;
+}
+
+void WordSegDictionary::prefetch(QStringView word) const
+{
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const Node node = m_rootChildren[word[i].unicode()];
+        if (node == NoNode)
+            continue;
+        __builtin_prefetch(&m_nodes[node]);
+        if (i + 1 == word.size())
+            continue;
+        const char16_t next = word[i + 1].unicode();
+        if (i == 0)
+            __builtin_prefetch(&m_slots[slotOf(node, next)]);
+        if (node < m_baseNodes) {
+            size_t filterWord = 0;
+            baseEdgeBits(node, next, &filterWord);
+            __builtin_prefetch(&m_baseEdgeFilter[filterWord]);
+        }
+    }
 }
 
 WordSegDictionary::Node WordSegDictionary::childOrInsert(Node node, char16_t ch)

@@ -28,10 +28,18 @@ public:
     bool loadBase(const QString &dictFile, const QString &idfFile, QString *error);
 
     Node child(Node node, char16_t ch) const;
+    // The child when it belongs to the base data, NoNode otherwise. For a walk that looks at the base words
+    // alone this is the same as child(): every node the user's words added lies after the base nodes, so
+    // no base word lies below it. Most such walks ask for an edge the base data lacks, and a small filter of
+    // the base edges answers that without touching the tree's large table.
+    Node baseChild(Node node, char16_t ch) const;
     // The node of a whole word, or NoNode when the tree has no such path.
     Node find(QStringView word) const;
     // The node of a word, creating the missing part of its path.
     Node insert(QStringView word);
+    // Starts bringing into the cache what inserting the word and walking its base words will read, so that a
+    // caller working through many words can ask for a word a few places ahead.
+    void prefetch(QStringView word) const;
 
     // What the route sees: the frequency (0 for a mere prefix) and the tag of a node, with or without the
     // user's words.
@@ -77,6 +85,8 @@ private:
     bool loadWords(const QString &text, QString *error, const QString &fileName);
     bool loadWeights(const QString &text, QString *error, const QString &fileName);
     Node childOrInsert(Node node, char16_t ch);
+    void buildBaseEdgeFilter();
+    quint64 baseEdgeBits(quint32 parent, char16_t ch, size_t *word) const;
     quint64 slotOf(quint32 parent, char16_t ch) const;
     void resizeSlots(int bits);
 
@@ -86,6 +96,9 @@ private:
     std::vector<Slot> m_slots; // the other edges: open addressing over (parent, character), at most half full
     quint64 m_slotMask = 0;
     int m_slotBits = 0;
+    Node m_baseNodes = 0;                  // nodes below this number were made by the base data
+    std::vector<quint64> m_baseEdgeFilter; // two bits per base edge; no false "absent"
+    int m_baseEdgeFilterBits = 0;
     std::vector<double> m_weights;
     double m_medianIdf = 0;
     qint64 m_baseTotal = 0;

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -40,6 +41,32 @@ bool isWordCharacter(char16_t c)
 {
     return (c >= 0x4E00 && c <= 0x9FD5) || isAsciiAlnum(c) || c == u'+' || c == u'#' || c == u'&' ||
            c == u'.' || c == u'_';
+}
+
+// The route takes the logarithm of the frequency of every word it tries, and most frequencies are small: a
+// table of their logarithms, filled by the same function, gives the same values for far less work.
+double logOfFrequency(qint64 frequency)
+{
+    static const std::array<double, 4096> table = [] {
+        std::array<double, 4096> logs{};
+        for (size_t i = 0; i < logs.size(); ++i)
+            logs[i] = std::log(double(i));
+        return logs;
+    }();
+    return frequency >= 0 && frequency < qint64(table.size()) ? table[size_t(frequency)]
+                                                              : std::log(double(frequency));
+}
+
+// Every block of a text and every word of a user-dictionary update asks for the same total.
+double logOfTotal(qint64 total)
+{
+    thread_local qint64 lastTotal = -1;
+    thread_local double lastLog = 0;
+    if (total != lastTotal) {
+        lastLog = std::log(double(total));
+        lastTotal = total;
+    }
+    return lastLog;
 }
 
 bool isDigits(QStringView word)
@@ -121,8 +148,8 @@ bool WordSegmenter::loadUserDictionary()
         if (!text)
             return fail(QStringLiteral("分词用户词库无法读取：") + fileName);
         for (const QString &line : DictionaryLines(*text))
-            if (const std::optional<UserWordLine> entry = ParseUserWordLine(line))
-                words.add(*entry);
+            if (std::optional<UserWordLine> entry = ParseUserWordLine(line))
+                words.add(std::move(*entry));
     }
     putUserDictionaryInForce(std::move(words));
     return true;
@@ -133,9 +160,8 @@ bool WordSegmenter::beginUse()
     return isLoaded() || fail(QStringLiteral("分词数据没有加载"));
 }
 
-QList<WordSegmenter::Span> WordSegmenter::cutSpans(QStringView text, bool withUser) const
+void WordSegmenter::cutSpans(QStringView text, bool withUser, QList<Span> &spans) const
 {
-    QList<Span> spans;
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
@@ -157,7 +183,6 @@ QList<WordSegmenter::Span> WordSegmenter::cutSpans(QStringView text, bool withUs
         spans.append(Span{i, length, m_tagX, WordSegDictionary::NoNode});
         i += length;
     }
-    return spans;
 }
 
 void WordSegmenter::cutBlock(QStringView block, qsizetype offset, bool withUser, QList<Span> &spans) const
@@ -172,20 +197,23 @@ void WordSegmenter::cutBlock(QStringView block, qsizetype offset, bool withUser,
     best.assign(size_t(n + 1), 0.0);
     wordEnd.assign(size_t(n), 0);
     wordNode.assign(size_t(n), WordSegDictionary::NoNode);
-    const double logTotal = std::log(double(dict.total(withUser)));
+    const auto child = [&dict, withUser](WordSegDictionary::Node node, char16_t ch) {
+        return withUser ? dict.child(node, ch) : dict.baseChild(node, ch);
+    };
+    const double logTotal = logOfTotal(dict.total(withUser));
     for (qsizetype start = n - 1; start >= 0; --start) {
         double top = -std::numeric_limits<double>::infinity();
         qsizetype topEnd = -1;
         WordSegDictionary::Node topNode = WordSegDictionary::NoNode;
         WordSegDictionary::Node node = WordSegDictionary::Root;
         for (qsizetype end = start; end < n; ++end) {
-            node = dict.child(node, block[end].unicode());
+            node = child(node, block[end].unicode());
             if (node == WordSegDictionary::NoNode)
                 break;
             const qint64 frequency = dict.frequency(node, withUser);
             if (frequency <= 0)
                 continue;
-            const double p = std::log(double(frequency)) - logTotal + best[size_t(end + 1)];
+            const double p = logOfFrequency(frequency) - logTotal + best[size_t(end + 1)];
             if (p >= top) {
                 top = p;
                 topEnd = end;
@@ -196,7 +224,7 @@ void WordSegmenter::cutBlock(QStringView block, qsizetype offset, bool withUser,
             // No word starts here: the character alone, counted with frequency 1.
             top = 0.0 - logTotal + best[size_t(start + 1)];
             topEnd = start;
-            topNode = dict.child(WordSegDictionary::Root, block[start].unicode());
+            topNode = child(WordSegDictionary::Root, block[start].unicode());
         }
         best[size_t(start)] = top;
         wordEnd[size_t(start)] = topEnd;
@@ -232,7 +260,8 @@ QList<WordSegToken> WordSegmenter::cut(QStringView text, bool useUserDictionary)
     QList<WordSegToken> tokens;
     if (!m_dict)
         return tokens;
-    const QList<Span> spans = cutSpans(text, useUserDictionary);
+    QList<Span> spans;
+    cutSpans(text, useUserDictionary, spans);
     tokens.reserve(spans.size());
     // Folding depends on the tag alone, except for runs of letters and digits.
     std::vector<QString> folded;
@@ -291,7 +320,11 @@ qint64 WordSegmenter::suggestedFrequency(const QString &word, quint32 node) cons
     // order of the user's lines does not matter.
     const double total = double(m_dict->total(false));
     double probability = 1.0;
-    for (const Span &span : cutSpans(word, false)) {
+    // Called for every word of an update: the list keeps its memory from one word to the next.
+    thread_local QList<Span> spans;
+    spans.clear();
+    cutSpans(word, false, spans);
+    for (const Span &span : std::as_const(spans)) {
         const qint64 frequency =
             span.node == WordSegDictionary::NoNode ? 0 : m_dict->frequency(span.node, false);
         probability *= double(frequency > 0 ? frequency : 1) / total;
@@ -311,7 +344,21 @@ void WordSegmenter::putUserDictionaryInForce(UserDictionary dictionary)
 {
     m_dict->clearUserWords();
     m_dict->reserveNodes(size_t(dictionary.characters()));
-    dictionary.forEach([this](const UserWordLine &line) { applyUserWord(line); });
+    // The words land at random places of a large tree: each is applied a few words after it was announced
+    // to the dictionary, so that what it reads is on its way into the cache meanwhile.
+    constexpr size_t Ahead = 8;
+    std::array<const UserWordLine *, Ahead> pending{};
+    size_t announced = 0;
+    dictionary.forEach([&](const UserWordLine &line) {
+        m_dict->prefetch(line.word);
+        const UserWordLine *&slot = pending[announced++ % Ahead];
+        if (slot)
+            applyUserWord(*slot);
+        slot = &line;
+    });
+    for (size_t i = 0; i < Ahead; ++i)
+        if (const UserWordLine *line = pending[(announced + i) % Ahead])
+            applyUserWord(*line);
     m_userWords = std::move(dictionary);
 }
 

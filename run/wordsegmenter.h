@@ -79,7 +79,8 @@ public:
 private:
     struct Span;
     void cutBlock(QStringView block, qsizetype offset, bool withUser, QList<Span> &spans) const;
-    QList<Span> cutSpans(QStringView text, bool withUser) const;
+    // Appends the words of the text to spans.
+    void cutSpans(QStringView text, bool withUser, QList<Span> &spans) const;
     qint64 suggestedFrequency(const QString &word, quint32 node) const;
     void applyUserWord(const UserWordLine &line);
     void putUserDictionaryInForce(UserDictionary dictionary);

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include <optional>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The lines of a dictionary text split at CR LF, LF or CR (a file written on Windows would otherwise leave a
@@ -33,11 +33,18 @@ std::optional<UserWordLine> ParseUserWordLine(QStringView line);
 class UserDictionary
 {
 public:
-    void add(const UserWordLine &line);
+    UserDictionary() = default;
+    UserDictionary(const UserDictionary &) = default;
+    UserDictionary &operator=(const UserDictionary &) = default;
+    // A dictionary moved from is empty.
+    UserDictionary(UserDictionary &&other) noexcept { *this = std::move(other); }
+    UserDictionary &operator=(UserDictionary &&other) noexcept;
+
+    void add(UserWordLine line);
     bool remove(const QString &word);
-    bool contains(const QString &word) const { return m_index.count(word) > 0; }
-    qsizetype size() const { return qsizetype(m_index.size()); }
-    bool isEmpty() const { return m_index.empty(); }
+    bool contains(const QString &word) const { return findSlot(word, hashOf(word)).second != 0; }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
     // The entries in order.
     std::vector<UserWordLine> entries() const;
     template <typename F> void forEach(F &&f) const
@@ -46,11 +53,7 @@ public:
             if (line)
                 f(*line);
     }
-    void reserve(qsizetype size)
-    {
-        m_lines.reserve(size_t(size));
-        m_index.reserve(size_t(size));
-    }
+    void reserve(qsizetype size);
     // The characters of all words together.
     qsizetype characters() const { return m_characters; }
 
@@ -58,12 +61,23 @@ public:
     QString text() const;
 
 private:
-    // A plain hash over the UTF-16 units: a million words are hashed on every update.
-    struct WordHash
+    // The index of the words: open addressing with linear probing, at most half full. A slot keeps the
+    // word's hash beside its line, so a probe compares words only when the hashes agree; a million words are
+    // indexed on every update, and a slot of its own for each keeps them all in one block of memory.
+    struct Slot
     {
-        size_t operator()(const QString &word) const noexcept;
+        quint32 hash = 0;
+        quint32 line = 0; // the entry's place in m_lines plus one; 0: empty
     };
+    static quint32 hashOf(QStringView word);
+    size_t homeOf(quint32 hash) const;
+    // The slot holding the word, or the empty slot where it would go; its line (0 when absent).
+    std::pair<size_t, quint32> findSlot(QStringView word, quint32 hash) const;
+    void rehash(size_t wanted);
+
     std::vector<std::optional<UserWordLine>> m_lines; // removed entries leave a gap
-    std::unordered_map<QString, size_t, WordHash> m_index;
+    std::vector<Slot> m_slots;
+    int m_slotBits = 0;
+    qsizetype m_size = 0;
     qsizetype m_characters = 0;
 };

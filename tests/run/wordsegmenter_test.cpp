@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 const QString SampleFile = QStringLiteral(OV_FIXTURES_DIR "/wordseg/sample.txt");
@@ -157,6 +161,82 @@ TEST_F(WordSegmenterTest, UserWordsStayWholeOnlyWhileTheUserDictionaryIsAsked)
     const QList<WordSegToken> tokens = segmenter.cut(longWord, true);
     ASSERT_EQ(tokens.size(), 1);
     EXPECT_EQ(tokens.first().word, longWord);
+}
+
+TEST_F(WordSegmenterTest, BaseWordsAloneSegmentAlikeWhateverTheUserDictionaryHolds)
+{
+    QFile sample(SampleFile);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(sample.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    std::vector<std::string> before;
+    for (const QString &line : lines)
+        before.push_back(cut(line, false, true));
+
+    // Every piece of two to four characters of the sample: base words given again, paths that go on below
+    // base words and paths of their own.
+    UserDictionary words;
+    for (const QString &line : lines)
+        for (qsizetype start = 0; start < line.size(); ++start)
+            for (qsizetype length = 2; length <= 4 && start + length <= line.size(); ++length)
+                if (const auto entry = ParseUserWordLine(QStringView(line).sliced(start, length)))
+                    words.add(*entry);
+    ASSERT_GT(words.size(), 1000);
+    ASSERT_TRUE(segmenter.installUserDictionary(words));
+
+    int changedWithUser = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(cut(lines.at(i), false, true), before.at(size_t(i))) << "line " << i + 1;
+        changedWithUser += cut(lines.at(i), true, true) != before.at(size_t(i));
+    }
+    EXPECT_GT(changedWithUser, 0);
+}
+
+TEST(UserDictionaryTest, KeepsOrderAndFindsEveryWordThroughAddsReplacementsAndRemovals)
+{
+    // Many more steps than words, so that words leave and come back and the index grows several times.
+    UserDictionary dictionary;
+    std::vector<std::pair<QString, QString>> expected; // word and tag, in the order first given
+    QRandomGenerator random(5);
+    for (int step = 0; step < 20000; ++step) {
+        const QString word =
+            QString(QChar(char16_t(0x4E00 + random.bounded(40)))) + QString::number(random.bounded(2000));
+        const auto it = std::find_if(expected.begin(), expected.end(),
+                                     [&](const auto &entry) { return entry.first == word; });
+        if (random.bounded(3) == 0) {
+            ASSERT_EQ(dictionary.remove(word), it != expected.end()) << step;
+            if (it != expected.end())
+                expected.erase(it);
+            continue;
+        }
+        const QString tag = QStringLiteral("t") + QString::number(step % 7);
+        dictionary.add(UserWordLine{word, std::nullopt, tag});
+        if (it != expected.end())
+            it->second = tag;
+        else
+            expected.emplace_back(word, tag);
+    }
+
+    ASSERT_EQ(dictionary.size(), qsizetype(expected.size()));
+    const std::vector<UserWordLine> entries = dictionary.entries();
+    ASSERT_EQ(entries.size(), expected.size());
+    qsizetype characters = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].word, expected[i].first) << i;
+        EXPECT_EQ(entries[i].tag, expected[i].second) << i;
+        EXPECT_TRUE(dictionary.contains(expected[i].first)) << i;
+        characters += expected[i].first.size();
+    }
+    EXPECT_EQ(dictionary.characters(), characters);
+    for (int n = 0; n < 2000; ++n) {
+        const QString word = QString(QChar(char16_t(0x5000))) + QString::number(n); // a character not used
+        EXPECT_FALSE(dictionary.contains(word));
+        EXPECT_FALSE(dictionary.remove(word));
+    }
+
+    const UserDictionary moved = std::move(dictionary);
+    EXPECT_EQ(moved.size(), qsizetype(expected.size()));
+    EXPECT_TRUE(dictionary.isEmpty()); // NOLINT(bugprone-use-after-move): moved from means empty
+    EXPECT_EQ(dictionary.characters(), 0);
 }
 
 TEST_F(WordSegmenterTest, SavedUserDictionaryComesBackWithTheDataAndReplacesWhole)

@@ -257,8 +257,8 @@ bool WordSegSettings::updateUserDictionary()
         for (const QString &line : lines) {
             if (pumpAndCheckStop(added))
                 break;
-            if (const std::optional<UserWordLine> entry = ParseUserWordLine(line)) {
-                words.add(*entry);
+            if (std::optional<UserWordLine> entry = ParseUserWordLine(line)) {
+                words.add(std::move(*entry));
                 ++added;
             }
         }
