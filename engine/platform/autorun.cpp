@@ -48,7 +48,7 @@ QString entryText(const AutorunEntry &entry)
 QString AutostartFolder()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification asks to ignore a relative path.
+    // XDG base directories must be absolute: a relative one is ignored.
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return QDir::cleanPath(config + QStringLiteral("/autostart"));
