@@ -126,20 +126,35 @@ void BM_OpenOnRule(benchmark::State &state)
     }
 }
 
-void BM_SwitchBetweenRules(benchmark::State &state)
+// A fresh folder with the editor shown on the big rule; false, with the benchmark skipped, when either fails.
+struct ShownEditor
 {
-    const std::unique_ptr<TestProgramFolder> folder = makeFolder(false);
-    if (!folder) {
+    std::unique_ptr<TestProgramFolder> folder;
+    std::unique_ptr<TFrm_pz_cj> window; // after the folder: closed before the folder goes
+};
+bool showBigRule(benchmark::State &state, ShownEditor &editor)
+{
+    editor.folder = makeFolder(false);
+    if (!editor.folder) {
         state.SkipWithError("could not build ov.sdb");
-        return;
+        return false;
     }
     BaseSettings.reccj = BigRule;
-    TFrm_pz_cj window;
-    if (!window.openRules()) {
+    editor.window = std::make_unique<TFrm_pz_cj>();
+    if (!editor.window->openRules()) {
         state.SkipWithError("the editor did not open");
-        return;
+        return false;
     }
-    window.show();
+    editor.window->show();
+    return true;
+}
+
+void BM_SwitchBetweenRules(benchmark::State &state)
+{
+    ShownEditor editor;
+    if (!showBigRule(state, editor))
+        return;
+    TFrm_pz_cj &window = *editor.window;
     QCoreApplication::processEvents();
     int next = OtherBigRule;
     for (auto _ : state) {
@@ -157,18 +172,10 @@ void BM_SwitchBetweenRules(benchmark::State &state)
 
 void BM_SelectCleaningGroup(benchmark::State &state)
 {
-    const std::unique_ptr<TestProgramFolder> folder = makeFolder(false);
-    if (!folder) {
-        state.SkipWithError("could not build ov.sdb");
+    ShownEditor editor;
+    if (!showBigRule(state, editor))
         return;
-    }
-    BaseSettings.reccj = BigRule;
-    TFrm_pz_cj window;
-    if (!window.openRules()) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
-    window.show();
+    TFrm_pz_cj &window = *editor.window;
     window.pageControl()->setCurrentWidget(window.page(CjPage::Cleaning));
     auto *groups = window.findChild<QListWidget *>(QStringLiteral("Lzlnames"));
     auto *grid = window.findChild<QTableView *>(QStringLiteral("zlitems"));

@@ -17,9 +17,9 @@
 #include "support/publishingendpoint.h"
 #include "support/qtprinters.h"
 #include "support/recording.h"
+#include "support/rows.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,18 +90,8 @@ public: // the tables of cases reach the fixture from their lambdas
 
     static QList<QVariantMap> rows(const QString &where = QString())
     {
-        QList<QVariantMap> found;
-        QSqlQuery query(DM->FconnData());
-        EXPECT_TRUE(
-            query.exec(QStringLiteral("select * from list ") + where + QStringLiteral(" order by id")));
-        while (query.next()) {
-            QVariantMap row;
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i)
-                row.insert(record.fieldName(i), record.value(i));
-            found.append(row);
-        }
-        return found;
+        return readTestRows(DM->FconnData(),
+                            QStringLiteral("select * from list ") + where + QStringLiteral(" order by id"));
     }
     static QVariantMap row(int id)
     {

@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -50,18 +49,8 @@ protected:
 
     static QList<QVariantMap> rows(const QString &where = QString())
     {
-        QList<QVariantMap> found;
-        QSqlQuery query(DM->FconnData());
-        EXPECT_TRUE(
-            query.exec(QStringLiteral("select * from list ") + where + QStringLiteral(" order by id")));
-        while (query.next()) {
-            QVariantMap row;
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i)
-                row.insert(record.fieldName(i), record.value(i));
-            found.append(row);
-        }
-        return found;
+        return readTestRows(DM->FconnData(),
+                            QStringLiteral("select * from list ") + where + QStringLiteral(" order by id"));
     }
     static QStringList column(const QList<QVariantMap> &found, const char *name)
     {

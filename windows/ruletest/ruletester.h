@@ -158,6 +158,9 @@ private:
     std::optional<QString> pagingLinks(const PagingTest &paging);
     std::optional<QString> pagingDecomposition(const PagingTest &paging);
     bool askInput(const QString &prompt, int mode, const QString &emptyMessage);
+    // A rule the test can use: not blank (else the box says what is missing) and holding its tag (else the
+    // log says the rule is invalid).
+    bool ruleReady(const QString &rule, const QString &tag, const QString &missing, const QString &invalid);
 
     RuleTestHost &m_host;
     TestLogSink &m_sink;

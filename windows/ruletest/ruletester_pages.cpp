@@ -41,6 +41,20 @@ QString quotedName(const QString &name)
 
 } // namespace
 
+bool RuleTester::ruleReady(const QString &rule, const QString &tag, const QString &missing,
+                           const QString &invalid)
+{
+    if (TrimAll(rule).isEmpty()) {
+        prompts().information(missing);
+        return false;
+    }
+    if (!holds(rule, tag)) {
+        TestLog(invalid, TestColour::Red);
+        return false;
+    }
+    return true;
+}
+
 bool RuleTester::askInput(const QString &prompt, int mode, const QString &emptyMessage)
 {
     if (!ShowTestInput(prompt, mode))
@@ -63,16 +77,10 @@ void RuleTester::lowerPageTest(const LowerPageTest &page, bool compose)
             return;
         }
         const QString rule = asUsed(page.pagesrule);
-        if (TrimAll(rule).isEmpty()) {
-            prompts().information(quotedName(name) + QStringLiteral("无下级页面网址规则"));
+        if (!ruleReady(rule, FileidTag, quotedName(name) + QStringLiteral("无下级页面网址规则"),
+                       QStringLiteral(">>错误：") + quotedName(name) +
+                           QStringLiteral("的下级页面网址规则无页面地址标记，规则无效")))
             return;
-        }
-        if (!holds(rule, FileidTag)) {
-            TestLog(QStringLiteral(">>错误：") + quotedName(name) +
-                        QStringLiteral("的下级页面网址规则无页面地址标记，规则无效"),
-                    TestColour::Red);
-            return;
-        }
         if (!askInput(QStringLiteral("请在下栏粘贴") + quotedName(name) + QStringLiteral("的网页源代码"), 3,
                       NoPageSource))
             return;
@@ -110,14 +118,9 @@ std::optional<QString> RuleTester::pagingArea(const PagingTest &paging)
         return std::nullopt;
     }
     const QString rule = asUsed(paging.RLpage);
-    if (TrimAll(rule).isEmpty()) {
-        prompts().information(QStringLiteral("未填写分页区域规则"));
+    if (!ruleReady(rule, ContentTag, QStringLiteral("未填写分页区域规则"),
+                   QStringLiteral(">>错误：分页区域规则无区域标记，规则无效")))
         return std::nullopt;
-    }
-    if (!holds(rule, ContentTag)) {
-        TestLog(QStringLiteral(">>错误：分页区域规则无区域标记，规则无效"), TestColour::Red);
-        return std::nullopt;
-    }
     if (!askInput(QStringLiteral("请在下栏输入网页") + page + QStringLiteral("的源代码"), 1, NoPageSource))
         return std::nullopt;
     const QString area = RegexFirst(PagingRulePattern(rule, ContentTag), m_input, true);
@@ -133,14 +136,9 @@ std::optional<QString> RuleTester::pagingLinks(const PagingTest &paging)
     if (!area || !working())
         return std::nullopt;
     const QString rule = asUsed(paging.RLpageurl);
-    if (TrimAll(rule).isEmpty()) {
-        prompts().information(QStringLiteral("未填写分页链接规则"));
+    if (!ruleReady(rule, FileidTag, QStringLiteral("未填写分页链接规则"),
+                   QStringLiteral(">>错误：分页链接规则无分页地址标记，规则无效")))
         return std::nullopt;
-    }
-    if (!holds(rule, FileidTag)) {
-        TestLog(QStringLiteral(">>错误：分页链接规则无分页地址标记，规则无效"), TestColour::Red);
-        return std::nullopt;
-    }
     const QString links = RegexCollectGroups(PagingRulePattern(rule, FileidTag), *area, CrLf, true);
     TestLog(QStringLiteral(">>分页地址（<%fileid%>）："), TestColour::Blue);
     TestLog(links.isEmpty() ? NoData : links, TestColour::Black);
@@ -165,14 +163,9 @@ void RuleTester::pagingUrlTest(const PagingTest &paging)
         if (!links || !working())
             return;
         const QString rule = TrimAll(paging.URLpage);
-        if (rule.isEmpty()) {
-            prompts().information(QStringLiteral("未填写分页网址合成规则"));
+        if (!ruleReady(rule, FileidTag, QStringLiteral("未填写分页网址合成规则"),
+                       QStringLiteral(">>错误：分页网址合成规则无分页地址标记，规则无效")))
             return;
-        }
-        if (!holds(rule, FileidTag)) {
-            TestLog(QStringLiteral(">>错误：分页网址合成规则无分页地址标记，规则无效"), TestColour::Red);
-            return;
-        }
         QStringList urls;
         for (const QString &link : SplitLines(*links)) {
             if (!TrimAll(link).isEmpty())
@@ -194,14 +187,9 @@ std::optional<QString> RuleTester::pagingDecomposition(const PagingTest &paging)
         return std::nullopt;
     }
     const QString rule = TrimAll(paging.subpageRL2);
-    if (rule.isEmpty()) {
-        prompts().information(QStringLiteral("未填写网址分解规则"));
+    if (!ruleReady(rule, FileidTag, QStringLiteral("未填写网址分解规则"),
+                   QStringLiteral(">>错误：网址分解规则无分页地址标记，规则无效")))
         return std::nullopt;
-    }
-    if (!holds(rule, FileidTag)) {
-        TestLog(QStringLiteral(">>错误：网址分解规则无分页地址标记，规则无效"), TestColour::Red);
-        return std::nullopt;
-    }
     if (!askInput(QStringLiteral("请在下栏输入网页") + page + QStringLiteral("的网址"), 2,
                   QStringLiteral("没有输入用于测试的网址")))
         return std::nullopt;
@@ -245,14 +233,9 @@ void RuleTester::pagingNumbersTest(const PagingTest &paging)
             }
         }
         const QString rule = TrimAll(paging.subpageurl2);
-        if (rule.isEmpty()) {
-            prompts().information(QStringLiteral("未填写分页网址合成规则"));
+        if (!ruleReady(rule, FileidTag, QStringLiteral("未填写分页网址合成规则"),
+                       QStringLiteral(">>错误：分页网址合成规则无分页地址标记，规则无效")))
             return;
-        }
-        if (!holds(rule, FileidTag)) {
-            TestLog(QStringLiteral(">>错误：分页网址合成规则无分页地址标记，规则无效"), TestColour::Red);
-            return;
-        }
         // The numbers the run walks, at most the first hundred of them.
         const QString url = ReplaceAllNoCase(rule, FileidTag, *part);
         QStringList urls;
