@@ -160,7 +160,7 @@ private:
                 return false;
             const QString pageUrl = JsonText::readText(page(), "url");
             if (i == 0)
-                m_job.truelink = WithoutPageLogin(pageUrl, m_job.listlink); // published: no login
+                m_job.truelink = pageUrl;
 
             info(QStringLiteral("执行：分析数据项"), LogColour::Black);
             stage(StepAnalyseItems);

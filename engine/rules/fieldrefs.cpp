@@ -24,7 +24,7 @@ Values articleValues(const TRDataFile &job)
     // Published values never carry the login of a list page behind one.
     addValue(values, QStringLiteral("列表网址"), WithoutUserInfo(job.listlink));
     addValue(values, QStringLiteral("列表文章网址"), job.link);
-    addValue(values, QStringLiteral("文章真实网址"), job.truelink);
+    addValue(values, QStringLiteral("文章真实网址"), WithoutPageLogin(job.truelink, job.listlink));
     addValue(values, QStringLiteral("列表标题"), job.listtitle);
     addValue(values, QStringLiteral("列表缩略图"), job.litpic);
     for (int n = 1; n <= 3; ++n) {
