@@ -310,8 +310,9 @@ TEST_F(LoginBrowserTest, GetCookiesWaitsForTheLoadingPage)
     click(child<QWidget>(window, "btn_go"));
     QTRY_VERIFY_WITH_TIMEOUT(!button("Btn_get")->isEnabled(), LoadTimeoutMs);
     EXPECT_EQ(cookieBox()->toPlainText(), QString()) << "cleared when the navigation began";
-    EXPECT_EQ(site.requests("/slow"), 1);
+    // The navigation begins before its request reaches the site: count once the page has come.
     ASSERT_TRUE(waitForPage(QStringLiteral("/slow")));
+    EXPECT_EQ(site.requests("/slow"), 1);
 }
 
 TEST_F(LoginBrowserTest, AnUnreachableHostGivesAnEmptyBoxAndOkHandsOverEmptyText)
