@@ -52,8 +52,7 @@ public:
         CURL *easy = m_transfer.easy();
         m_transfer.setUrl(url);
         // HTTPS only, also after a redirection: a redirection elsewhere ends the request.
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        m_transfer.setRoute({.schemes = TransferRoute::Schemes::HttpsOnly});
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirections);
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));

@@ -208,9 +208,7 @@ CurlTransfer::CurlTransfer(bool ownConnections)
     curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &openSocketCallback);
     curl_easy_setopt(m_easy, CURLOPT_RESOLVER_START_FUNCTION, &resolverStartCallback);
     curl_easy_setopt(m_easy, CURLOPT_RESOLVER_START_DATA, m_easy);
-    // Only the protocols this program speaks, also after a redirect.
-    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps,sftp");
-    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setRoute({});
     // No proxy unless one is set; the environment's proxy variables are not used on their own.
     curl_easy_setopt(m_easy, CURLOPT_PROXY, "");
     curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -263,12 +261,27 @@ void CurlTransfer::requireVerifiedTls()
     }
 }
 
+void CurlTransfer::setRoute(const TransferRoute &route)
+{
+    const bool httpsOnly = route.schemes == TransferRoute::Schemes::HttpsOnly;
+    const char *protocols = route.schemes == TransferRoute::Schemes::Any ? "http,https,ftp,ftps,sftp"
+                            : httpsOnly                                  ? "https"
+                                                                         : "http,https";
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, route.freshConnection ? 1L : 0L);
+    // A declared length over the limit ends the transfer before its body; the body itself is counted too.
+    curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, route.maxBodyBytes)));
+    m_maxBodyBytes = route.maxBodyBytes;
+}
+
 CURLcode CurlTransfer::perform()
 {
     m_errorBuffer[0] = 0;
     m_error.clear();
-    m_done = m_aborted = m_cancelled = m_tooSlow = false;
+    m_done = m_aborted = m_cancelled = m_tooSlow = m_overLimit = false;
     m_movedSinceActivity = 0;
+    m_bodyBytes = 0;
     m_result = CURLE_OK;
     m_lastUpload = 0;
     CURLM *multi = this->multi();
@@ -315,8 +328,12 @@ CURLcode CurlTransfer::perform()
     curl_multi_remove_handle(multi, m_easy);
     m_running = false;
     --t_running;
+    if (m_result == CURLE_FILESIZE_EXCEEDED)
+        m_overLimit = true;
     if (m_result != CURLE_OK) {
         m_error = m_errorBuffer[0] ? QString::fromUtf8(m_errorBuffer) : curlErrorText(m_result);
+        if (m_overLimit)
+            m_error = QStringLiteral("the answer is larger than its limit");
         if (m_aborted)
             m_error = curlErrorText(CURLE_ABORTED_BY_CALLBACK);
     }
@@ -392,6 +409,11 @@ size_t CurlTransfer::writeCallback(char *data, size_t size, size_t count, void *
     if (transfer->m_aborted)
         return 0;
     transfer->moved(qint64(bytes));
+    transfer->m_bodyBytes += qint64(bytes);
+    if (transfer->m_maxBodyBytes >= 0 && transfer->m_bodyBytes > transfer->m_maxBodyBytes) {
+        transfer->m_overLimit = true;
+        return 0;
+    }
     if (transfer->onData && !transfer->onData(data, bytes)) {
         transfer->m_cancelled = true;
         return 0;

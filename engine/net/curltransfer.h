@@ -15,6 +15,27 @@
 // kept in a per-thread cache, so consecutive requests to one server reuse their connection.
 struct MultiHandle;
 
+// How one request may travel. The client that makes a request decides it for that request (and for each
+// redirect hop it follows itself), so that which schemes a transfer may reach and whether it may ride on a
+// kept connection are settled in one place.
+struct TransferRoute
+{
+    enum class Schemes
+    {
+        Any,      // every protocol this program speaks (HTTP, HTTPS, FTP, FTPS, SFTP); redirects to HTTP(S)
+        Web,      // HTTP and HTTPS only, also after a redirect
+        HttpsOnly // only https://, also after a redirect: what must not cross the network in the clear (an
+                  // update) never does, whatever a server answers
+    };
+    Schemes schemes = Schemes::Any;
+    // A new connection instead of a kept one. libcurl sends a request again, unasked, when a kept connection
+    // turns out dead after the request went out; a request that must reach the server at most once (a POST)
+    // therefore never rides on a kept connection.
+    bool freshConnection = false;
+    // The transfer stops as soon as the body passes this many bytes (-1: no limit); wasOverLimit() tells.
+    qint64 maxBodyBytes = -1;
+};
+
 class CurlTransfer
 {
 public:
@@ -53,6 +74,8 @@ public:
     void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
     // TLS 1.2 or later with certificate and host-name checks.
     void requireVerifiedTls();
+    // The route of the next perform(); the default allows this program's protocols and kept connections.
+    void setRoute(const TransferRoute &route);
 
     CURLcode perform();
     // Ends a running perform() with CURLE_ABORTED_BY_CALLBACK; harmless when nothing runs.
@@ -64,6 +87,8 @@ public:
     bool wasCancelled() const { return m_cancelled; }
     // The last perform() failed because the transfer stayed idle (or too slow) or passed its deadline.
     bool wasTooSlow() const { return m_tooSlow; }
+    // The last perform() stopped because the body passed the route's maxBodyBytes.
+    bool wasOverLimit() const { return m_overLimit; }
 
     // Closes the connections of a transfer with its own cache.
     void closeConnections();
@@ -94,6 +119,9 @@ private:
     bool m_aborted = false;
     bool m_cancelled = false;
     bool m_tooSlow = false;
+    bool m_overLimit = false;
+    qint64 m_maxBodyBytes = -1;
+    qint64 m_bodyBytes = 0;
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     qint64 m_movedSinceActivity = 0;
     CURLcode m_result = CURLE_OK;

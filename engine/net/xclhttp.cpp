@@ -184,9 +184,6 @@ TXclhttp::TXclhttp()
     m_transfer.onActivity = [] { runState().IdleSeconds = 0; };
     curl_easy_setopt(m_transfer.easy(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_transfer.easy(), CURLOPT_FOLLOWLOCATION, 0L);
-    // Only HTTP: an sftp:// or ftp:// link must not reach a server through this client, which checks no
-    // host key and sends the rule's cookies.
-    curl_easy_setopt(m_transfer.easy(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(
         m_transfer.easy(), CURLOPT_PREREQFUNCTION, +[](void *self, char *, char *, int, int) -> int {
             Q_UNUSED(self);
@@ -300,6 +297,13 @@ void TXclhttp::configureHop(const QString &url, const QByteArray &method, const 
     const int seconds = qMax(1, (TimeoutMs + 999) / 1000);
     m_transfer.setTimeouts(seconds, seconds);
     m_transfer.requireVerifiedTls();
+    // Only HTTP: an sftp:// or ftp:// link must not reach a server through this client, which checks no
+    // host key and sends the rule's cookies. A POST never rides on a kept connection, so that it reaches
+    // the site at most once.
+    m_transfer.setRoute(
+        {.schemes = HttpsOnly ? TransferRoute::Schemes::HttpsOnly : TransferRoute::Schemes::Web,
+         .freshConnection = isPost,
+         .maxBodyBytes = MaxBodyBytes});
 }
 
 bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const BodySink &sink)
@@ -307,6 +311,8 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
     ErrorText.clear();
     StatusCode = 0;
     TooSlow = false;
+    BodyOverLimit = false;
+    RefusedUrl.clear();
     m_transfer.setDeadline(TotalLimitMs > 0 ? QDeadlineTimer(TotalLimitMs)
                                             : QDeadlineTimer(QDeadlineTimer::Forever));
     m_transfer.onData = [this, &sink](const char *data, size_t size) {
@@ -315,6 +321,11 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
     m_downgraded = false;
     bool tlsBefore = false;
     for (int hop = 0; hop <= MaxRedirects; ++hop) {
+        if (HttpsOnly && !startsWithNoCase(url, "https://")) {
+            RefusedUrl = url;
+            ErrorText = QStringLiteral("refused an address that is not https: ") + url;
+            return false;
+        }
         if (ForceTls && startsWithNoCase(url, "http://"))
             url = QStringLiteral("https://") + url.mid(7);
         const bool tls = startsWithNoCase(url, "https://");
@@ -336,6 +347,7 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
         if (result != CURLE_OK) {
             ErrorText = m_transfer.errorText();
             TooSlow = m_transfer.wasTooSlow();
+            BodyOverLimit = m_transfer.wasOverLimit();
             if (m_transfer.wasAborted() && (runState().TimedOut || runState().StopRequested)) {
                 NetProgress(0);
                 NetStatusText(QStringLiteral("停止接收数据"));

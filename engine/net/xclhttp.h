@@ -70,6 +70,12 @@ public:
 
     // Request options, set before Get or Post.
     bool ForceTls = false;
+    // Every hop must be https://: a request or redirect to anything else is refused (RefusedUrl names it),
+    // never rewritten or followed.
+    bool HttpsOnly = false;
+    // The final answer's body may not pass this many bytes (-1: no limit); the transfer stops as soon as it
+    // does and BodyOverLimit is set.
+    qint64 MaxBodyBytes = -1;
     bool AllowCompression = true;
     bool AllowCaching = true;
     QString UserAgent;
@@ -108,6 +114,10 @@ public:
     QString ErrorText;
     // The request failed because the answer stayed idle, trickled below the floor or passed TotalLimitMs.
     bool TooSlow = false;
+    // The request failed because the body passed MaxBodyBytes.
+    bool BodyOverLimit = false;
+    // With HttpsOnly: the address (as requested or as a redirect named it) that was refused.
+    QString RefusedUrl;
 
     // Called with the headers of the final answer of a download (Filename not empty), after the file name
     // rules ran; returning false cancels the transfer.
