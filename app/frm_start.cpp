@@ -1,5 +1,6 @@
 #include "app/frm_start.h"
 
+#include "engine/data/dbschema.h"
 #include "engine/data/dbversion.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/programfolder.h"
@@ -129,6 +130,8 @@ bool TFrm_start::start(SingleInstanceLock &lock)
         return fail(QStringLiteral("自检未完成，Orvinta启动失败"), QStringLiteral("程序文件自检失败"));
     }
 
+    // Before the connections open: SQLite gives the journal files it makes the database's mode.
+    m_widenedDatabases = KeepDatabasesPrivate(folder);
     if (!DM->ConnectBaseDb())
         return fail(ConnectionFailed, QStringLiteral("数据库连接失败，无法启动"));
     DM->closeBase();

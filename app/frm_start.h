@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -24,6 +25,9 @@ public:
     void waitOutMinimumShowing();
 
     QString panelText() const;
+    // The databases whose modes let others in and were made private by start(): the main window tells of
+    // them once it shows the work record.
+    QStringList widenedDatabases() const { return m_widenedDatabases; }
 
 private:
     void setPanel(const QString &text);
@@ -32,4 +36,5 @@ private:
 
     QLabel *Panel1;
     QElapsedTimer m_shownFor;
+    QStringList m_widenedDatabases;
 };

@@ -5,6 +5,7 @@
 #include "app/signalcloser.h"
 #include "app/wiring.h"
 #include "console/frm_work.h"
+#include "engine/data/dbschema.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
 #include "engine/net/extraca.h"
@@ -127,6 +128,7 @@ int ProgramStart(int argc, char *argv[], const ProgramParts &parts)
         services() = {};
         return FailedStartExitCode;
     }
+    ReportWidenedDatabaseModes(startWindow->widenedDatabases());
     // The start window has stood for its half second; a termination signal meanwhile ends the start.
     startWindow->waitOutMinimumShowing();
     if (signalCloser.terminationRequested()) {

@@ -1,9 +1,8 @@
 #include "engine/data/dbcopy.h"
 
 #include "engine/data/dbschema.h"
+#include "engine/data/sqlname.h"
 #include "engine/data/tdm.h"
-#include "engine/platform/files.h"
-#include "engine/platform/programfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +12,18 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <QRegularExpression>
+#include <QSqlRecord>
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int BusyRetries = 50;
@@ -99,6 +107,48 @@ bool leaveWalMode(const QString &path, QString *message)
     return rc == SQLITE_OK;
 }
 
+void closeAndRemove(const QString &connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+// The names of a table's columns as the schema script makes them.
+QStringList columnsOfTable(const QSqlDatabase &db, const QString &table)
+{
+    QStringList names;
+    const QSqlRecord record = db.record(table);
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    return names;
+}
+
+// A running backup holds its temporary file locked; a file no one holds, of the user's own, that is empty
+// or has an SQLite header is what a killed backup left.
+bool removeIfLeftover(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    char header[16] = {};
+    bool leftover = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
+                    ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (leftover && info.st_size > 0)
+        leftover = ::read(fd, header, sizeof header) == ssize_t(sizeof header) &&
+                   std::memcmp(header, "SQLite format 3", sizeof header) == 0;
+    if (leftover)
+        leftover = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return leftover;
+}
+
 QString journalMode(QSqlDatabase &db)
 {
     QSqlQuery query(db);
@@ -115,10 +165,9 @@ bool setJournalMode(QSqlDatabase &db, const QString &mode)
 }
 } // namespace
 
-PickedDatabase::PickedDatabase(const QString &path)
-    : m_name(uniqueConnectionName(QStringLiteral("ov-picked")))
+PickedDatabase::PickedDatabase(const QString &path) : m_name(AddSqliteConnection(QStringLiteral("ov-picked")))
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!QFileInfo(path).isFile() || !db.open())
@@ -131,11 +180,7 @@ PickedDatabase::PickedDatabase(const QString &path)
 
 PickedDatabase::~PickedDatabase()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_name);
+    closeAndRemove(m_name);
 }
 
 QSqlDatabase PickedDatabase::database() const
@@ -152,9 +197,112 @@ bool PickedDatabase::passesQuickCheck() const
            query.value(0).toString() == QLatin1String("ok");
 }
 
-bool IsLiveSettingsDatabase(const QString &path)
+ReferenceSchema::ReferenceSchema(const QString &schemaScript)
 {
-    return IsSameFile(path, ProgramFolder() + QStringLiteral("ov.sdb"));
+    const QString name = AddSqliteConnection(QStringLiteral("ov-reference"));
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        m_valid = !schemaScript.trimmed().isEmpty() && db.open() && ExecSqlScript(db, schemaScript);
+        if (m_valid)
+            m_objects = objectsOf(db);
+        for (Object &object : m_objects)
+            if (object.type == QLatin1String("table"))
+                object.columns = columnsOfTable(db, object.name);
+    }
+    closeAndRemove(name);
+}
+
+QList<ReferenceSchema::Object> ReferenceSchema::objectsOf(const QSqlDatabase &db)
+{
+    QList<Object> objects;
+    QSqlQuery query(db);
+    // SQLite's own tables aside; a trigger or view is taken whatever its name (a file can name them as SQLite
+    // itself would not let anyone).
+    if (!query.exec(
+            QStringLiteral("select type, name, sql from sqlite_master where type in ('trigger', 'view') "
+                           "or name not like 'sqlite\\_%' escape '\\'")))
+        return objects;
+    while (query.next())
+        objects.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(), {}});
+    return objects;
+}
+
+bool ReferenceSchema::isHeldBy(const QSqlDatabase &db) const
+{
+    if (!m_valid)
+        return false;
+    const QList<Object> present = objectsOf(db);
+    for (const Object &table : m_objects) {
+        if (table.type != QLatin1String("table"))
+            continue;
+        const bool found = std::any_of(present.cbegin(), present.cend(), [&](const Object &object) {
+            return object.type == QLatin1String("table") &&
+                   object.name.compare(table.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!found)
+            return false;
+        const QSqlRecord columns = db.record(table.name);
+        for (const QString &column : table.columns)
+            if (columns.indexOf(column) < 0) // indexOf ignores case
+                return false;
+    }
+    return true;
+}
+
+bool ReferenceSchema::dropForeignCode(QSqlDatabase &db, QString *error) const
+{
+    // Triggers first: dropping a view takes its own triggers with it.
+    for (const char *type : {"trigger", "view"}) {
+        for (const Object &object : objectsOf(db)) {
+            if (object.type != QLatin1String(type))
+                continue;
+            const bool ownObject = std::any_of(m_objects.cbegin(), m_objects.cend(), [&](const Object &own) {
+                return own.type == object.type && own.name == object.name && own.sql == object.sql;
+            });
+            if (ownObject)
+                continue;
+            QSqlQuery drop(db);
+            if (!drop.exec(QStringLiteral("drop %1 if exists %2")
+                               .arg(QLatin1String(type), QuotedSqlIdentifier(object.name)))) {
+                setError(error, drop.lastError().text());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+CleanedCopy::CleanedCopy(const QSqlDatabase &source, const ReferenceSchema &schema)
+    : m_name(AddSqliteConnection(QStringLiteral("ov-cleaned")))
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    m_ready = schema.isValid() && db.open() &&
+              runBackup(sqliteHandle(db), sqliteHandle(source)) == SQLITE_OK && schema.dropForeignCode(db);
+}
+
+CleanedCopy::~CleanedCopy()
+{
+    closeAndRemove(m_name);
+}
+
+QSqlDatabase CleanedCopy::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void RemoveLeftoverTemporaries(const QString &folder)
+{
+    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!temporaryName.match(name).hasMatch() || !removeIfLeftover(dir.filePath(name)))
+            continue;
+        for (const char *journal : {"-journal", "-wal", "-shm"})
+            QFile::remove(dir.filePath(name + QLatin1String(journal)));
+    }
 }
 
 bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString *error)
@@ -165,12 +313,16 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
         return false;
     }
     const QFileInfo targetInfo(target);
+    RemoveLeftoverTemporaries(targetInfo.absolutePath());
     QTemporaryFile temporary(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
                              QStringLiteral(".XXXXXX"));
     if (!temporary.open()) {
         setError(error, temporary.errorString());
         return false;
     }
+    // Held while the backup runs, so that another backup into this folder does not take the file for a
+    // leftover.
+    ::flock(temporary.handle(), LOCK_EX | LOCK_NB);
     // Reading the source's pages through a memory map spares a system call per page; the connection's
     // own setting is put back afterwards.
     const qint64 mmapSize = pragmaNumber(from, "pragma mmap_size");

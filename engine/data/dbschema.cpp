@@ -1,5 +1,8 @@
 #include "engine/data/dbschema.h"
 
+#include "engine/platform/files.h"
+#include "engine/platform/worklog.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QSqlDriver>
@@ -7,6 +10,13 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char DataSchema[] = R"sql(
@@ -41,12 +51,29 @@ CREATE INDEX IF NOT EXISTS "list_hashlink" ON "list" ("hashlink");
 CREATE INDEX IF NOT EXISTS "list_hashtitle" ON "list" ("hashtitle");
 )sql";
 
+// The file is made empty with the private mode before SQLite opens it: SQLite keeps the mode of a file that
+// exists, and would otherwise make it readable by everyone.
+bool makePrivateFile(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, PrivateDatabaseMode);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // The process's umask may have taken bits away, never added any; the mode is set exactly.
+    const bool ok = ::fchmod(fd, PrivateDatabaseMode) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Opens a fresh database file at path under a private connection, runs fill on it, and removes the file
 // again when anything fails, so a half-made database is never left behind.
 bool makeDatabase(const QString &path, QString *error, const std::function<bool(QSqlDatabase &)> &fill)
 {
     QFile::remove(path);
-    const bool ok = withPrivateConnection(path, fill, error);
+    const bool ok = makePrivateFile(path, error) && withPrivateConnection(path, fill, error);
     if (!ok)
         QFile::remove(path);
     return ok;
@@ -95,13 +122,37 @@ QString uniqueConnectionName(const QString &prefix)
     return prefix + u'-' + QString::number(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+namespace {
+// Runs when SQLite opens a connection of this process (an automatic extension): the same as
+// "pragma trusted_schema=OFF" on it.
+int distrustSchema(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    return SQLITE_OK;
+}
+} // namespace
+
+void DistrustDatabaseSchemas()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&distrustSchema)); });
+}
+
+QString AddSqliteConnection(const QString &prefix)
+{
+    DistrustDatabaseSchemas();
+    const QString name = uniqueConnectionName(prefix);
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    return name;
+}
+
 bool withPrivateConnection(const QString &path, const std::function<bool(QSqlDatabase &)> &work,
                            QString *error)
 {
-    const QString name = uniqueConnectionName(QStringLiteral("ov-private"));
+    const QString name = AddSqliteConnection(QStringLiteral("ov-private"));
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::database(name, false);
         db.setDatabaseName(path);
         if (!db.open()) {
             if (error)
@@ -155,6 +206,38 @@ void UseNormalSync(QSqlDatabase &db)
 {
     QSqlQuery sync(db);
     sync.exec(QStringLiteral("pragma synchronous=NORMAL"));
+}
+
+QStringList KeepDatabasesPrivate(const QString &folder)
+{
+    QStringList widened;
+    for (const QString &name : {QStringLiteral("ov.sdb"), QStringLiteral("data.sdb")}) {
+        const QString database = FolderWithSlash(folder) + name;
+        bool repaired = false;
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            const int fd = ::open(QFile::encodeName(database + QLatin1String(suffix)).constData(),
+                                  O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0)
+                continue;
+            struct stat info
+            {
+            };
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+                KeepPrivate(fd, PrivateDatabaseMode, &repaired);
+            ::close(fd);
+        }
+        if (repaired)
+            widened.append(database);
+    }
+    return widened;
+}
+
+void ReportWidenedDatabaseModes(const QStringList &databases)
+{
+    for (const QString &database : databases)
+        AddWorkLog(WorkView::Info,
+                   QStringLiteral("警告：数据库文件的访问权限过宽，已改为仅本人可用：") + database,
+                   LogColour::Purple);
 }
 
 bool CreateSettingsDatabase(const QString &path, const QString &schemaScript, QString *error)

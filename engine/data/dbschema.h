@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,6 +14,16 @@ inline constexpr const char *SettingsSchemaVersion = OvSchemaVersion;
 // Runs a script of several SQL statements on an open connection (the driver's own multi-statement call, so
 // quoted semicolons are safe). Returns false and the driver's message on the first failing statement.
 bool ExecSqlScript(QSqlDatabase &db, const QString &script, QString *error = nullptr);
+
+// The program's databases and their journal files are for their owner only: they hold login cookies and
+// sealed passwords. A fresh database is made with this mode; SQLite gives its journal files the database's.
+inline constexpr unsigned PrivateDatabaseMode = 0600;
+
+// Takes every access of others away from the two databases of the folder (ov.sdb, data.sdb) and their
+// journal files, before they are opened; returns the databases whose modes had to change.
+QStringList KeepDatabasesPrivate(const QString &folder);
+// Says so in the work record, one purple line for each.
+void ReportWidenedDatabaseModes(const QStringList &databases);
 
 // Makes a fresh settings database at path from the schema script (ovmain.sql) with its one `base` row at the
 // current schema version. An existing file at path is replaced.
@@ -53,6 +64,12 @@ bool IsDatabaseFailure(const QSqlError &error);
 
 // A connection name no other connection of this process uses, with the given prefix.
 QString uniqueConnectionName(const QString &prefix);
+// Adds an SQLite connection under such a name; returns the name. Every connection of the program is made
+// here: it first makes sure that no connection of this process trusts a database's schema (the views,
+// triggers and defaults a file brings can call no function with side effects), see DistrustDatabaseSchemas.
+QString AddSqliteConnection(const QString &prefix);
+// Makes every SQLite connection this process opens from now on run with trusted_schema off. Idempotent.
+void DistrustDatabaseSchemas();
 
 // Opens the database file at path on a connection of its own, hands it to work, then closes and removes the
 // connection again. False, with the driver's message in error, when the file cannot be opened; else what

@@ -47,17 +47,6 @@ QString columnName(const QString &name)
     return QuotedSqlIdentifier(name);
 }
 
-bool readSchemaScript(QString *script, QString *error)
-{
-    QFile file(ProgramFolder() + QStringLiteral("ovmain.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("ovmain.sql: ") + file.errorString();
-        return false;
-    }
-    *script = QString::fromUtf8(file.readAll());
-    return true;
-}
-
 bool execStatement(QSqlDatabase &db, const QString &sql, QString *error)
 {
     QSqlQuery query(db);
@@ -144,7 +133,7 @@ bool runUpgradeSteps(QSqlDatabase &db, QString *error)
     if (!ExecSqlScript(db, moveTablesAsideSql(), error))
         return false;
     QString schema;
-    if (!readSchemaScript(&schema, error) || !ExecSqlScript(db, schema, error))
+    if (!ReadSchemaScript(&schema, error) || !ExecSqlScript(db, schema, error))
         return false;
     for (const QString &table : SettingsTables())
         if (!execStatement(db, BuildCopyBackSql(table, db), error) || !keepIdCounter(db, table, error))
@@ -167,6 +156,18 @@ bool runUpgradeSteps(QSqlDatabase &db, QString *error)
     return true;
 }
 } // namespace
+
+bool ReadSchemaScript(QString *script, QString *error)
+{
+    QFile file(ProgramFolder() + QStringLiteral("ovmain.sql"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("ovmain.sql: ") + file.errorString();
+        return false;
+    }
+    *script = QString::fromUtf8(file.readAll());
+    return true;
+}
 
 QStringList SettingsTables()
 {

@@ -17,6 +17,9 @@ bool UpgradeDatabase(QSqlDatabase &db, QString *error = nullptr);
 // Drops tables an upgrade moved aside ("_" + table + "_old") that an earlier version left behind.
 void DropLeftoverUpgradeTables(QSqlDatabase &db);
 
+// The schema script ovmain.sql of the program folder; false with the reason when it cannot be read.
+bool ReadSchemaScript(QString *script, QString *error = nullptr);
+
 // The INSERT that copies the columns the old table (moved aside as "_" + table + "_old") shares with the new
 // table back into it.
 QString BuildCopyBackSql(const QString &table, const QSqlDatabase &db);

@@ -1,142 +1,224 @@
-// The previous generation's Access file, read through mdbtools (libmdb), read only.
+// The previous generation's Access file, read by the reader program ovmdbread in a child process of its own
+// (libmdb trusts the file: a damaged one may crash it or make it loop). The whole file is read at once;
+// a crash, a reader that runs past its time or writes more than any settings file holds, and output that
+// does not read back all mean that the file cannot be opened.
+#include "engine/data/legacyreaderformat.h"
 #include "engine/data/legacysource.h"
+#include "engine/platform/idle.h"
+#include "engine/platform/programfolder.h"
 
-#include <QByteArray>
-#include <QFile>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
-
-#include <mdbtools.h>
-
-#include <vector>
+#include <QHash>
+#include <QProcess>
 
 namespace {
-// Room for one bound value: a memo holds up to 65,535 UTF-16 units, at most three bytes each in UTF-8.
-constexpr size_t BindSize = 200000;
+using LegacyReaderFormat::ValueKind;
 
-bool isNumeric(int type)
+constexpr int DefaultTimeLimitMs = 30000;
+constexpr int PollMs = 50;
+// Far more than the settings of any installation; output beyond it is a reader gone astray.
+constexpr qint64 OutputLimit = qint64(256) << 20;
+
+QString &readerOverride()
 {
-    switch (type) {
-    case MDB_BOOL:
-    case MDB_BYTE:
-    case MDB_INT:
-    case MDB_LONGINT:
-    case MDB_COMPLEX:
-        return true;
-    default:
-        return false;
-    }
+    static QString program;
+    return program;
 }
 
-bool isFloating(int type)
+int &timeLimitMs()
 {
-    return type == MDB_FLOAT || type == MDB_DOUBLE || type == MDB_NUMERIC || type == MDB_MONEY;
+    static int limit = DefaultTimeLimitMs;
+    return limit;
 }
 
-QVariant valueOf(int type, const char *bytes, int length)
+struct Table
 {
-    const QByteArray text(bytes, length);
-    if (isNumeric(type)) {
-        bool ok = false;
-        const qlonglong number = text.trimmed().toLongLong(&ok);
-        return ok ? QVariant(number) : QVariant();
-    }
-    if (isFloating(type)) {
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
-        return ok ? QVariant(number) : QVariant();
-    }
-    if (type == MDB_OLE)
-        return QVariant();
-    return QString::fromUtf8(text);
-}
+    QString name;
+    bool readable = false;
+    QStringList columns;
+    QList<QVariantList> rows;
+    bool rowsComplete = false;
+};
 
 class AccessLegacySource : public LegacySource
 {
 public:
-    explicit AccessLegacySource(MdbHandle *mdb) : m_mdb(mdb) {}
-    ~AccessLegacySource() override { mdb_close(m_mdb); }
+    explicit AccessLegacySource(QList<Table> tables) : m_tables(std::move(tables)) {}
 
     std::optional<QStringList> columns(const QString &table) override
     {
-        MdbTableDef *def = openTable(table);
-        if (!def)
+        const Table *found = find(table);
+        if (!found || !found->readable)
             return std::nullopt;
-        QStringList names;
-        for (unsigned int i = 0; i < def->num_cols; ++i) {
-            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(def->columns, i));
-            names.append(QString::fromUtf8(column->name));
-        }
-        mdb_free_tabledef(def);
-        return names;
+        return found->columns;
     }
 
     bool readRows(const QString &table, const RowCallback &row) override
     {
-        MdbTableDef *def = openTable(table);
-        if (!def)
+        const Table *found = find(table);
+        if (!found || !found->readable)
             return false;
-        const unsigned int count = def->num_cols;
-        std::vector<std::vector<char>> buffers(count, std::vector<char>(BindSize + 1));
-        std::vector<int> lengths(count, 0);
-        std::vector<int> types(count, 0);
-        for (unsigned int i = 0; i < count; ++i) {
-            types[i] = static_cast<const MdbColumn *>(g_ptr_array_index(def->columns, i))->col_type;
-            mdb_bind_column(def, int(i + 1), buffers[i].data(), &lengths[i]);
-        }
-        bool ok = mdb_rewind_table(def) == 0;
-        QVariantList values;
-        while (ok && mdb_fetch_row(def)) {
-            values.clear();
-            for (unsigned int i = 0; i < count; ++i)
-                values.append(valueOf(types[i], buffers[i].data(), lengths[i]));
-            ok = row(values);
-        }
-        mdb_free_tabledef(def);
-        return ok;
+        for (const QVariantList &values : found->rows)
+            if (!row(values))
+                return false;
+        return found->rowsComplete;
     }
 
 private:
-    MdbTableDef *openTable(const QString &table)
+    // The first table of that name, whatever its case, as the file lists them.
+    const Table *find(const QString &name) const
     {
-        for (unsigned int i = 0; i < m_mdb->num_catalog; ++i) {
-            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_mdb->catalog, i));
-            if (entry->object_type != MDB_TABLE ||
-                QString::fromUtf8(entry->object_name).compare(table, Qt::CaseInsensitive) != 0)
-                continue;
-            MdbTableDef *def = mdb_read_table(entry);
-            if (!def)
-                return nullptr;
-            if (!mdb_read_columns(def)) {
-                mdb_free_tabledef(def);
-                return nullptr;
-            }
-            return def;
-        }
+        for (const Table &table : m_tables)
+            if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &table;
         return nullptr;
     }
 
-    MdbHandle *m_mdb;
+    QList<Table> m_tables;
 };
+
+// Runs the reader on the file; its whole output, or nothing when it did not end well in time.
+std::optional<QByteArray> runReader(const QString &path)
+{
+    QProcess reader;
+    reader.setProgram(LegacyReaderProgram());
+    reader.setArguments({QFileInfo(path).absoluteFilePath()});
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted())
+        return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    bool givenUp = false;
+    while (!reader.waitForFinished(PollMs)) {
+        if (reader.state() == QProcess::NotRunning)
+            break;
+        runIdle();
+        if (clock.elapsed() > timeLimitMs() || reader.bytesAvailable() > OutputLimit) {
+            givenUp = true;
+            reader.kill();
+            reader.waitForFinished(-1);
+            break;
+        }
+    }
+    if (givenUp || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return std::nullopt;
+    return reader.readAllStandardOutput();
+}
+
+bool readValue(QDataStream &in, QVariant *value)
+{
+    qint8 kind = 0;
+    in >> kind;
+    switch (ValueKind(kind)) {
+    case ValueKind::Null:
+        *value = QVariant();
+        return true;
+    case ValueKind::Integer: {
+        qlonglong number = 0;
+        in >> number;
+        *value = number;
+        return true;
+    }
+    case ValueKind::Real: {
+        double number = 0;
+        in >> number;
+        *value = number;
+        return true;
+    }
+    case ValueKind::Text: {
+        QString text;
+        in >> text;
+        *value = text;
+        return true;
+    }
+    }
+    return false;
+}
+
+bool readTable(QDataStream &in, Table *table)
+{
+    quint32 columnCount = 0;
+    in >> table->name >> table->readable >> columnCount;
+    // Every name takes at least its length's four bytes: a count beyond what is left is no count.
+    if (columnCount > quint32(in.device()->bytesAvailable() / 4))
+        return false;
+    for (quint32 i = 0; i < columnCount && in.status() == QDataStream::Ok; ++i) {
+        QString column;
+        in >> column;
+        table->columns.append(column);
+    }
+    bool more = false;
+    in >> more;
+    while (more && in.status() == QDataStream::Ok) {
+        QVariantList values;
+        for (qsizetype i = 0; i < table->columns.size(); ++i) {
+            QVariant value;
+            if (!readValue(in, &value))
+                return false;
+            values.append(value);
+        }
+        table->rows.append(values);
+        in >> more;
+    }
+    in >> table->rowsComplete;
+    return in.status() == QDataStream::Ok;
+}
+
+std::optional<QList<Table>> parseOutput(const QByteArray &output)
+{
+    QBuffer buffer;
+    buffer.setData(output);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(LegacyReaderFormat::StreamVersion);
+    quint32 marker = 0;
+    in >> marker;
+    if (marker != LegacyReaderFormat::Marker)
+        return std::nullopt;
+    QList<Table> tables;
+    bool more = false;
+    in >> more;
+    while (more && in.status() == QDataStream::Ok) {
+        Table table;
+        if (!readTable(in, &table))
+            return std::nullopt;
+        tables.append(std::move(table));
+        in >> more;
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return tables;
+}
 } // namespace
+
+QString LegacyReaderProgram()
+{
+    return readerOverride().isEmpty() ? ProgramFolder() + QStringLiteral("ovmdbread") : readerOverride();
+}
+
+void setLegacyReaderProgram(const QString &program)
+{
+    readerOverride() = program;
+}
+
+void setLegacyReaderTimeLimit(int milliseconds)
+{
+    timeLimitMs() = milliseconds > 0 ? milliseconds : DefaultTimeLimitMs;
+}
 
 std::unique_ptr<LegacySource> OpenAccessLegacySource(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return nullptr;
-    // Text of the older Jet 3 files is in the system's code page, which was GBK where the previous
-    // generation ran; Jet 4 text is UTF-16 and needs no hint. Everything comes out as UTF-8.
-    qputenv("MDB_JET3_CHARSET", "CP936");
-    qputenv("MDBICONV", "UTF-8");
-    // An absolute name: libmdb looks a relative one up along MDBPATH.
-    MdbHandle *mdb = mdb_open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), MDB_NOFLAGS);
-    if (!mdb)
+    const std::optional<QByteArray> output = runReader(path);
+    if (!output)
         return nullptr;
-    mdb_set_bind_size(mdb, BindSize);
-    mdb_set_boolean_fmt_numbers(mdb);
-    mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-        mdb_close(mdb);
+    std::optional<QList<Table>> tables = parseOutput(*output);
+    if (!tables)
         return nullptr;
-    }
-    return std::make_unique<AccessLegacySource>(mdb);
+    return std::make_unique<AccessLegacySource>(std::move(*tables));
 }

@@ -9,10 +9,10 @@
 #include <optional>
 
 // The settings of the previous generation (OV2), read table by table: its columns, then its rows. Two
-// kinds of file hold them: the Microsoft Access file that generation kept (read through mdbtools, read
-// only), and an SQLite file with the same tables and columns (what a converted copy looks like). Tables
-// are found without regard to case. Values come as the file stores them: text as text, numbers as
-// numbers, Yes/No as 0 or 1, NULL as an invalid QVariant.
+// kinds of file hold them: the Microsoft Access file that generation kept (read through mdbtools in a
+// child process, read only, system tables left out), and an SQLite file with the same tables and columns
+// (what a converted copy looks like). Tables are found without regard to case. Values come as the file stores
+// them: text as text, numbers as numbers, Yes/No as 0 or 1, NULL as an invalid QVariant.
 class LegacySource
 {
 public:
@@ -32,3 +32,10 @@ public:
 std::unique_ptr<LegacySource> OpenLegacySource(const QString &path);
 std::unique_ptr<LegacySource> OpenSqliteLegacySource(const QString &path);
 std::unique_ptr<LegacySource> OpenAccessLegacySource(const QString &path);
+
+// The reader of Access files runs as a child process: ovmdbread of the program folder, given up after a time
+// limit (30 seconds). Tests point it elsewhere (an empty program goes back to the default) and shorten the
+// limit (0 goes back to the default).
+QString LegacyReaderProgram();
+void setLegacyReaderProgram(const QString &program);
+void setLegacyReaderTimeLimit(int milliseconds);

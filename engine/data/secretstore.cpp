@@ -1,4 +1,5 @@
 #include "engine/data/secretstore.h"
+#include "engine/platform/files.h"
 #include "engine/platform/worklog.h"
 
 #include <openssl/evp.h>
@@ -49,27 +50,12 @@ bool writeAll(int fd, const char *data, int size)
     return true;
 }
 
-// Access for others is taken away from the key's folder or file (mode) when it has any; false when that
-// fails, and the key must not be used. *repaired says that a mode was changed.
-bool keepPrivate(int fd, mode_t privateMode, bool *repaired)
-{
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return false;
-    if ((info.st_mode & 077) == 0)
-        return true;
-    if (::fchmod(fd, privateMode) != 0)
-        return false;
-    *repaired = true;
-    return true;
-}
-
 bool keepFolderPrivate(const QByteArray &folder, bool *repaired)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT;
-    const bool ok = keepPrivate(fd, 0700, repaired);
+    const bool ok = KeepPrivate(fd, 0700, repaired);
     ::close(fd);
     return ok;
 }
@@ -79,7 +65,7 @@ QByteArray readKeyFile(const QByteArray &path, bool *repaired)
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return QByteArray();
-    if (!keepPrivate(fd, 0600, repaired)) {
+    if (!KeepPrivate(fd, 0600, repaired)) {
         ::close(fd);
         return QByteArray();
     }

@@ -83,11 +83,9 @@ void WorkQuery::close()
 }
 
 TDM::TDM()
-    : m_baseName(uniqueConnectionName(QStringLiteral("ov-base"))),
-      m_dataName(uniqueConnectionName(QStringLiteral("ov-data"))), FQwork(m_dataName)
+    : m_baseName(AddSqliteConnection(QStringLiteral("ov-base"))),
+      m_dataName(AddSqliteConnection(QStringLiteral("ov-data"))), FQwork(m_dataName)
 {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_baseName);
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_dataName);
     DM = this;
 }
 

@@ -27,6 +27,71 @@ bool IsSameFile(const QString &a, const QString &b)
            first.st_ino == second.st_ino;
 }
 
+bool KeepPrivate(int fd, unsigned privateMode, bool *repaired)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return false;
+    if ((info.st_mode & 077) == 0)
+        return true;
+    if (::fchmod(fd, mode_t(privateMode)) != 0)
+        return false;
+    *repaired = true;
+    return true;
+}
+
+namespace {
+bool statOf(const QString &path, struct stat *info)
+{
+    return ::stat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+bool sameNode(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folder part and the last part of a path as written (no cleaning: "x/.." must stay for the system to
+// follow, links included). A relative path is taken from the current folder.
+void splitPath(const QString &path, QString *folder, QString *name)
+{
+    const QString full = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    const qsizetype slash = full.lastIndexOf(u'/');
+    *folder = slash == 0 ? QStringLiteral("/") : full.left(slash);
+    *name = full.mid(slash + 1);
+}
+} // namespace
+
+bool IsFileOfFolder(const QString &path, const QString &folder, const QString &name)
+{
+    struct stat pathInfo
+    {
+    };
+    struct stat fileInfo
+    {
+    };
+    const bool pathExists = statOf(path, &pathInfo);
+    const bool fileExists = statOf(FolderWithSlash(folder) + name, &fileInfo);
+    if (pathExists && fileExists)
+        return sameNode(pathInfo, fileInfo);
+    if (pathExists != fileExists)
+        return false;
+    // Neither exists yet: the same place if the folders are one and the names are equal.
+    QString pathFolder;
+    QString pathName;
+    splitPath(path, &pathFolder, &pathName);
+    struct stat pathFolderInfo
+    {
+    };
+    struct stat folderInfo
+    {
+    };
+    return pathName == name && statOf(pathFolder, &pathFolderInfo) && statOf(folder, &folderInfo) &&
+           sameNode(pathFolderInfo, folderInfo);
+}
+
 bool CopyFileStream(const QString &source, const QString &target)
 {
     QFile in(source);

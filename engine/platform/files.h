@@ -9,6 +9,14 @@ QString FolderWithSlash(const QString &folder);
 // Whether both names lead to one file (one device and inode, also through symbolic links); false when
 // either is missing.
 bool IsSameFile(const QString &a, const QString &b);
+// Whether path names the file `name` of `folder` as a file, however it is spelt: the same device and inode
+// when both exist (also through links); when one of them does not exist yet, a path whose own folder is
+// that folder (by device and inode) and whose last part is name. So a target that would create the file
+// counts as the file.
+bool IsFileOfFolder(const QString &path, const QString &folder, const QString &name);
+// Takes every access of others (group and the rest) away from an open file or folder: when its mode allows
+// them anything it becomes privateMode. False when that fails; *repaired says that a mode was changed.
+bool KeepPrivate(int fd, unsigned privateMode, bool *repaired);
 // Copies a non-empty source whole into the target (created, or replaced when it exists). False when the
 // source is missing or empty (no target is made then), when source and target are one file, and on any
 // error; the target is replaced in one step (a temporary file beside it renamed over it), so it is never

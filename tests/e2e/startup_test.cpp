@@ -194,3 +194,31 @@ TEST(Startup, UpgradesAnOlderSettingsDatabaseOrLeavesItAlone)
     EXPECT_EQ(upgraded.value(upgraded.baseDb(), QStringLiteral("select softver from base")).toString(),
               QStringLiteral("3.0.13"));
 }
+
+// The databases hold login cookies and sealed passwords: the program folder the build makes has them for
+// their owner only, and a start on files others may read makes them so (their journal files follow).
+TEST(Startup, TheDatabasesAreTheirOwnersOnly)
+{
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    for (const char *name : {"ov.sdb", "data.sdb"})
+        EXPECT_EQ(QFile::permissions(QStringLiteral(OV_DIST_DIR "/") + QLatin1String(name)) & others,
+                  QFile::Permissions())
+            << name;
+
+    TestProgramFolder fresh;
+    TestProgramFolder shared;
+    ASSERT_TRUE(fresh.copyProgram() && shared.copyProgram());
+    const auto openToAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(shared.baseDb(), openToAll));
+    ASSERT_TRUE(QFile::setPermissions(shared.dataDb(), openToAll | QFile::WriteOther));
+
+    for (const TestProgramFolder *folder : {&fresh, &shared}) {
+        Program program(folder->path());
+        ASSERT_TRUE(program.waitRunning()) << qPrintable(program.stderrText());
+        for (const QString &file : QDir(folder->path()).entryList({"*.sdb", "*.sdb-wal", "*.sdb-shm"}))
+            EXPECT_EQ(QFile::permissions(folder->file(file)) & others, QFile::Permissions())
+                << qPrintable(folder->file(file));
+        ASSERT_TRUE(program.terminate(SIGTERM));
+    }
+}

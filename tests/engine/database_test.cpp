@@ -1,15 +1,20 @@
 // The data module on real database files of a temporary program folder.
+#include "engine/data/dbcopy.h"
 #include "engine/data/dbschema.h"
 #include "engine/data/rowreader.h"
 #include "engine/data/tdm.h"
 #include "engine/platform/programfolder.h"
 #include "support/programfolder.h"
+#include "support/recording.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 TEST(Database, FreshFolderHasTheSchemaAndOneBaseRow)
 {
@@ -131,6 +136,7 @@ TEST(Database, BothDatabasesRunInWalModeWithNormalSync)
         for (const QSqlDatabase &db : {DM->FConnbase(), DM->FconnData()}) {
             EXPECT_EQ(pragma(db, "journal_mode"), QStringLiteral("wal")) << qPrintable(db.databaseName());
             EXPECT_EQ(pragma(db, "synchronous"), QStringLiteral("1")) << "NORMAL, also after a reopen";
+            EXPECT_EQ(pragma(db, "trusted_schema"), QStringLiteral("0")) << "also after a reopen";
         }
         DM->closeBase();
         DM->closeData();
@@ -221,4 +227,83 @@ TEST(Database, ARowReadByIdIsAlwaysTheCommittedOne)
     other.close();
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
+}
+
+// A file's views, triggers and defaults can call no function with side effects on any connection of the
+// program: the two of the data module (above), private ones, picked files, and any opened later.
+TEST(Database, NoConnectionTrustsTheSchemaOfItsFile)
+{
+    TestProgramFolder folder(TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    const auto trusted = [](const QSqlDatabase &db) {
+        QSqlQuery query(db);
+        return query.exec(QStringLiteral("pragma trusted_schema")) && query.next() ? query.value(0).toInt()
+                                                                                   : -1;
+    };
+    EXPECT_TRUE(withPrivateConnection(folder.baseDb(), [&](QSqlDatabase &db) { return trusted(db) == 0; }));
+    {
+        const PickedDatabase picked(folder.dataDb());
+        ASSERT_TRUE(picked.isOpen());
+        EXPECT_EQ(trusted(picked.database()), 0);
+    }
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        plain.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(plain.open());
+        EXPECT_EQ(trusted(plain), 0) << "a connection made without the program's helpers";
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+}
+
+// The databases hold login cookies and sealed passwords: made for their owner only, whatever the umask,
+// and made so again at start when others may read or write them.
+TEST(Database, TheDatabasesAreTheirOwnersOnly)
+{
+    QTemporaryDir dir;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    const auto openToOthers = [&](const QString &path) { return bool(QFile::permissions(path) & others); };
+    const mode_t umaskWas = ::umask(0);
+    ASSERT_TRUE(
+        CreateSettingsDatabase(dir.filePath(QStringLiteral("ov.sdb")),
+                               QStringLiteral("create table base (id integer primary key, softver);")));
+    ASSERT_TRUE(CreateDataDatabase(dir.filePath(QStringLiteral("data.sdb"))));
+    ::umask(umaskWas);
+    for (const char *name : {"ov.sdb", "data.sdb"}) {
+        EXPECT_EQ(QFile::permissions(dir.filePath(QLatin1String(name))) & ~others,
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+            << name;
+        EXPECT_FALSE(openToOthers(dir.filePath(QLatin1String(name)))) << name;
+    }
+    EXPECT_TRUE(KeepDatabasesPrivate(dir.path()).isEmpty()) << "private files need no repair";
+
+    struct Case
+    {
+        const char *file;
+        QFile::Permissions extra;
+        const char *repaired; // the database named, or nothing
+    };
+    const Case cases[] = {
+        {"ov.sdb", QFile::ReadGroup | QFile::ReadOther, "ov.sdb"},
+        {"data.sdb", QFile::WriteGroup, "data.sdb"},
+        {"data.sdb-wal", QFile::ReadOther, "data.sdb"},
+        {"ov.sdb-journal", QFile::ExeOther, "ov.sdb"},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.file));
+        if (!QFile::exists(path)) {
+            ASSERT_TRUE(writeTestFile(path, "journal"));
+        }
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | c.extra));
+        RecordingLogSink log;
+        const QStringList repaired = KeepDatabasesPrivate(dir.path());
+        EXPECT_EQ(repaired, QStringList{dir.filePath(QLatin1String(c.repaired))}) << c.file;
+        EXPECT_FALSE(openToOthers(path)) << c.file;
+        ReportWidenedDatabaseModes(repaired);
+        ASSERT_EQ(log.lines.size(), 1) << c.file;
+        EXPECT_EQ(log.lines[0].colour, LogColour::Purple);
+        EXPECT_EQ(log.lines[0].text, QStringLiteral("警告：数据库文件的访问权限过宽，已改为仅本人可用：") +
+                                         dir.filePath(QLatin1String(c.repaired)));
+    }
 }

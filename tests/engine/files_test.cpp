@@ -107,3 +107,46 @@ TEST(Files, DeleteFilesByMaskDeletesMatchesInItsFolderOnly)
         EXPECT_EQ(matchesFileMask(QString::fromLatin1(c.name), QString::fromLatin1(c.mask)), c.matches)
             << c.name << " " << c.mask;
 }
+
+// A file compared as a file: by device and inode through any spelling and link; a file not made yet by
+// its folder's identity and its name.
+TEST(Files, IsFileOfFolderComparesFilesNotSpellings)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString folder = dir.path();
+    writeFile(dir.filePath(QStringLiteral("ov.sdb")), "db");
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("ov.sdb")), elsewhere.filePath(QStringLiteral("l"))));
+    ASSERT_TRUE(QFile::link(folder, elsewhere.filePath(QStringLiteral("dirlink"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("ov.sdb-wal")),
+                            elsewhere.filePath(QStringLiteral("dangling"))));
+    writeFile(elsewhere.filePath(QStringLiteral("ov.sdb")), "another db");
+    writeFile(elsewhere.filePath(QStringLiteral("ov.sdb-wal")), "another wal");
+
+    struct Case
+    {
+        QString path;
+        const char *name;
+        bool same;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("ov.sdb")), "ov.sdb", true},
+        {folder + QStringLiteral("/sub/../ov.sdb"), "ov.sdb", true},
+        {folder + QStringLiteral("//./ov.sdb"), "ov.sdb", true},
+        {elsewhere.filePath(QStringLiteral("l")), "ov.sdb", true},
+        {elsewhere.filePath(QStringLiteral("dirlink/ov.sdb")), "ov.sdb", true},
+        {elsewhere.filePath(QStringLiteral("ov.sdb")), "ov.sdb", false},
+        // Not made yet: the same place by another spelling, or another place.
+        {dir.filePath(QStringLiteral("ov.sdb-wal")), "ov.sdb-wal", true},
+        {folder + QStringLiteral("/sub/../ov.sdb-wal"), "ov.sdb-wal", true},
+        {elsewhere.filePath(QStringLiteral("dirlink/ov.sdb-wal")), "ov.sdb-wal", true},
+        {elsewhere.filePath(QStringLiteral("ov.sdb-wal")), "ov.sdb-wal", false},
+        {dir.filePath(QStringLiteral("OV.SDB-WAL")), "ov.sdb-wal", false},
+        // A link to the file not made yet is replaced itself by whoever writes there: not the file.
+        {elsewhere.filePath(QStringLiteral("dangling")), "ov.sdb-wal", false},
+        {dir.filePath(QStringLiteral("sub")), "ov.sdb", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsFileOfFolder(c.path, folder, QLatin1String(c.name)), c.same) << qPrintable(c.path);
+}

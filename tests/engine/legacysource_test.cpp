@@ -1,12 +1,15 @@
-// The previous generation's settings read through both kinds of file: the Access file (mdbtools), made by
-// tests/fixtures/make-ov2-mdb.py, and an SQLite file with the same tables.
+// The previous generation's settings read through both kinds of file: the Access file (mdbtools in the
+// reader program), made by tests/fixtures/make-ov2-mdb.py, and an SQLite file with the same tables.
 #include "engine/data/dbschema.h"
 #include "engine/data/legacysource.h"
+#include "support/legacyreader.h"
 #include "support/programfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 const QString AccessFile = QStringLiteral(OV_FIXTURES_DIR "/ov2-standin.mdb");
@@ -72,5 +75,52 @@ TEST(LegacySource, FilesOfNeitherKindDoNotOpen)
     // A file cut after its catalog's definition opens, but its tables cannot be read.
     if (const std::unique_ptr<LegacySource> cut = OpenLegacySource(truncated)) {
         EXPECT_FALSE(cut->columns(QStringLiteral("base")).has_value());
+    }
+}
+
+// libmdb trusts the file it reads: a damaged copy makes it crash (ov2-damaged.mdb is the fixture with 63
+// bytes changed) or read nonsense. The reader runs in a process of its own, so this one goes on.
+TEST(LegacySource, DamagedAccessFilesNeverTakeTheProgramDown)
+{
+    EXPECT_EQ(OpenLegacySource(QStringLiteral(OV_FIXTURES_DIR "/ov2-damaged.mdb")), nullptr);
+
+    QFile access(AccessFile);
+    ASSERT_TRUE(access.open(QIODevice::ReadOnly));
+    const QByteArray good = access.readAll();
+    QTemporaryDir dir;
+    // Copies with 63 bytes changed at random places, the same copies on every run (OV_DAMAGED_COPIES asks
+    // for more, for a run by hand).
+    const int Copies = qMax(40, qEnvironmentVariableIntValue("OV_DAMAGED_COPIES"));
+    std::mt19937 random(38);
+    std::uniform_int_distribution<qsizetype> place(0, good.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    int opened = 0;
+    for (int copy = 0; copy < Copies; ++copy) {
+        QByteArray damaged = good;
+        for (int i = 0; i < 63; ++i)
+            damaged[place(random)] = char(byte(random));
+        const QString path = dir.filePath(QStringLiteral("damaged-%1.mdb").arg(copy));
+        ASSERT_TRUE(writeTestFile(path, damaged));
+        const std::unique_ptr<LegacySource> source = OpenLegacySource(path);
+        if (!source)
+            continue;
+        ++opened;
+        // What opened reads without harm, whatever it holds.
+        for (const char *table : {"base", "glist", "plan", "rule_c", "rule_key", "rule_post"}) {
+            source->columns(QLatin1String(table));
+            source->readRows(QLatin1String(table), [](const QVariantList &) { return true; });
+        }
+    }
+    EXPECT_GT(opened, 0) << "most damage leaves the file readable";
+}
+
+TEST(LegacySource, AReaderThatFailsGivesNoFile)
+{
+    const StandInLegacyReader standIn;
+    QTemporaryDir dir;
+    for (const char *failure : {"crash", "hang", "flood", "garbage", "cut", "unknown"}) {
+        const QString path = dir.filePath(QLatin1String(failure) + QStringLiteral(".mdb"));
+        ASSERT_TRUE(writeTestFile(path, QByteArray(failure) + "\n"));
+        EXPECT_EQ(OpenLegacySource(path), nullptr) << failure;
     }
 }

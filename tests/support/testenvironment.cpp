@@ -1,5 +1,6 @@
 #include "support/testenvironment.h"
 
+#include "engine/data/legacysource.h"
 #include "engine/net/curltransfer.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@ void prepareTestEnvironment()
     // programs a test starts.
     qputenv("OV_LOOPBACK_ONLY", "1");
     RestrictTransfersToLoopback();
+    // Tests run from a program folder of their own; the Access reader stays the built one.
+    setLegacyReaderProgram(QStringLiteral(OV_MDB_READER));
     // Lives until the program ends; QTemporaryDir removes the folder then.
     static QTemporaryDir userFolder(QDir::tempPath() + QStringLiteral("/ovtest-user-XXXXXX"));
     if (!userFolder.isValid())

@@ -2,10 +2,15 @@
 // SQLite files, the previous generation's stand-in made from a fixture script.
 #include "engine/data/dbcopy.h"
 #include "engine/data/dbschema.h"
+#include "engine/data/grouptree.h"
+#include "engine/data/legacysource.h"
+#include "engine/data/lockpassword.h"
 #include "engine/data/secretstore.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
+#include "engine/platform/programfolder.h"
 #include "run/consoleservice.h"
+#include "support/legacyreader.h"
 #include "support/programfolder.h"
 #include "support/qtprinters.h"
 #include "support/recording.h"
@@ -14,9 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 QByteArray readBytes(const QString &path)
@@ -115,21 +123,65 @@ private:
 };
 } // namespace
 
-TEST_F(SettingsDbTasksTest, TheLiveDatabaseIsNeverPickedDirectlyOrThroughALink)
+TEST_F(SettingsDbTasksTest, NoFileOfTheProgramFolderIsPickedByAnyNameOrLink)
 {
-    const QString link = other(QStringLiteral("link.sdb"));
-    ASSERT_TRUE(QFile::link(folder.baseDb(), link));
-    const QByteArray before = readBytes(folder.baseDb());
-    for (const QString &path : {folder.baseDb(), link}) {
-        EXPECT_FALSE(tasks.backup(path));
-        EXPECT_FALSE(tasks.restore(path));
-        EXPECT_FALSE(tasks.importov3(path));
-        EXPECT_FALSE(tasks.importov2(path));
+    // The settings database runs in WAL mode, as in the program: its -wal and -shm files exist.
+    ASSERT_TRUE(DM->switchSettingsToWal());
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('现有', 'cj')")));
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("sub"))));
+    const QString hardLink = other(QStringLiteral("hard.sdb"));
+    ASSERT_EQ(::link(QFile::encodeName(folder.dataDb()).constData(), QFile::encodeName(hardLink).constData()),
+              0);
+    const QString linkedFolder = other(QStringLiteral("linked-folder"));
+    ASSERT_TRUE(QFile::link(folder.path(), linkedFolder));
+    const QString relativeFolder = QDir::current().relativeFilePath(folder.path());
+
+    QMap<QString, QByteArray> before; // every file of the folder, by name, as it was
+    const QStringList names = ProgramOwnFileNames();
+    for (const QString &name : names)
+        if (QFileInfo::exists(folder.file(name)))
+            before.insert(name, readBytes(folder.file(name)));
+    for (const char *name : {"ov.sdb", "ov.sdb-wal", "data.sdb", "ovmain.sql", "Orvinta.ini"})
+        ASSERT_TRUE(before.contains(QLatin1String(name))) << name;
+
+    QStringList paths{hardLink};
+    for (const QString &name : names) {
+        // Existing or not: by its own name, by other spellings of it, through a link to the folder.
+        paths << folder.file(name) << folder.path() + QStringLiteral("sub/../") + name
+              << folder.path() + QStringLiteral("./") + name << linkedFolder + u'/' + name
+              << relativeFolder + u'/' + name;
+        if (before.contains(name)) {
+            const QString link = other(QStringLiteral("link-") + name);
+            ASSERT_TRUE(QFile::link(folder.file(name), link));
+            paths << link;
+        }
     }
-    EXPECT_EQ(boxes(), QStringList(8, QStringLiteral("不能选择正在使用的配置数据库")));
-    EXPECT_EQ(readBytes(folder.baseDb()), before);
-    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("ov.sdb.imbak"))));
+    for (const QString &path : paths) {
+        prompts.boxes.clear();
+        EXPECT_FALSE(tasks.backup(path)) << qPrintable(path);
+        EXPECT_FALSE(tasks.restore(path)) << qPrintable(path);
+        EXPECT_FALSE(tasks.importov3(path)) << qPrintable(path);
+        EXPECT_FALSE(tasks.importov2(path)) << qPrintable(path);
+        EXPECT_EQ(boxes(), QStringList(4, QStringLiteral("不能选择正在使用的配置数据库")))
+            << qPrintable(path);
+    }
+    for (const QString &name : names) {
+        // The -shm file is SQLite's shared index of the WAL, which readers mark: only its being there counts.
+        if (before.contains(name) && !name.endsWith(QLatin1String("-shm")))
+            EXPECT_EQ(readBytes(folder.file(name)), before.value(name)) << qPrintable(name);
+        else if (before.contains(name))
+            EXPECT_TRUE(QFileInfo::exists(folder.file(name))) << qPrintable(name);
+        else
+            EXPECT_FALSE(QFileInfo::exists(folder.file(name))) << qPrintable(name);
+    }
+    EXPECT_EQ(live(QStringLiteral("select group_concat(g_name) from glist")).toString(),
+              QStringLiteral("现有"));
     EXPECT_TRUE(console.calls.isEmpty());
+
+    // A file of the same name in another folder is the user's own.
+    prompts.boxes.clear();
+    EXPECT_TRUE(tasks.backup(other(QStringLiteral("data.sdb"))));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("备份完成！")});
 }
 
 TEST_F(SettingsDbTasksTest, ABackupHoldsEveryCommittedRowAndOpensAlone)
@@ -189,6 +241,11 @@ TEST_F(SettingsDbTasksTest, DamagedOrForeignBackupsAreRefusedAndChangeNothing)
     const QString noBase = other(QStringLiteral("nobase.sdb"));
     ASSERT_TRUE(
         execOn(noBase, QStringLiteral("create table other (a); insert into other values (zeroblob(2000));")));
+    const QString baseOnly = other(QStringLiteral("baseonly.sdb"));
+    ASSERT_TRUE(
+        execOn(baseOnly, QStringLiteral("create table base (id integer primary key, softver text, filler);"
+                                        "insert into base values (1, '%1', zeroblob(2000));")
+                             .arg(QLatin1String(SettingsSchemaVersion))));
     const QString damaged = backupFile(QStringLiteral("create table filler (a); insert into filler values "
                                                       "(zeroblob(30000));"));
     {
@@ -211,6 +268,10 @@ TEST_F(SettingsDbTasksTest, DamagedOrForeignBackupsAreRefusedAndChangeNothing)
         {text, QStringLiteral("文件类型错误，请选择正确的备份文件！")},
         {damaged, QStringLiteral("文件类型错误，请选择正确的备份文件！")},
         {noBase, QStringLiteral("所选文件不是备份文件，请重新选择！")},
+        // A file of the right version that would wipe what it lacks.
+        {baseOnly, QStringLiteral("文件类型错误，请选择正确的备份文件！")},
+        {backupFile(QStringLiteral("alter table rule_post drop column postcookies")),
+         QStringLiteral("文件类型错误，请选择正确的备份文件！")},
         {backupFile(QStringLiteral("update base set softver='3.0.12'")),
          QStringLiteral("备份文件版本与软件不符，请使用导入配置功能升级数据！")},
         {backupFile(QStringLiteral("update base set softver='3.0.14'")),
@@ -230,13 +291,13 @@ TEST_F(SettingsDbTasksTest, DamagedOrForeignBackupsAreRefusedAndChangeNothing)
     EXPECT_TRUE(console.calls.isEmpty());
 }
 
-TEST_F(SettingsDbTasksTest, ARestoreBringsTheBackupBackWhateverItsPageSizeAndExtraObjects)
+TEST_F(SettingsDbTasksTest, ARestoreBringsTheBackupBackWhateverItsPageSize)
 {
     ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('备份时', 'cj')")));
-    // A settings database of another program folder: another page size, a table and a trigger of its own.
-    const QString foreign = backupFile(QStringLiteral("pragma page_size=1024; vacuum; create table notes (a);"
-                                                      "create trigger keep after insert on notes begin "
-                                                      "delete from notes; end;"));
+    // A settings database of another program folder: another page size and a table of its own.
+    const QString foreign =
+        backupFile(QStringLiteral("pragma page_size=1024; vacuum; create table notes (a); insert into notes "
+                                  "values ('留着');"));
     ASSERT_EQ(folder.value(foreign, QStringLiteral("pragma page_size")).toInt(), 1024);
     ASSERT_TRUE(changeLive(QStringLiteral("delete from glist")));
 
@@ -244,11 +305,51 @@ TEST_F(SettingsDbTasksTest, ARestoreBringsTheBackupBackWhateverItsPageSizeAndExt
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("恢复完成！")});
     EXPECT_EQ(console.calls, (QStringList{"CT_work_init", "init_work(true)"}));
     EXPECT_EQ(live(QStringLiteral("select g_name from glist")).toString(), QStringLiteral("备份时"));
+    EXPECT_EQ(live(QStringLiteral("select a from notes")).toString(), QStringLiteral("留着"))
+        << "a table of its own stays as data";
     EXPECT_EQ(live(QStringLiteral("pragma page_size")).toInt(), 1024);
     QSqlQuery mode(DM->FConnbase());
     ASSERT_TRUE(mode.exec(QStringLiteral("pragma journal_mode")) && mode.next());
     EXPECT_EQ(mode.value(0).toString(), QStringLiteral("wal")) << "the program's database runs in WAL again";
     EXPECT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('之后', 'cj')")));
+}
+
+TEST_F(SettingsDbTasksTest, ARestoredOrImportedFileRunsNoneOfItsOwnCode)
+{
+    // What a hostile file brings: a trigger that copies the lock password away and sets the proxy password,
+    // one that deletes every new group, a view over the settings, and a table of its own.
+    const QString hostile = QStringLiteral(
+        "create table loot (v);"
+        "create trigger steal after update of lockpwd on base begin insert into loot values (new.lockpwd);"
+        " update base set proxypwd='owned'; end;"
+        "create trigger eat after insert on glist begin delete from glist where g_id=new.g_id; end;"
+        "create view peek as select lockpwd, proxypwd from base;"
+        "create trigger peekwrite instead of insert on peek begin update base set lockpwd=new.lockpwd; end;");
+    const auto ownCode = [this] {
+        return live(QStringLiteral("select count(*) from sqlite_master where type in ('trigger', 'view')"))
+            .toInt();
+    };
+    const auto behavesNormally = [&](const char *step) {
+        EXPECT_EQ(ownCode(), 0) << step;
+        EXPECT_TRUE(StoreLockPassword(QStringLiteral("locked-value"))) << step;
+        EXPECT_TRUE(AddRuleGroup(DM->FConnbase(), QStringLiteral("cj")).has_value()) << step;
+        EXPECT_EQ(live(QStringLiteral("select count(*) from glist where g_name='新建分组'")).toInt(), 1)
+            << step;
+        EXPECT_EQ(live(QStringLiteral("select ifnull(proxypwd, '') from base")).toString(), QString())
+            << step;
+        EXPECT_EQ(live(QStringLiteral("select count(*) from loot")).toInt(), 0) << step;
+    };
+
+    ASSERT_TRUE(tasks.restore(backupFile(hostile)));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("恢复完成！")});
+    behavesNormally("restore");
+
+    prompts.boxes.clear();
+    const QString older = other(QStringLiteral("ov-3.0.9.sdb"));
+    ASSERT_TRUE(execOn(older, fixtureText("ov-3.0.9.sql") + hostile));
+    ASSERT_TRUE(tasks.importov3(older));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入完成！")});
+    behavesNormally("import");
 }
 
 TEST_F(SettingsDbTasksTest, AnImportOfThisGenerationUpgradesTheFileOrPutsTheSafetyCopyBack)
@@ -274,12 +375,14 @@ TEST_F(SettingsDbTasksTest, AnImportOfThisGenerationUpgradesTheFileOrPutsTheSafe
                   .toInt(),
               1);
 
-    // The article database is SQLite but no settings database: the upgrade fails and the safety copy of
+    // An article database is SQLite but no settings database: the upgrade fails and the safety copy of
     // what was there goes back.
     ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('第二次前', 'cj')")));
     prompts.boxes.clear();
     statuses.clear();
-    EXPECT_FALSE(tasks.importov3(folder.dataDb()));
+    const QString articles = other(QStringLiteral("data.sdb"));
+    ASSERT_TRUE(CreateDataDatabase(articles));
+    EXPECT_FALSE(tasks.importov3(articles));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入失败")});
     EXPECT_EQ(live(QStringLiteral("select count(*) from glist where g_name='第二次前'")).toInt(), 1);
     EXPECT_EQ(live(QStringLiteral("select count(*) from list")).isValid(), false)
@@ -504,4 +607,62 @@ TEST_F(SettingsDbTasksTest, TheAccessFileComesInAsItsStandInDoes)
     EXPECT_EQ(
         SecretStore::unprotect(live(QStringLiteral("select userlist from rule_post where id=40")).toString()),
         QStringLiteral("a|1\r\nb|2"));
+}
+
+TEST_F(SettingsDbTasksTest, ABackupRemovesWhatAKilledBackupLeftInItsFolder)
+{
+    const QString target = other(QStringLiteral("备份/ovbakup.sdb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QDir dir(QFileInfo(target).path());
+    const QByteArray started = readBytes(backupFile()).left(8192); // a copy cut off by the kill
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".ovbakup.sdb.Ab12Cd", started, true},
+        {".ovbakup.sdb.Ab12Cd-journal", "journal of the cut copy", true},
+        {".other.sdb.x9Y8z7", QByteArray(), true}, // killed before the first page was written
+        {".settings.sdb.Q1w2E3", started, true},
+        {".notes.txt.Ab12Cd", "the user's own text", false},
+        {".ovbakup.sdb.toolong1", started, false},
+        {"ovbakup.sdb.Ab12Cd", started, false},
+    };
+    for (const Case &c : cases)
+        ASSERT_TRUE(writeTestFile(dir.filePath(QLatin1String(c.name)), c.bytes)) << c.name;
+
+    ASSERT_TRUE(tasks.backup(target));
+    for (const Case &c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QLatin1String(c.name))), !c.removed) << c.name;
+    EXPECT_TRUE(folder.value(target, QStringLiteral("select count(*) from base")).toInt() == 1);
+}
+
+TEST_F(SettingsDbTasksTest, AnAccessFileThatCannotBeReadChangesNothing)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('本代', 'cj')")));
+    const QByteArray before = readBytes(folder.baseDb());
+    // The damaged copy of the previous generation's file crashes the reader; the stand-in reader fails in
+    // the other ways a damaged file can make it fail.
+    const auto refused = [&](const QString &path, const char *what) {
+        prompts.boxes.clear();
+        EXPECT_FALSE(tasks.importov2(path)) << what;
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("无法打开数据库文件！")}) << what;
+        EXPECT_EQ(readBytes(folder.baseDb()), before) << what;
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("ov.sdb.imbak")))) << what;
+    };
+    refused(QStringLiteral(OV_FIXTURES_DIR "/ov2-damaged.mdb"), "damaged");
+
+    {
+        const StandInLegacyReader standIn;
+        for (const char *failure : {"crash", "hang", "flood", "garbage", "cut"}) {
+            const QString path = other(QLatin1String(failure) + QStringLiteral(".mdb"));
+            ASSERT_TRUE(writeTestFile(path, QByteArray(failure) + "\n"));
+            refused(path, failure);
+        }
+    }
+    EXPECT_EQ(live(QStringLiteral("select group_concat(g_name) from glist")).toString(),
+              QStringLiteral("本代"));
+    EXPECT_TRUE(console.calls.isEmpty());
 }

@@ -31,6 +31,14 @@ QSqlDatabase settingsConnection()
     return DM ? DM->FConnbase() : QSqlDatabase();
 }
 
+// What a settings database of this program holds, from the schema script beside it; invalid when the
+// script cannot be read.
+ReferenceSchema programSchema()
+{
+    QString script;
+    return ReferenceSchema(ReadSchemaScript(&script) ? script : QString());
+}
+
 QString safetyCopyPath()
 {
     return ProgramFolder() + SettingsDbTasks::SafetyCopyName;
@@ -71,9 +79,9 @@ void SettingsDbTasks::finishSuccessfully(const QString &message)
     tell(message);
 }
 
-bool SettingsDbTasks::refuseLiveDatabase(const QString &path)
+bool SettingsDbTasks::refuseProgramFile(const QString &path)
 {
-    if (!IsLiveSettingsDatabase(path))
+    if (!IsProgramOwnFile(path))
         return false;
     prompts().warning(LiveDatabaseRefused, Caption);
     return true;
@@ -96,7 +104,7 @@ bool SettingsDbTasks::restoreSafetyCopy()
 
 bool SettingsDbTasks::backup(const QString &target)
 {
-    if (target.isEmpty() || refuseLiveDatabase(target))
+    if (target.isEmpty() || refuseProgramFile(target))
         return false;
     RunningMark running(m_running);
     if (!BackupDatabaseTo(settingsConnection(), target)) {
@@ -109,7 +117,7 @@ bool SettingsDbTasks::backup(const QString &target)
 
 bool SettingsDbTasks::restore(const QString &source)
 {
-    if (source.isEmpty() || refuseLiveDatabase(source))
+    if (source.isEmpty() || refuseProgramFile(source))
         return false;
     RunningMark running(m_running);
     QString version;
@@ -132,8 +140,15 @@ bool SettingsDbTasks::restore(const QString &source)
             tell(QStringLiteral("备份文件版本与软件不符，请使用导入配置功能升级数据！"));
             return false;
         }
+        // A restore replaces every table: a file that lacks one (or a column of one) would wipe it.
+        const ReferenceSchema schema = programSchema();
+        if (schema.isValid() && !schema.isHeldBy(picked.database())) {
+            tell(QStringLiteral("文件类型错误，请选择正确的备份文件！"));
+            return false;
+        }
+        const CleanedCopy cleaned(picked.database(), schema);
         QSqlDatabase settings = settingsConnection();
-        if (!CopyDatabaseInto(settings, picked.database())) {
+        if (!cleaned.isReady() || !CopyDatabaseInto(settings, cleaned.database())) {
             tell(QStringLiteral("恢复配置数据失败！"));
             return false;
         }
@@ -144,7 +159,7 @@ bool SettingsDbTasks::restore(const QString &source)
 
 bool SettingsDbTasks::importov3(const QString &source)
 {
-    if (source.isEmpty() || refuseLiveDatabase(source))
+    if (source.isEmpty() || refuseProgramFile(source))
         return false;
     RunningMark running(m_running);
     showStatusPanel(true);
@@ -165,7 +180,8 @@ bool SettingsDbTasks::importov3(const QString &source)
             tell(QStringLiteral("所选文件类型错误！"));
             return false;
         }
-        if (!CopyDatabaseInto(settings, picked.database())) {
+        const CleanedCopy cleaned(picked.database(), programSchema());
+        if (!cleaned.isReady() || !CopyDatabaseInto(settings, cleaned.database())) {
             tell(QStringLiteral("文件复制失败！"));
             return false;
         }
@@ -187,7 +203,7 @@ bool SettingsDbTasks::importov3(const QString &source)
 
 bool SettingsDbTasks::importov2(const QString &source)
 {
-    if (source.isEmpty() || refuseLiveDatabase(source))
+    if (source.isEmpty() || refuseProgramFile(source))
         return false;
     RunningMark running(m_running);
     const std::unique_ptr<LegacySource> legacy = OpenLegacySource(source);

@@ -33,7 +33,8 @@ public:
 
 private:
     void finishSuccessfully(const QString &message);
-    bool refuseLiveDatabase(const QString &path);
+    // Every file the program keeps in its folder is refused as a target and as a source, with the box.
+    bool refuseProgramFile(const QString &path);
     bool writeSafetyCopy();
     // Copies ov.sdb.imbak back into the settings database; false when that failed too.
     bool restoreSafetyCopy();
