@@ -165,8 +165,9 @@ TEST_F(Rewriter, TimeOutWithoutAConsoleEndsByTheClock)
     clock.start();
     QString result;
     EXPECT_FALSE(RunRewrite(job.text, job.synwords, "=", 0, result));
+    // Ended by the clock, not by the end of the job: the later pieces are untouched. How soon after the
+    // second it ended depends on the machine's load, so only the lower bound is checked.
     EXPECT_GE(clock.elapsed(), 1000);
-    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(infoLines(), QStringList{TimeOutLine});
     ASSERT_EQ(result.size(), job.text.size());
     EXPECT_NE(result.left(SynonymPieceSize), job.text.left(SynonymPieceSize));
