@@ -67,6 +67,24 @@ void RawLoopbackServer::serve()
     }
 }
 
+namespace {
+
+// Appends what the socket has within two seconds; false when nothing came or the peer has gone.
+bool readMore(int socket, QByteArray &bytes)
+{
+    pollfd wait{socket, POLLIN, 0};
+    if (::poll(&wait, 1, 2000) <= 0)
+        return false;
+    char buffer[4096];
+    const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+    if (n <= 0)
+        return false;
+    bytes.append(buffer, n);
+    return true;
+}
+
+} // namespace
+
 QByteArray RawLoopbackServer::readBody(int socket, const QByteArray &head)
 {
     const qsizetype end = head.indexOf("\r\n\r\n");
@@ -78,15 +96,7 @@ QByteArray RawLoopbackServer::readBody(int socket, const QByteArray &head)
             length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
     }
     QByteArray body = head.mid(end + 4);
-    char buffer[4096];
-    while (body.size() < length) {
-        pollfd wait{socket, POLLIN, 0};
-        if (::poll(&wait, 1, 2000) <= 0)
-            break;
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        body.append(buffer, n);
+    while (body.size() < length && readMore(socket, body)) {
     }
     return body;
 }
@@ -101,15 +111,7 @@ bool RawLoopbackServer::peerClosed(int socket)
 QByteArray RawLoopbackServer::readRequest(int socket)
 {
     QByteArray request;
-    char buffer[4096];
-    while (!request.contains("\r\n\r\n")) {
-        pollfd wait{socket, POLLIN, 0};
-        if (::poll(&wait, 1, 2000) <= 0)
-            break;
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        request.append(buffer, n);
+    while (!request.contains("\r\n\r\n") && readMore(socket, request)) {
     }
     return request;
 }
