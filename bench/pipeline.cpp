@@ -100,7 +100,8 @@ struct RunResult
     int commits = 0;
     double worstLatenessMs = 0;
     qint64 peakGrowthKb = 0;
-    double articleCpuSeconds = 0; // the GUI thread's CPU time in the articles
+    double articleCpuSeconds = 0;          // the GUI thread's CPU time in the articles
+    std::vector<double> articleCpuMs = {}; // the same, article by article
 };
 
 double threadCpuSeconds()
@@ -179,9 +180,11 @@ RunResult runPipeline(FixtureSite &site, PublishingEndpoint &endpoint, const Run
     }
     const double cpuBefore = threadCpuSeconds();
     while (!runState().WaitingForNextPlan) {
+        const double articleStart = threadCpuSeconds();
         WorkStateStart();
         const bool ok = workfile(QString());
         WorkStateStop();
+        result.articleCpuMs.push_back((threadCpuSeconds() - articleStart) * 1000);
         if (!ok)
             break;
         if (runState().WaitingForNextPlan)
@@ -297,25 +300,29 @@ void folderCost()
 {
     FixtureSite site(FixtureSite::Options{.articles = 20});
     PublishingEndpoint endpoint;
-    std::vector<double> empty;
-    std::vector<double> full;
+    std::vector<double> medians[2];
+    std::vector<double> means[2];
     for (int run = 0; run < 6; ++run) {
-        const int kept = run % 2 ? 50000 : 0;
+        const int full = run % 2;
+        const int kept = full ? 50000 : 0;
         QTemporaryDir downloads;
         for (int i = 0; i < kept; ++i)
             QFile(downloads.filePath(QStringLiteral("kept-%1.jpg").arg(i))).open(QIODevice::WriteOnly);
         const RunResult result = runPipeline(
             site, endpoint, {.lists = 5, .downloadFolder = downloads.path() + QStringLiteral("/")});
-        const double msPerArticle = result.articleCpuSeconds * 1000 / std::max(1, result.articles);
-        (kept ? full : empty).push_back(msPerArticle);
-        std::printf("%d files in the download folder: %d articles (%d posts right), %.2f ms CPU an article\n",
-                    kept, result.articles, result.rightPosts, msPerArticle);
+        medians[full].push_back(median(result.articleCpuMs));
+        means[full].push_back(result.articleCpuSeconds * 1000 / std::max(1, result.articles));
+        std::printf("%d files in the download folder: %d articles (%d posts right), CPU an article: median "
+                    "%.2f ms, mean %.2f ms (the folder's one sweep included)\n",
+                    kept, result.articles, result.rightPosts, medians[full].back(), means[full].back());
         endpoint.clearRequests();
         site.clearRequests();
     }
     std::printf(
-        "50,000 files against an empty folder: median %.2f ms against %.2f ms an article, ratio %.2f\n",
-        median(full), median(empty), median(full) / median(empty));
+        "50,000 files against an empty folder: an article %.2f ms against %.2f ms, ratio %.2f; the sweep "
+        "spread over the run's articles %.2f ms against %.2f ms, ratio %.2f\n",
+        median(medians[1]), median(medians[0]), median(medians[1]) / median(medians[0]), median(means[1]),
+        median(means[0]), median(means[1]) / median(means[0]));
 }
 
 void tick()
