@@ -4,7 +4,8 @@
 // Against one curl process that fetches the same pages and sends the same check and post requests from a
 // config file, runs alternated; the median ratio. It also prints database commits per article, the worst
 // lateness of a one-second timer during the run, the peak memory of a 10,000-article run against the
-// 400-article run, and the cost of the one-second tick (idle, and checking 100 timed plans).
+// 400-article run, the cost of the one-second tick (idle, and checking 100 timed plans), and the cost of an
+// article with 50,000 files in its download folder against an empty one.
 #include "console/logview.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -98,11 +100,31 @@ struct RunResult
     int commits = 0;
     double worstLatenessMs = 0;
     qint64 peakGrowthKb = 0;
+    double articleCpuSeconds = 0;          // the GUI thread's CPU time in the articles
+    std::vector<double> articleCpuMs = {}; // the same, article by article
+};
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What a run collects: the lists read, and the folder the articles' pictures are downloaded into (none: no
+// downloads).
+struct RunOptions
+{
+    bool withViews = false;
+    int lists = Lists;
+    QString downloadFolder{};
 };
 
 // One whole run in a fresh program folder: 20 list rounds, then articles until none is left.
-RunResult runPipeline(FixtureSite &site, PublishingEndpoint &endpoint, bool withViews)
+RunResult runPipeline(FixtureSite &site, PublishingEndpoint &endpoint, const RunOptions &options)
 {
+    const bool withViews = options.withViews;
+    const bool downloads = !options.downloadFolder.isEmpty();
     RunResult result;
     runState() = {};
     TestProgramFolder folder(TestProgramFolder::WithDataModule);
@@ -112,8 +134,11 @@ RunResult runPipeline(FixtureSite &site, PublishingEndpoint &endpoint, bool with
     runState().NetAttempts = 1;
     runState().ReadTimeoutSeconds = 10;
     FakeRunHost host;
-    const int plan = insertPipelinePlan(
-        site, endpoint, {.gbk = true, .lists = Lists, .ruleColumns = {{"subpageflag", 0}, {"down", 0}}});
+    const int plan = insertPipelinePlan(site, endpoint,
+                                        {.gbk = true,
+                                         .lists = options.lists,
+                                         .downloadFolder = options.downloadFolder,
+                                         .ruleColumns = {{"subpageflag", 0}, {"down", downloads ? 1 : 0}}});
     runState().CurrentPlanId = QString::number(plan);
 
     QTabWidget pages;
@@ -147,16 +172,19 @@ RunResult runPipeline(FixtureSite &site, PublishingEndpoint &endpoint, bool with
     clock.start();
     sinceTick.start();
     second.start();
-    for (int round = 0; round < Lists; ++round) {
+    for (int round = 0; round < options.lists; ++round) {
         WorkStateStart();
         workcjlist(false);
         WorkStateStop();
         site.clearRequests();
     }
+    const double cpuBefore = threadCpuSeconds();
     while (!runState().WaitingForNextPlan) {
+        const double articleStart = threadCpuSeconds();
         WorkStateStart();
         const bool ok = workfile(QString());
         WorkStateStop();
+        result.articleCpuMs.push_back((threadCpuSeconds() - articleStart) * 1000);
         if (!ok)
             break;
         if (runState().WaitingForNextPlan)
@@ -168,13 +196,14 @@ RunResult runPipeline(FixtureSite &site, PublishingEndpoint &endpoint, bool with
             const int list = name.section(u'-', 0, 0).toInt();
             const int i = name.section(u'-', 1, 1).toInt();
             if (post.value(QStringLiteral("title")) == FixtureSite::pipelineTitle(true, list, i) &&
-                post.value(QStringLiteral("content")) == expectedContent(site, list, i) &&
+                (downloads || post.value(QStringLiteral("content")) == expectedContent(site, list, i)) &&
                 post.value(QStringLiteral("author")) == FixtureSite::pipelineAuthor(true, list, i))
                 ++result.rightPosts;
         }
         endpoint.clearRequests();
         site.clearRequests();
     }
+    result.articleCpuSeconds = threadCpuSeconds() - cpuBefore;
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     second.stop();
     result.commits = commits - commitsBefore;
@@ -236,7 +265,7 @@ void throughput(bool withViews)
     PublishingEndpoint endpoint;
     std::vector<double> ratios;
     for (int run = 0; run < 5; ++run) {
-        const RunResult ours = runPipeline(site, endpoint, withViews);
+        const RunResult ours = runPipeline(site, endpoint, {.withViews = withViews});
         const double curl = runCurl(site, endpoint, 20);
         endpoint.clearRequests();
         site.clearRequests();
@@ -257,11 +286,43 @@ void memory()
     for (const int perList : {20, 500}) {
         FixtureSite site(FixtureSite::Options{.articles = perList});
         PublishingEndpoint endpoint;
-        const RunResult run = runPipeline(site, endpoint, false);
+        const RunResult run = runPipeline(site, endpoint, {});
         std::printf(
             "%d articles (%d posts right) in %.1f s: peak memory %.1f MB above the start of the run\n",
             run.articles, run.rightPosts, run.seconds, double(run.peakGrowthKb) / 1024);
     }
+}
+
+// The cost of an article against the files its download folder already keeps: the same 100 articles, their
+// pictures downloaded into the plan's folder, with the folder empty and with 50,000 earlier files in it,
+// alternated. The GUI thread's CPU time an article.
+void folderCost()
+{
+    FixtureSite site(FixtureSite::Options{.articles = 20});
+    PublishingEndpoint endpoint;
+    std::vector<double> medians[2];
+    std::vector<double> means[2];
+    for (int run = 0; run < 6; ++run) {
+        const int full = run % 2;
+        const int kept = full ? 50000 : 0;
+        QTemporaryDir downloads;
+        for (int i = 0; i < kept; ++i)
+            QFile(downloads.filePath(QStringLiteral("kept-%1.jpg").arg(i))).open(QIODevice::WriteOnly);
+        const RunResult result = runPipeline(
+            site, endpoint, {.lists = 5, .downloadFolder = downloads.path() + QStringLiteral("/")});
+        medians[full].push_back(median(result.articleCpuMs));
+        means[full].push_back(result.articleCpuSeconds * 1000 / std::max(1, result.articles));
+        std::printf("%d files in the download folder: %d articles (%d posts right), CPU an article: median "
+                    "%.2f ms, mean %.2f ms (the folder's one sweep included)\n",
+                    kept, result.articles, result.rightPosts, medians[full].back(), means[full].back());
+        endpoint.clearRequests();
+        site.clearRequests();
+    }
+    std::printf(
+        "50,000 files against an empty folder: an article %.2f ms against %.2f ms, ratio %.2f; the sweep "
+        "spread over the run's articles %.2f ms against %.2f ms, ratio %.2f\n",
+        median(medians[1]), median(medians[0]), median(medians[1]) / median(medians[0]), median(means[1]),
+        median(means[0]), median(means[1]) / median(means[0]));
 }
 
 void tick()
@@ -302,7 +363,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // One part alone when named: tick, views, sink, memory.
+    // One part alone when named: tick, views, sink, memory, folder.
     const QStringList parts = QCoreApplication::arguments().mid(1);
     const auto wanted = [&parts](const char *part) {
         return parts.isEmpty() || parts.contains(QString::fromLatin1(part));
@@ -315,5 +376,7 @@ int main(int argc, char **argv)
         throughput(false);
     if (wanted("memory"))
         memory();
+    if (wanted("folder"))
+        folderCost();
     return 0;
 }

@@ -24,12 +24,32 @@
 #include "run/titlecheck.h"
 #include "run/upload.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <exception>
 
 namespace {
+
+// The transfer files the article's downloads left go by name. Those of earlier runs of the program (a crash
+// in the middle of a download) are swept from each folder once a session, so that an article's cost does
+// not grow with the files its folder already keeps.
+void deleteTransferFiles(const TRDataFile &job)
+{
+    if (!job.datacj.down || job.savepath.isEmpty())
+        return;
+    for (const QString &path : job.transferFiles)
+        QFile::remove(path);
+    static QSet<QString> swept;
+    const QString folder = QDir::cleanPath(QFileInfo(job.savepath).absoluteFilePath());
+    if (swept.contains(folder))
+        return;
+    swept.insert(folder);
+    DeleteFilesByMask(job.savepath + QStringLiteral("*._tmp"));
+}
 
 const QString CrLf = QStringLiteral("\r\n");
 const char *const TitleItem = "标题";
@@ -291,8 +311,7 @@ private:
     {
         RunState &state = runState();
         m_document = Json(); // the upload is over: the document goes
-        if (m_job.datacj.down && !m_job.savepath.isEmpty())
-            DeleteFilesByMask(m_job.savepath + QStringLiteral("*._tmp"));
+        deleteTransferFiles(m_job);
         // The acceptance already recorded the publication; only a code written before it is replaced.
         if (m_errflagSoFar != 0 || !m_acceptanceCommitted) {
             m_errflagSoFar = 0;
@@ -438,7 +457,7 @@ void DeleteArticleFiles(const TRDataFile &job, const TRDataPlan &)
         return;
     for (const QString &path : ArticleFilesWritten(job))
         QFile::remove(path);
-    DeleteFilesByMask(job.savepath + QStringLiteral("*._tmp"));
+    deleteTransferFiles(job);
 }
 
 bool workfile(const QString &fileid)

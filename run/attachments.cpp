@@ -94,6 +94,7 @@ Outcome downloadWithAttempts(TRDataFile &job, const TRDataPlan &plan, const Atta
         WaitPumping(0);
         if (runState().StopRequested)
             return Outcome::Stopped;
+        QString transferLeft;
         done = DownloadAttachment(job,
                                   {.url = address,
                                    .referer = source.noReferer ? QString() : source.pageUrl,
@@ -102,7 +103,9 @@ Outcome downloadWithAttempts(TRDataFile &job, const TRDataPlan &plan, const Atta
                                    .name = name,
                                    .nameType = nameType,
                                    .sameMode = plan.samefile},
-                                  written, &wrote);
+                                  written, &wrote, &transferLeft);
+        if (!transferLeft.isEmpty() && !job.transferFiles.contains(transferLeft))
+            job.transferFiles.append(transferLeft);
         if (!done && attempt < attempts && !runState().StopRequested)
             info(QStringLiteral("状态：下载失败，尝试重新下载"), LogColour::Green);
     }

@@ -66,8 +66,7 @@ bool FetchCollectPage(TRDataFile &job, Json &page, QString &html, const QString 
     }
     info(QStringLiteral("执行：开始采集页面:  ") + LoggedAddress(url), LogColour::Black);
     PageReply reply;
-    if (FetchPageSeries(job.datacj, RuleRequest(job.datacj, url, url, origin), reply) !=
-        PageFetchEnd::Fetched) {
+    if (FetchPageSeries(job.datacj, JobRequest(job, url, url, origin), reply) != PageFetchEnd::Fetched) {
         if (runState().Working) {
             ++runState().FailedListFetches;
             info(QStringLiteral("错误：访问采集页网址失败！"), LogColour::Red);

@@ -98,7 +98,9 @@ QString fetchListPage(TRDataFile &job, const PageRequest &request, const ListPag
     return page;
 }
 
-void storeUrllist(const TRDataCj &rule)
+} // namespace
+
+void StoreUrllist(const TRDataCj &rule)
 {
     if (!DM)
         return;
@@ -108,8 +110,6 @@ void storeUrllist(const TRDataCj &rule)
     update.bindValue(QStringLiteral(":id"), rule.id);
     update.exec(); // the next round takes the same address again: no harm worth stopping for
 }
-
-} // namespace
 
 void GetListUrl(TRDataFile &job)
 {
@@ -128,7 +128,6 @@ void GetListUrl(TRDataFile &job)
     job.listlink = address;
     lines.append(line);
     job.datacj.Urllist = lines.join(CrLf);
-    storeUrllist(job.datacj);
 
     if (job.listlink.isEmpty()) {
         AddWorkLog(WorkView::Info, QStringLiteral("错误：未取得有效的列表网址，请检查采集规则-列表设置！"),
@@ -146,7 +145,7 @@ QString FetchListPage(TRDataFile &job)
         return {};
     const QString referer = job.datacj.listnorefer ? QString() : job.listlink;
     // The list address comes from the rule itself.
-    return fetchListPage(job, RuleRequest(job.datacj, job.listlink, referer, QString()), mainListTexts());
+    return fetchListPage(job, JobRequest(job, job.listlink, referer, QString()), mainListTexts());
 }
 
 QString FetchSubListPage(TRDataFile &job, const QString &parentAddress, const QString &address)
@@ -155,5 +154,5 @@ QString FetchSubListPage(TRDataFile &job, const QString &parentAddress, const QS
         return {};
     const QString referer = job.datacj.listnorefer ? QString() : parentAddress;
     // The address was found on the parent page, whether or not the referer names it.
-    return fetchListPage(job, RuleRequest(job.datacj, address, referer, parentAddress), subListTexts());
+    return fetchListPage(job, JobRequest(job, address, referer, parentAddress), subListTexts());
 }

@@ -97,6 +97,26 @@ void logStopped(quint32 colour)
     AddWorkLog(WorkView::Info, QStringLiteral("状态：操作停止"), colour);
 }
 
+// The rotated list addresses are stored when the round ends, however it ends: after its rows are
+// committed, or with nothing stored. A crash before then takes the same page again, and the duplicate test
+// keeps its rows single; a page that could not be fetched still moves the list on.
+class UrllistRotation
+{
+public:
+    explicit UrllistRotation(const TRDataCj &rule) : m_rule(rule), m_loaded(rule.Urllist) {}
+    ~UrllistRotation()
+    {
+        if (m_rule.Urllist != m_loaded)
+            StoreUrllist(m_rule);
+    }
+    UrllistRotation(const UrllistRotation &) = delete;
+    UrllistRotation &operator=(const UrllistRotation &) = delete;
+
+private:
+    const TRDataCj &m_rule;
+    const QString m_loaded;
+};
+
 // Steps 6 to 16 of the round; they may throw, the caller reports it.
 void runRoundSteps(TRDataPlan &plan, qint64 planId, bool isAuto)
 {
@@ -115,6 +135,7 @@ void runRoundSteps(TRDataPlan &plan, qint64 planId, bool isAuto)
     job.planid = plan.id;
     job.cid = plan.rulecj;
     bool good = loadRules(plan, job);
+    const UrllistRotation rotation(job.datacj);
     // From the list address on, a stop request ends the round before each further step.
     const auto stillGood = [&] {
         good = good && !state.StopRequested;

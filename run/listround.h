@@ -42,9 +42,12 @@ struct ListLevelItem
 // ---- addresses and pages (listfetch.cpp)
 
 // Empties job.listlink and fills it with the next address of the rule's Urllist: the first line, expanded as
-// a value template. The list rotates: that line, with its counters advanced, moves to the end, and the new
-// list is the rule's Urllist in memory and in table rule_c, so that each round takes the next address.
+// a value template. The list rotates: that line, with its counters advanced, moves to the end of the rule's
+// Urllist in memory. The round stores it (StoreUrllist) when it ends, so that each round takes the next
+// address and a round cut short by a crash takes its own again.
 void GetListUrl(TRDataFile &job);
+// Writes the rule's Urllist into table rule_c (errors ignored: the next round then takes the same address).
+void StoreUrllist(const TRDataCj &rule);
 // The list page at job.listlink, fetched with the rule's request options, its attempts and its hijack
 // check; empty when it could not be fetched or a stop was requested. The rule's cookies
 // (job.datacj.lgcookies) are updated by the answers.

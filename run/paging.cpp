@@ -275,10 +275,10 @@ QString FetchPagingPage(TRDataFile &job, const QString &url, const QString &refe
 {
     const QString shown = LoggedAddress(url);
     PageReply reply;
-    const PageFetchEnd end = FetchPageSeries(
-        job.datacj, RuleRequest(job.datacj, url, referer, origin), reply, {.seriesStart = [&shown] {
-            info(QStringLiteral("执行：开始采集分页: ") + shown, LogColour::Black);
-        }});
+    const PageFetchEnd end =
+        FetchPageSeries(job.datacj, JobRequest(job, url, referer, origin), reply, {.seriesStart = [&shown] {
+                            info(QStringLiteral("执行：开始采集分页: ") + shown, LogColour::Black);
+                        }});
     if (end != PageFetchEnd::Fetched) {
         if (runState().Working)
             info(QStringLiteral("提示：未访问到分页网址，请检查分页网址是否正确"), LogColour::Black);

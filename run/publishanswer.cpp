@@ -45,6 +45,7 @@ bool SendForm(TRDataFile &job, const FormPost &post, PageReply &reply)
     // A publishing POST is never repeated: the site may have taken the article even when no answer came.
     const bool fetched = FetchPost({.url = post.url,
                                     .referer = rule.postreferer,
+                                    .userAgent = job.datacj.pickedUserAgent,
                                     .cookies = rule.postcookies,
                                     .useCookies = rule.syncookies,
                                     .codepage = rule.codepage,
@@ -168,10 +169,12 @@ bool SendArticle(TRDataFile &job, Routine routine, const QStringList &encoded, P
                                              ? QStringLiteral("错误：未接收到有效返回信息，请检查网络连接")
                                              : QStringLiteral("错误：发布过程出现异常，请检查网络连接"),
                         .noAnswerHints = hints};
-    if (!SendForm(job, post, reply))
-        return false;
+    return SendForm(job, post, reply);
+}
+
+void ShowArticleAnswer(const PageReply &reply)
+{
     AddWorkLog(WorkView::codeview_result, reply.text + QStringLiteral("\r\n"), LogColour::Black);
-    return true;
 }
 
 void ReportAccepted(const TRDataFile &job)

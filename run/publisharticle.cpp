@@ -19,11 +19,13 @@ PublishResult PublishArticle(TRDataFile &job)
         return {};
 
     const MainVerdict verdict = JudgeMainAnswer(job.datapost, reply);
+    if (verdict == MainVerdict::Accepted)
+        ReportAccepted(job);
+    ShowArticleAnswer(reply);
     if (verdict != MainVerdict::Accepted) {
         ReportRefusal(verdict, reply.status);
         return {};
     }
-    ReportAccepted(job);
     LogPublishingDone();
     return {.ok = true, .accepted = true};
 }

@@ -255,6 +255,7 @@ PublishResult PublishWithReply(TRDataFile &job)
     const bool accepted = hasOk || hasReply || JudgeMainAnswer(post, reply) == MainVerdict::Accepted;
     if (accepted)
         ReportAccepted(job);
+    ShowArticleAnswer(reply);
     if (hasOk) {
         LogPublishingDone();
         return {.ok = true, .accepted = true};

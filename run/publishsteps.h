@@ -89,8 +89,11 @@ bool SendForm(TRDataFile &job, const FormPost &post, PageReply &reply);
 // line processed and encoded. accountLine: the article's account line, or empty.
 bool PrepareArticle(TRDataFile &job, Fields &fields, Routine routine, QStringList &encoded,
                     QString &accountLine);
-// The article's POST to the publishing address, its answer shown. False when no answer came.
+// The article's POST to the publishing address. False when no answer came. The answer is shown by the
+// caller (ShowArticleAnswer) once it has been judged and an acceptance reported: nothing comes between the
+// site's answer and the commit of the publication.
 bool SendArticle(TRDataFile &job, Routine routine, const QStringList &encoded, PageReply &reply);
+void ShowArticleAnswer(const PageReply &reply);
 
 // The markers of the site's answer, found anywhere and in any case.
 bool AnswerIsOne(const QString &answer);

@@ -4,15 +4,17 @@
 #include "engine/net/fetch.h"
 #include "engine/net/url.h"
 
-PageRequest RuleRequest(const TRDataCj &rule, const QString &url, const QString &referer,
-                        const QString &origin)
+namespace {
+
+PageRequest requestOf(const TRDataCj &rule, const QString &url, const QString &referer, const QString &origin,
+                      const QString &listAddress)
 {
     return {.url = url,
             .referer = referer,
             .origin = origin,
             .userAgent = rule.pickedUserAgent,
             .cookies = rule.lgcookies,
-            .cookieScope = RuleCookieScope(rule),
+            .cookieScope = RuleCookieScope(rule, listAddress),
             .useCookies = rule.syncookies,
             .codepage = rule.codepage,
             .urlEncode = rule.isurlencode,
@@ -20,6 +22,20 @@ PageRequest RuleRequest(const TRDataCj &rule, const QString &url, const QString 
             .allowCompression = rule.Compresspage,
             .allowCaching = rule.cachecontrol,
             .noProxy = BaseSettings.proxyget};
+}
+
+} // namespace
+
+PageRequest RuleRequest(const TRDataCj &rule, const QString &url, const QString &referer,
+                        const QString &origin)
+{
+    return requestOf(rule, url, referer, origin, QString());
+}
+
+PageRequest JobRequest(const TRDataFile &job, const QString &url, const QString &referer,
+                       const QString &origin)
+{
+    return requestOf(job.datacj, url, referer, origin, job.listlink);
 }
 
 bool FetchByRule(TRDataCj &rule, const PageRequest &request, PageReply &reply)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/data/articlejob.h"
 #include "engine/data/records.h"
 #include "engine/net/requests.h"
 
@@ -14,6 +15,10 @@
 // The referer is only a header and says nothing about where an address came from.
 PageRequest RuleRequest(const TRDataCj &rule, const QString &url, const QString &referer,
                         const QString &origin);
+// The same for a page of a job: the job's list address (the round's list page, or the page the article
+// was found on) belongs to the rule's cookie site too.
+PageRequest JobRequest(const TRDataFile &job, const QString &url, const QString &referer,
+                       const QString &origin);
 // A GET, or the rule's POST of the address's own query with a GET fall-back when the rule says usegetpost.
 // The rule's cookies become those of the answers.
 bool FetchByRule(TRDataCj &rule, const PageRequest &request, PageReply &reply);

@@ -119,6 +119,7 @@ bool askOnce(TRDataFile &job, const CheckRequest &request, QString &answer)
             return false;
         PageReply reply;
         const bool fetched = FetchPost({.url = request.address,
+                                        .userAgent = job.datacj.pickedUserAgent,
                                         .cookies = post.postcookies,
                                         .useCookies = post.syncookies,
                                         .codepage = post.codepage,

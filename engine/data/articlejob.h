@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,6 +52,9 @@ struct TRDataFile
     // The files behind upfiles, in download order, each name once: what the upload sends and what a failed
     // article deletes (only the ones it wrote).
     QList<TRArticleFile> downfiles;
+    // Transfer files (paths) the downloads left in the folder to be resumed: deleted with the article's
+    // files, by name, so that the cost of an article never depends on the files the folder holds.
+    QStringList transferFiles;
     TRDataCj datacj;
     TRDataKey datakey;
     TRDataPost datapost;

@@ -270,6 +270,7 @@ void CurlTransfer::setRoute(const TransferRoute &route)
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
     curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, route.freshConnection ? 1L : 0L);
+    curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, route.freshConnection ? 1L : 0L);
     // A declared length over the limit ends the transfer before its body; the body itself is counted too.
     curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, route.maxBodyBytes)));
     m_maxBodyBytes = route.maxBodyBytes;

@@ -28,9 +28,10 @@ struct TransferRoute
                   // update) never does, whatever a server answers
     };
     Schemes schemes = Schemes::Any;
-    // A new connection instead of a kept one. libcurl sends a request again, unasked, when a kept connection
-    // turns out dead after the request went out; a request that must reach the server at most once (a POST)
-    // therefore never rides on a kept connection.
+    // A new connection instead of a kept one, closed once the request is over. libcurl sends a request
+    // again, unasked, when a kept connection turns out dead after the request went out; a request that must
+    // reach the server at most once (a POST) therefore never rides on a kept connection. Its own connection
+    // is not kept either: nothing would ride on it, and it would only hold the server's resources.
     bool freshConnection = false;
     // The transfer stops as soon as the body passes this many bytes (-1: no limit); wasOverLimit() tells.
     qint64 maxBodyBytes = -1;

@@ -7,6 +7,7 @@
 #include "engine/net/xclftp.h"
 #include "engine/net/xclhttp.h"
 #include "engine/platform/worklog.h"
+#include "engine/rules/valuetemplate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -61,10 +62,11 @@ void logSameNameKept()
     AddWorkLog(WorkView::Info, QStringLiteral("状态：下载目录已有同名文件，跳过下载"), LogColour::Black);
 }
 
-bool downloadOverFtp(const DownloadRequest &request, QString &writtenName, bool &wrote)
+bool downloadOverFtp(const DownloadRequest &request, QString &writtenName, bool &wrote, QString &transferLeft)
 {
     DownloadReply reply;
     const int result = FtpDownloadFile(request, reply);
+    transferLeft = reply.transferLeft;
     if (result == FtpDownloadFailed)
         return false;
     if (result == FtpDownloadSameFilePresent)
@@ -98,10 +100,18 @@ bool LocalAddressUsable(const QString &origin, const QString &address)
     return false;
 }
 
-CookieScope RuleCookieScope(const TRDataCj &rule)
+CookieScope RuleCookieScope(const TRDataCj &rule, const QString &listAddress)
 {
-    QStringList lines = SplitLines(rule.Urllist, Qt::SkipEmptyParts);
-    lines << rule.URLlogin;
+    QStringList lines;
+    // Each list line as the round expands it: a value template in the host names a host only once filled
+    // in. The copy's advanced counters are dropped; only the round moves the rule's own.
+    for (const QString &line : SplitLines(rule.Urllist, Qt::SkipEmptyParts)) {
+        QString lineTemplate = TrimAll(line);
+        QString address;
+        ExpandValueMarkers(lineTemplate, address);
+        lines << address;
+    }
+    lines << listAddress << rule.URLlogin;
     QStringList addresses;
     for (const QString &line : std::as_const(lines)) {
         if (!TrimAll(line).isEmpty())
@@ -174,7 +184,6 @@ bool FetchWithParams(const PageRequest &request, PageReply &reply)
     PageRequest post = request;
     post.postData =
         EncodeQueryForCodePage(UrlQuery(request.url), request.codepage) + QLatin1Char('&') + request.postData;
-    post.userAgent.clear(); // the rule's POST always goes out with the settings' agent
     if (FetchPost(post, reply) && reply.status >= 200 && reply.status <= 399)
         return true;
     PageRequest get = request;
@@ -237,11 +246,14 @@ bool copyLocalFile(const QString &address, const DownloadRequest &request, const
 } // namespace
 
 bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
-                        bool *wroteFile)
+                        bool *wroteFile, QString *transferFile)
 {
     bool ignored = false;
     bool &wrote = wroteFile ? *wroteFile : ignored;
     wrote = false;
+    QString noTransfer;
+    QString &transferLeft = transferFile ? *transferFile : noTransfer;
+    transferLeft.clear();
     const TRDataCj &rule = job.datacj;
     if (rule.accessdelay > 0)
         WaitPumping(rule.accessdelay * 1000);
@@ -275,23 +287,25 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
     const QString address = WithPageLogin(decoded, request.origin);
     registerAddressPassword(address);
     // Each way of fetching makes the proposed name one safe name, once.
-    DownloadRequest download{.url = address,
-                             .referer = request.referer,
-                             .origin = request.origin,
-                             .folder = folder,
-                             .name = request.name.toLower(),
-                             .nameType = request.nameType,
-                             .sameMode = request.sameMode,
-                             .cookies = RuleCookieScope(rule).contains(
-                                            UrlHost(RequestAddress(decoded, rule.isurlencode, rule.codepage)))
-                                            ? rule.lgcookies
-                                            : QString(),
-                             .codepage = rule.codepage,
-                             .urlEncode = rule.isurlencode,
-                             .allowCompression = rule.Compresspage,
-                             .allowCaching = rule.cachecontrol};
+    DownloadRequest download{
+        .url = address,
+        .referer = request.referer,
+        .origin = request.origin,
+        .folder = folder,
+        .name = request.name.toLower(),
+        .nameType = request.nameType,
+        .sameMode = request.sameMode,
+        .cookies = RuleCookieScope(rule, job.listlink)
+                           .contains(UrlHost(RequestAddress(decoded, rule.isurlencode, rule.codepage)))
+                       ? rule.lgcookies
+                       : QString(),
+        .userAgent = rule.pickedUserAgent,
+        .codepage = rule.codepage,
+        .urlEncode = rule.isurlencode,
+        .allowCompression = rule.Compresspage,
+        .allowCaching = rule.cachecontrol};
     if (IsFtpAddress(address))
-        return downloadOverFtp(download, writtenName, wrote);
+        return downloadOverFtp(download, writtenName, wrote, transferLeft);
     DownloadReply reply;
     switch (downloadOverHttp(rule, download, reply)) {
     case HttpDownloadDone:
@@ -300,7 +314,7 @@ bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, Q
         return true;
     case HttpDownloadRedirectedToFtp:
         download.url = reply.url;
-        return downloadOverFtp(download, writtenName, wrote);
+        return downloadOverFtp(download, writtenName, wrote, transferLeft);
     case HttpDownloadSameNameKept:
         logSameNameKept();
         writtenName = reply.name;

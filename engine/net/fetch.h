@@ -18,8 +18,8 @@ struct TRDataFile;
 bool FetchPage(const PageRequest &request, PageReply &reply);
 // POSTs request.postData with its line breaks turned into "&".
 bool FetchPost(const PageRequest &request, PageReply &reply);
-// The rule's POST of the address's own query followed by request.postData (sent with the settings' user
-// agent), with a GET when the POST fails or answers outside 200 to 399.
+// The rule's POST of the address's own query followed by request.postData, with a GET when the POST fails
+// or answers outside 200 to 399; both with request.userAgent.
 bool FetchWithParams(const PageRequest &request, PageReply &reply);
 // Up to NetAttempts + 1 GETs until one succeeds; the page text, empty after the last failure.
 QString FetchWithRetry(const QString &url, int codepage, bool forceTls);
@@ -38,12 +38,16 @@ bool LocalAddressUsable(const QString &origin, const QString &address);
 QString UrlQuery(const QString &url);
 
 // The site a collection rule's login cookies (lgcookies) belong to: the registrable domains of its list
-// addresses and its login address. Pages and attachments send them only to hosts of that site.
-CookieScope RuleCookieScope(const TRDataCj &rule);
+// addresses as the list round expands them (value templates filled in), of the list address in work
+// (listAddress, the round's or the article's list page) and of its login address. Pages and attachments
+// send them only to hosts of that site; a rule none of whose addresses names a host sends them nowhere.
+CookieScope RuleCookieScope(const TRDataCj &rule, const QString &listAddress = QString());
 
-// Downloads one attachment of the article, with the collection rule's access delay, request options and
-// login cookies (sent only to the rule's own site, RuleCookieScope); log lines go to the work log. On true
+// Downloads one attachment of the article, with the collection rule's access delay, request options, user
+// agent and login cookies (sent only to the rule's own site, RuleCookieScope with the job's list address);
+// log lines go to the work log. On true
 // writtenName is the name of the file in the folder, and *wroteFile says whether this download wrote it
-// (false when a file of that name was kept in skip mode: someone else's file).
+// (false when a file of that name was kept in skip mode: someone else's file). *transferFile names the
+// transfer file a failed download left in the folder for the next attempt to resume (empty: none).
 bool DownloadAttachment(const TRDataFile &job, const DownloadRequest &request, QString &writtenName,
-                        bool *wroteFile = nullptr);
+                        bool *wroteFile = nullptr, QString *transferFile = nullptr);

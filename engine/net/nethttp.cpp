@@ -53,7 +53,7 @@ void prepareClient(TXclhttp &client, const Request &request, const QString &refe
     client.AcceptLanguage = BaseSettings.acceptlan;
 }
 
-QString userAgentOf(const PageRequest &request)
+template <typename Request> QString userAgentOf(const Request &request)
 {
     return request.userAgent.isEmpty() ? BaseSettings.userAgent : request.userAgent;
 }
@@ -95,9 +95,10 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     // A page that keeps trickling in still ends: it has ten read time-outs in all.
     client.TotalLimitMs = qMax(1, runState().ReadTimeoutSeconds) * 1000 * PageTotalLimitFactor;
     HttpCookieManager manager;
-    // Cookies that belong to a site go only to its hosts; answers of other hosts leave them as they were.
-    const CookieScope &site = request.cookieScope;
-    const bool sendCookies = site.isEmpty() || site.contains(UrlHost(url));
+    // Cookies that belong to a site go only to its hosts (nowhere when the site names no host); answers of
+    // other hosts leave them as they were.
+    const CookieScope site = request.cookieScope.value_or(CookieScope());
+    const bool sendCookies = !request.cookieScope || site.contains(UrlHost(url));
     if (sendCookies)
         CookieTextToManager(manager, request.cookies, url, true);
     manager.setSite(site);
@@ -218,7 +219,7 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
                   preparedReferer(request.referer, QString(), request.urlEncode, request.codepage));
     // A file is asked for as it is: compression offered to a server would be decoded without a bound.
     client.AllowCompression = false;
-    client.UserAgent = BaseSettings.userAgent;
+    client.UserAgent = userAgentOf(request);
     client.SendCookieLine = true;
     client.CookieLine = request.cookies;
     AddCookieSecrets(request.cookies);

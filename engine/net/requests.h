@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // What the page and download routines take and what they give back. Callers name only what differs from a
 // plain request, in declaration order:
 //
@@ -30,10 +32,11 @@ struct PageRequest
     // The cookie text sent with the request ("a=1;b=2"), each cookie only to the host of url and the names
     // under it.
     QString cookies{};
-    // The site the cookie text belongs to (a collection rule's own site). When set, the cookies go only to
+    // The site the cookie text belongs to (a collection rule's own site). When given, the cookies go only to
     // hosts of that site, also along redirects, and only cookies that hosts of the site set come back in the
-    // reply: another site neither gets the rule's login nor slips its own cookies into the rule.
-    CookieScope cookieScope{};
+    // reply: another site neither gets the rule's login nor slips its own cookies into the rule. A site
+    // that names no host gets them nowhere. Without one the cookies belong to the host of url.
+    std::optional<CookieScope> cookieScope{};
     // Set-Cookie lines of the answers update the cookie text the reply carries back.
     bool useCookies = false;
     // The page's code page (0: as the page declares it or as detected); with urlEncode also the code page
@@ -92,6 +95,8 @@ struct DownloadRequest
     // One Cookie line, sent only to the host of cookieSite (of url when empty).
     QString cookies{};
     QString cookieSite{};
+    // The User-Agent header; empty sends the settings' agent (BaseSettings.userAgent).
+    QString userAgent{};
     int codepage = 0;
     bool urlEncode = false;
     bool forceTls = false;
@@ -105,6 +110,8 @@ struct DownloadReply
 {
     // The name written, or the name of the file kept in skip mode; otherwise the proposed name as it came.
     QString name{};
+    // The transfer file (its path) a failed download left for the next attempt to resume; empty otherwise.
+    QString transferLeft{};
     // After a redirect to FTP (HttpDownloadRedirectedToFtp), the FTP address; otherwise the address as
     // requested.
     QString url{};

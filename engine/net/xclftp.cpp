@@ -199,6 +199,8 @@ int FtpDownloadFile(const DownloadRequest &request, DownloadReply &reply)
         }
         if (result != FtpDownloadFailed)
             reply.name = localName;
+        else if (QFileInfo::exists(target + TransferFileName(localName)))
+            reply.transferLeft = target + TransferFileName(localName);
     }
     if (reachedFolder && result == FtpDownloadFailed)
         FtpPassiveMode = !FtpPassiveMode; // the next attempt tries the other mode

@@ -144,11 +144,11 @@ void DeleteFilesByMask(const QString &pathMask)
     if (nameMask.isEmpty())
         return;
     const QDir folder = maskInfo.dir();
-    for (const QFileInfo &file :
-         folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (!matchesFileMask(file.fileName(), nameMask))
+    // Names only, in the order the folder gives them: a folder of many files costs no record per file.
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        if (!matchesFileMask(name, nameMask))
             continue;
-        if (!QFile::remove(file.absoluteFilePath()))
+        if (!QFile::remove(folder.filePath(name)))
             return;
     }
 }

@@ -214,3 +214,31 @@ TEST_F(PipelineEndToEnd, AKillInTheMiddleOfARunLosesNoCommittedRowAndPostsNothin
         EXPECT_EQ(integrity(folder.dataDb()), QStringLiteral("ok"));
     }
 }
+
+TEST_F(PipelineEndToEnd, AListRoundKilledAfterItsPageCameTakesThatPageAgain)
+{
+    // The list page comes at once; its one section never answers, so the round is in its walk when killed.
+    QVariantMap rule = site.multiListRule(QStringLiteral("/multi/held.html"));
+    rule["Urllist"] = QString(site.url(QStringLiteral("/multi/held.html")) + QStringLiteral("\r\n") +
+                              site.url(QStringLiteral("/multi/list.html")));
+    const int plan = insertListPlan(rule, {{"g_id", 1}});
+    ASSERT_GT(plan, 0);
+    ASSERT_TRUE(folder.exec(folder.baseDb(), QStringLiteral("update base set recplansel=',%1'").arg(plan)));
+    const QString storedList =
+        QStringLiteral("select Urllist from rule_c where id=(select rulecj from plan where id=%1)").arg(plan);
+    const QString before = folder.value(folder.baseDb(), storedList).toString();
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        site.clearRequests();
+        ProgramProcess program(folder.path(), Auto);
+        ASSERT_TRUE(program.waitRunning()) << qPrintable(program.stderrText());
+        ASSERT_TRUE(waitUntil([this] { return !site.requestsTo(QStringLiteral("/stall.html")).isEmpty(); }))
+            << qPrintable(program.stderrText());
+        ASSERT_TRUE(program.terminate(SIGKILL));
+        const QList<FixtureSite::Request> lists = site.requestsTo(QStringLiteral("/multi/"));
+        ASSERT_EQ(lists.size(), 1);
+        EXPECT_EQ(lists[0].path, QStringLiteral("/multi/held.html")) << "the page of the round cut short";
+        EXPECT_EQ(folder.value(folder.baseDb(), storedList).toString(), before);
+    }
+    site.releaseStalls();
+}

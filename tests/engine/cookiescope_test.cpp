@@ -56,3 +56,21 @@ TEST(CookieScope, ARuleOwnsItsListAndLoginSites)
                                           QStringLiteral("login-c.com")}));
     EXPECT_TRUE(scope.hosts.isEmpty());
 }
+
+TEST(CookieScope, ListAddressesCountAsTheRoundExpandsThem)
+{
+    TRDataCj rule;
+    // The host is only a host once its value template is filled in; the counter is not moved.
+    rule.Urllist = QStringLiteral("http://127.0.0.<%s=loop,7,9,1,7%>:8080/list\r\n");
+    EXPECT_EQ(RuleCookieScope(rule).hosts, QStringList({QStringLiteral("127.0.0.7")}));
+    EXPECT_EQ(rule.Urllist, QStringLiteral("http://127.0.0.<%s=loop,7,9,1,7%>:8080/list\r\n"));
+    // The list page in work belongs to the site as well (the round has moved the counter on by then).
+    EXPECT_TRUE(RuleCookieScope(rule, QStringLiteral("http://127.0.0.9:8080/list")).contains("127.0.0.9"));
+
+    // A local list file and no login address: no host at all, so the cookies go nowhere.
+    rule.Urllist = QStringLiteral("/home/me/list.html\r\nfile:///srv/list_<%s=loop,1,3,1%>.html");
+    const CookieScope none = RuleCookieScope(rule);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_FALSE(none.contains(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(none.contains(QStringLiteral("localhost")));
+}

@@ -76,6 +76,16 @@ protected:
         s.Get("/files/a.txt", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("cookie=" + req.get_header_value("Cookie"), "text/plain");
         });
+        // What agent came, by either method.
+        for (const char *method : {"GET", "POST"}) {
+            const auto agent = [method](const httplib::Request &req, httplib::Response &res) {
+                res.set_content(std::string(method) + " " + req.get_header_value("User-Agent"), "text/plain");
+            };
+            if (std::string(method) == "GET")
+                s.Get("/agent", agent);
+            else
+                s.Post("/agent", agent);
+        }
         s.Get("/files/login.txt", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content("authorization=" + req.get_header_value("Authorization") +
                                 "\nreferer=" + req.get_header_value("Referer"),
@@ -166,6 +176,32 @@ TEST_F(FetchTest, BothRequestsOfAFormSendTheRefererAsAnAbsoluteAddress)
     EXPECT_EQ(page.text, "found");
     const std::lock_guard<std::mutex> lock(refererMutex);
     EXPECT_EQ(referers, QStringList({"POST " + server.url("/from.html"), "GET " + server.url("/from.html")}));
+}
+
+TEST_F(FetchTest, TheRulesAgentGoesWithTheFormPostAndTheDownloads)
+{
+    BaseSettings.userAgent = QStringLiteral("SettingsAgent/1.0");
+    PageReply page;
+    EXPECT_TRUE(FetchWithParams(
+        {.url = server.url("/agent?q=1"), .userAgent = QStringLiteral("RuleAgent/2.0")}, page));
+    EXPECT_EQ(page.text, "POST RuleAgent/2.0");
+
+    TRDataFile file = job(server.url("/list"));
+    file.datacj.pickedUserAgent = QStringLiteral("RuleAgent/2.0");
+    for (const bool post : {false, true}) {
+        file.datacj.usegetpost = post;
+        QString name;
+        ASSERT_TRUE(DownloadAttachment(
+            file, {.url = server.url("/agent?q=1"), .folder = dir.path(), .name = QStringLiteral("agent")},
+            name));
+        EXPECT_EQ(readTestFile(dir.filePath(name)), post ? "POST RuleAgent/2.0" : "GET RuleAgent/2.0");
+    }
+    file.datacj.pickedUserAgent.clear(); // a rule without agents: the settings' one
+    QString name;
+    ASSERT_TRUE(DownloadAttachment(
+        file, {.url = server.url("/agent"), .folder = dir.path(), .name = QStringLiteral("plain")}, name));
+    EXPECT_EQ(readTestFile(dir.filePath(name)), "GET SettingsAgent/1.0");
+    BaseSettings.userAgent.clear();
 }
 
 TEST_F(FetchTest, AttachmentsGetRuleCookiesOnlyOnTheRuleSite)

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class HostileTest : public ::testing::Test
@@ -169,6 +171,59 @@ TEST_F(HostileTest, AForgedHostNeverGetsTheRuleCookies)
     }
     EXPECT_EQ(UrlHost(RequestAddress("http://evil\\@rule.site/x.jpg", false, 0)), "evil");
     closeIdleConnections(); // the servers need not wait for kept connections
+}
+
+// ---- requests that reach the site at most once
+
+TEST_F(HostileTest, EveryPostReachesTheSiteOnceWhenItsConnectionDiesWithoutAnAnswer)
+{
+    PostSwallowingSite site;
+    const QString post = site.url(QStringLiteral("/post?q=1"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> send;
+    } cases[] = {
+        {"HttpPostPage",
+         [&] {
+             PageReply reply;
+             EXPECT_FALSE(HttpPostPage({.url = post, .postData = QStringLiteral("a=1")}, reply));
+         }},
+        {"FetchPost",
+         [&] {
+             PageReply reply;
+             EXPECT_FALSE(FetchPost({.url = post, .postData = QStringLiteral("a=1\r\nb=2")}, reply));
+         }},
+        {"FetchWithParams (then its GET)",
+         [&] {
+             PageReply reply;
+             EXPECT_TRUE(FetchWithParams({.url = post, .postData = QStringLiteral("a=1")}, reply));
+             EXPECT_EQ(reply.text, QStringLiteral("ok"));
+         }},
+        {"HttpPostDownloadFile",
+         [&] {
+             DownloadReply reply;
+             EXPECT_EQ(HttpPostDownloadFile({.url = post,
+                                             .folder = dir.path(),
+                                             .name = QStringLiteral("f"),
+                                             .postData = QStringLiteral("a=1")},
+                                            reply),
+                       HttpDownloadFailed);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        closeIdleConnections();
+        const int postsBefore = site.posts();
+        const int connectionsBefore = site.connections();
+        PageReply page;
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(HttpGetPage({.url = site.url(QStringLiteral("/page"))}, page));
+        ASSERT_EQ(site.connections(), connectionsBefore + 1) << "the GETs keep their connection";
+        c.send();
+        EXPECT_EQ(site.posts(), postsBefore + 1) << "the POST was sent again";
+    }
+    closeIdleConnections();
 }
 
 // ---- cookies

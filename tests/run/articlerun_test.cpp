@@ -617,3 +617,24 @@ TEST(DeleteArticleFiles, OnlyWhatThisArticleWroteAndTheTransferFiles)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               QStringList({"a", "b.jpg", "old.jpg", "other.png"}));
 }
+
+TEST(DeleteArticleFiles, TransferFilesGoByNameAndTheFolderIsSweptOnceASession)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/");
+    writeTestFile(folder + QStringLiteral("crashed.jpg._tmp"), "x"); // an earlier session's
+    writeTestFile(folder + QStringLiteral("cut.jpg._tmp"), "x");
+    TRDataFile job;
+    job.datacj.down = true;
+    job.savepath = folder;
+    job.transferFiles = {folder + QStringLiteral("cut.jpg._tmp")};
+    DeleteArticleFiles(job, TRDataPlan());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+
+    // Later articles delete their own transfer files and leave the folder's listing alone.
+    writeTestFile(folder + QStringLiteral("theirs._tmp"), "x");
+    writeTestFile(folder + QStringLiteral("cut2.png._tmp"), "x");
+    job.transferFiles = {folder + QStringLiteral("cut2.png._tmp")};
+    DeleteArticleFiles(job, TRDataPlan());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("theirs._tmp")}));
+}

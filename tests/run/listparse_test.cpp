@@ -85,10 +85,10 @@ TEST_F(ListParseTest, TheNextListAddressAndItsBadForms)
         EXPECT_EQ(job.listlink, c.listlink) << c.name;
         if (!c.urllist.isEmpty()) {
             EXPECT_EQ(job.datacj.Urllist, c.storedAfter) << c.name;
-            EXPECT_EQ(
-                baseValue(QStringLiteral("select Urllist from rule_c where id=%1").arg(rule)).toString(),
-                c.storedAfter)
-                << c.name;
+            const QString stored = QStringLiteral("select Urllist from rule_c where id=%1").arg(rule);
+            EXPECT_EQ(baseValue(stored).toString(), c.urllist) << c.name << ": the round stores it, later";
+            StoreUrllist(job.datacj);
+            EXPECT_EQ(baseValue(stored).toString(), c.storedAfter) << c.name;
         }
         if (c.error.isEmpty())
             EXPECT_TRUE(lines(WorkView::codeview_fx, LogColour::Black).contains(c.listlink)) << c.name;

@@ -187,6 +187,30 @@ TEST_F(ListRoundTest, TheListAddressesRotateRoundByRound)
                     .contains(QStringLiteral("?p=<%s=loop,1,9,1,7%>")));
 }
 
+TEST_F(ListRoundTest, TheListMovesOnWhenTheRoundEndsAlsoWhenItsPageGaveNothing)
+{
+    FixtureSite site;
+    QVariantMap rule = site.utf8ListRule();
+    const QString urllist = site.url(QStringLiteral("/empty.html")) + QStringLiteral("\r\n") +
+                            site.url(QStringLiteral("/utf8/list.html"));
+    rule["Urllist"] = urllist;
+    const int plan = insertListPlan(rule);
+    const QString stored = QStringLiteral("select Urllist from rule_c");
+    // What a crash while the page is fetched would leave: the list as it was, so that page comes again.
+    QStringList storedWhileFetching;
+    services().idle = [&] { storedWhileFetching.append(baseValue(stored).toString()); };
+    runRound(plan);
+    ASSERT_FALSE(storedWhileFetching.isEmpty());
+    EXPECT_EQ(storedWhileFetching.first(), urllist);
+    EXPECT_EQ(runState().FailedListFetches, 1);
+    EXPECT_TRUE(baseValue(stored).toString().startsWith(site.url(QStringLiteral("/utf8/list.html"))))
+        << "a page that gave nothing still moves the list on";
+    services().idle = nullptr;
+    runRound(plan);
+    EXPECT_EQ(site.requests().last().path, QStringLiteral("/utf8/list.html"));
+    EXPECT_TRUE(baseValue(stored).toString().startsWith(site.url(QStringLiteral("/empty.html"))));
+}
+
 TEST_F(ListRoundTest, AnEmptyListPageCountsTowardsTheRestart)
 {
     FixtureSite site;
@@ -518,6 +542,48 @@ TEST_F(ListRoundTest, TheRulesCookiesStayWithTheRulesSite)
     ASSERT_EQ(site.requests().size(), 2);
     EXPECT_TRUE(site.requests()[0].cookie.contains(QStringLiteral("login=rulesecret123")));
     EXPECT_EQ(site.requests()[1].cookie, QString());
+}
+
+TEST_F(ListRoundTest, ARuleWhoseAddressesNameNoHostAsWrittenKeepsItsCookiesToItsSite)
+{
+    FixtureSite site({.articles = 2});
+    QTemporaryDir dir;
+    // A local list page whose sections are on the web.
+    const QString localList = dir.filePath(QStringLiteral("list.html"));
+    writeTestFile(localList, QStringLiteral("<p class=\"sec\"><a href=\"%1\">一</a></p>\r\n"
+                                            "<p class=\"sec\"><a href=\"%2\">二</a></p>")
+                                 .arg(site.url(QStringLiteral("/multi/s/1.html")),
+                                      site.otherHostUrl(QStringLiteral("/multi/s/2.html")))
+                                 .toUtf8());
+    const struct
+    {
+        const char *name;
+        QString urllist;
+        bool ownHostGetsThem; // 127.0.0.1, the host the list address names once expanded
+    } cases[] = {
+        {"a value template in the host",
+         QStringLiteral("http://127.0.0.<%s=loop,1,1,1,1%>:%1/multi/mixed.html").arg(site.port()), true},
+        {"a local list file and no login address", localList, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        site.clearRequests();
+        QVariantMap rule = site.multiListRule(QStringLiteral("/multi/mixed.html"), true);
+        rule["Urllist"] = c.urllist;
+        rule.insert("lgcookies", QStringLiteral("login=rulesecret123;"));
+        runRound(insertListPlan(rule));
+        const QList<FixtureSite::Request> seen = site.requests();
+        int otherHost = 0;
+        for (const FixtureSite::Request &request : seen) {
+            const bool own = request.host == QLatin1String("127.0.0.1");
+            otherHost += own ? 0 : 1;
+            EXPECT_EQ(request.cookie.contains(QStringLiteral("login=rulesecret123")),
+                      own && c.ownHostGetsThem)
+                << qPrintable(request.host + request.path);
+        }
+        EXPECT_EQ(otherHost, 1) << qPrintable(log.text(WorkView::Info));
+        EXPECT_GE(seen.size(), 2);
+    }
 }
 
 TEST_F(ListRoundTest, LocalLinksOfAWebListAreNeverStored)

@@ -1,6 +1,9 @@
+#include "engine/net/curltransfer.h"
+#include "engine/net/nethttp.h"
 #include "engine/text/random.h"
 #include "publishfixture.h"
 #include "run/publish.h"
+#include "support/rawserver.h"
 
 #include <QSet>
 
@@ -188,6 +191,32 @@ TEST_F(PublishArticleTest, NoAnswerFailsAfterExactlyOnePost)
     EXPECT_EQ(redLines(), 0);
     EXPECT_TRUE(runState().StopRequested);
     site.releaseStalls();
+}
+
+TEST_F(PublishArticleTest, AKeptConnectionThatDiesUnderThePostGetsItOnce)
+{
+    // The site's picture came over a connection that is still open when the article is posted.
+    PostSwallowingSite swallowing;
+    PageReply picture;
+    ASSERT_TRUE(HttpGetPage({.url = swallowing.url(QStringLiteral("/pic.png"))}, picture));
+    job.datapost.URLpost = swallowing.url(QStringLiteral("/post"));
+    const PublishResult result = PublishArticle(job);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.accepted);
+    EXPECT_EQ(acceptedCalls, 0);
+    EXPECT_EQ(swallowing.posts(), 1) << "a publishing POST is never repeated";
+    EXPECT_TRUE(hasInfo(LogColour::Red, QStringLiteral("错误：未接收到有效返回信息，请检查网络连接")));
+    closeIdleConnections();
+}
+
+TEST_F(PublishArticleTest, ThePostCarriesTheAgentTheRulePicked)
+{
+    BaseSettings.userAgent = QStringLiteral("SettingsAgent/1.0");
+    job.datacj.pickedUserAgent = QStringLiteral("RuleAgent/2.0");
+    EXPECT_TRUE(PublishArticle(job).ok);
+    ASSERT_EQ(site.count(QStringLiteral("/post")), 1);
+    EXPECT_EQ(site.requests(QStringLiteral("/post")).last().userAgent, QStringLiteral("RuleAgent/2.0"));
+    BaseSettings.userAgent.clear();
 }
 
 TEST_F(PublishArticleTest, LengthLimits)

@@ -204,6 +204,13 @@ void FixtureSite::addPages()
                     setHtml(response, body, "text/html; charset=utf-8");
                 });
     }
+    addPage("/multi/held.html", [](const httplib::Request &, httplib::Response &response) {
+        setHtml(response,
+                QStringLiteral("<html><body>\r\n<p class=\"sec\"><a href=\"/stall.html\">停住</a></p>\r\n"
+                               "</body></html>")
+                    .toUtf8(),
+                "text/html; charset=utf-8");
+    });
     for (int k = 1; k <= 2; ++k) {
         const QString page =
             QStringLiteral("<html><body><ul>\r\n") + listItemsHtml([k](int i) {
@@ -260,6 +267,7 @@ void FixtureSite::serve(const httplib::Request &request, httplib::Response &resp
              .target = QString::fromLatin1(request.target),
              .cookie = QString::fromStdString(request.get_header_value("Cookie")),
              .referer = QString::fromStdString(request.get_header_value("Referer")),
+             .userAgent = QString::fromStdString(request.get_header_value("User-Agent")),
              .acceptEncoding = QString::fromStdString(request.get_header_value("Accept-Encoding")),
              .authorization = QString::fromStdString(request.get_header_value("Authorization")),
              .receivedMs = QDateTime::currentMSecsSinceEpoch()});

@@ -32,7 +32,7 @@
 //                          folder-relative, root-relative, scheme-relative and absolute in turn.
 //   /multi/list.html       a two-level list: sections /multi/s/k.html (k = 1, 2) each listing n articles
 //                          /multi/a/k-i.html. /multi/mixed.html lists section 1, section 2 under the name
-//                          "localhost", and section 1 again.
+//                          "localhost", and section 1 again. /multi/held.html lists one section, /stall.html.
 //   /hijack/always.html    the UTF-8 list with the hijack signature in every answer
 //   /hijack/first.html     the UTF-8 list with the signature in the first hijackedAnswers answers only
 //   /local/list.html       links to local files ("file:///etc/passwd", "C:/x"), "//other/x",
@@ -82,6 +82,7 @@ public:
         QString target; // the request line's target as sent: still percent-encoded, with the query
         QString cookie;
         QString referer;
+        QString userAgent;
         QString acceptEncoding;
         QString authorization;
         qint64 receivedMs = 0; // when it came, in milliseconds since the epoch

@@ -12,7 +12,7 @@ the "@" can use. It refuses SIZE for files whose names begin with "nosize", as s
 
 Switches for the upload tests, in the environment: OV_FTP_REFUSE_PASSIVE refuses PASV and EPSV,
 OV_FTP_REFUSE_ACTIVE refuses PORT and EPRT, OV_FTP_DROP_BYTES=N cuts the data connection of every upload to a
-file whose name begins with "dropstor" once N bytes of it arrived (the server keeps what came), and
+file whose name begins with "dropstor" once exactly N bytes of it were written (the server keeps those), and
 OV_FTP_LOG=path appends one line per login ("LOGIN user"), data-connection command ("PASV", "EPSV", "PORT",
 "EPRT") and upload ("STOR name", "APPE name"). OV_FTP_IDLE_TIMEOUT=S closes a control connection idle for
 S seconds, as servers drop sessions kept open between articles.
@@ -24,6 +24,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.ioloop import RetryError
 from pyftpdlib.servers import FTPServer
 
 
@@ -41,12 +42,33 @@ def with_upload_switches(base):
     base_dtp = base.dtp_handler
 
     class DroppingDTPHandler(base_dtp):
-        # Cuts the upload off abruptly (a reset, then "426") once enough of it arrived.
-        def handle_read(self):
-            super().handle_read()
+        # Cuts an upload to a "dropstor" file off abruptly (a reset, then "426") once exactly drop_bytes of it
+        # were written on this data connection, however the reads fall: what came beyond is dropped, so
+        # where the cut lands never depends on the machine's load.
+        def cutting(self):
             name = os.path.basename(getattr(self.file_obj, "name", "") or "")
-            if drop_bytes and self.receive and name.startswith("dropstor") and \
-                    self.tot_bytes_received >= drop_bytes and not self._closed:
+            return drop_bytes and self.receive and name.startswith("dropstor") and not self._closed
+
+        def handle_read(self):
+            if not self.cutting():
+                return super().handle_read()
+            try:
+                chunk = self.recv(self.ac_in_buffer_size)
+            except RetryError:
+                return
+            except socket.error:
+                self.handle_error()
+                return
+            if not chunk:
+                self.transfer_finished = True
+                return
+            if self._data_wrapper is not None:
+                chunk = self._data_wrapper(chunk)
+            room = drop_bytes - self.tot_bytes_received
+            self.file_obj.write(chunk[:room])
+            self.tot_bytes_received += min(len(chunk), room)
+            if self.tot_bytes_received >= drop_bytes:
+                self.file_obj.flush()
                 try:
                     self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 except OSError:

@@ -173,6 +173,7 @@ void PublishingEndpoint::answer(const QString &path, const httplib::Request &req
     Request seen{.path = path,
                  .cookie = QString::fromStdString(request.get_header_value("Cookie")),
                  .referer = QString::fromStdString(request.get_header_value("Referer")),
+                 .userAgent = QString::fromStdString(request.get_header_value("User-Agent")),
                  .body = QByteArray::fromStdString(body)};
     for (const QByteArray &pair : seen.body.split('&')) {
         if (pair.isEmpty())

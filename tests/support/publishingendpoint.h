@@ -47,6 +47,7 @@ public:
         QList<std::pair<QString, QString>> fields{}; // in the order sent
         QString cookie{};
         QString referer{};
+        QString userAgent{};
         QByteArray body{};
         bool answered = false; // an answer (page, held page or 503) was given, not a cut connection
 
