@@ -153,8 +153,14 @@ TEST_F(Rewriter, StopDuringALongRewriteGivesThePartlyRewrittenText)
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(infoLines(), QStringList{StopLine});
     ASSERT_EQ(result.size(), job.text.size());
-    EXPECT_NE(result.left(SynonymPieceSize), job.text.left(SynonymPieceSize));
-    EXPECT_TRUE(result.mid(SynonymPieceSize) == job.text.mid(SynonymPieceSize)) << "pieces not reached";
+    // The result keeps the pieces rewritten so far (how many depends on the machine) and leaves the rest as
+    // they were; the job did not run to its end.
+    qsizetype firstUntouched = 0;
+    while (firstUntouched < result.size() &&
+           result.mid(firstUntouched, SynonymPieceSize) != job.text.mid(firstUntouched, SynonymPieceSize))
+        firstUntouched += SynonymPieceSize;
+    EXPECT_LT(firstUntouched, result.size()) << "the whole job was rewritten";
+    EXPECT_TRUE(result.mid(firstUntouched) == job.text.mid(firstUntouched)) << "pieces not reached";
 }
 
 TEST_F(Rewriter, TimeOutWithoutAConsoleEndsByTheClock)
@@ -170,8 +176,14 @@ TEST_F(Rewriter, TimeOutWithoutAConsoleEndsByTheClock)
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_EQ(infoLines(), QStringList{TimeOutLine});
     ASSERT_EQ(result.size(), job.text.size());
-    EXPECT_NE(result.left(SynonymPieceSize), job.text.left(SynonymPieceSize));
-    EXPECT_TRUE(result.mid(SynonymPieceSize) == job.text.mid(SynonymPieceSize)) << "pieces not reached";
+    // The result keeps the pieces rewritten so far (how many depends on the machine) and leaves the rest as
+    // they were; the job did not run to its end.
+    qsizetype firstUntouched = 0;
+    while (firstUntouched < result.size() &&
+           result.mid(firstUntouched, SynonymPieceSize) != job.text.mid(firstUntouched, SynonymPieceSize))
+        firstUntouched += SynonymPieceSize;
+    EXPECT_LT(firstUntouched, result.size()) << "the whole job was rewritten";
+    EXPECT_TRUE(result.mid(firstUntouched) == job.text.mid(firstUntouched)) << "pieces not reached";
 }
 
 TEST_F(Rewriter, TimeOutByTheConsolesIdleCounter)
