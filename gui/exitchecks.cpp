@@ -3,6 +3,7 @@
 #include "engine/platform/prompts.h"
 #include "gui/editorwindows.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,9 +69,16 @@ bool ExitChecks::runAll()
     return true;
 }
 
+bool ExitChecks::focusWentToFreeTarget() const
+{
+    // The focus has already moved when the field hears it has left.
+    QWidget *now = QApplication::focusWidget();
+    return m_freeTarget && now && (now == m_freeTarget || m_freeTarget->isAncestorOf(now));
+}
+
 void ExitChecks::fieldLeft(const Entry &entry)
 {
-    if (m_answering || pending() || !entry.field)
+    if (m_answering || pending() || !entry.field || focusWentToFreeTarget())
         return;
     if (const std::optional<TagFault> fault = entry.check())
         answer(entry, *fault);

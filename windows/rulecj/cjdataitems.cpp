@@ -298,7 +298,7 @@ void CjDataItems::deleteItem()
         return;
     const QString name = Litems->item(row)->text();
     if (!prompts().question(QStringLiteral("是否删除数据项(") + name + QStringLiteral(")？"),
-                            QStringLiteral("询问")))
+                            QStringLiteral("询问"), Prompts::No))
         return;
     paras_itemdel(name);
     if (m_pages)
