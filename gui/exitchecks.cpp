@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -71,9 +72,10 @@ bool ExitChecks::runAll()
 
 bool ExitChecks::focusWentToFreeTarget() const
 {
-    // The focus has already moved when the field hears it has left.
+    // A click took it there (Tab still checks); the focus has already moved when the field hears it left.
     QWidget *now = QApplication::focusWidget();
-    return m_freeTarget && now && (now == m_freeTarget || m_freeTarget->isAncestorOf(now));
+    return m_freeTarget && now && QGuiApplication::mouseButtons() != Qt::NoButton &&
+           (now == m_freeTarget || m_freeTarget->isAncestorOf(now));
 }
 
 void ExitChecks::fieldLeft(const Entry &entry)

@@ -26,9 +26,9 @@ class QWidget;
 //   back makes the field the user went to lose it again, and that never starts a second check, so two
 //   wrong fields cannot bounce the focus between each other; one exit shows one box.
 // - A window that is closed (cancelled, Escape, the close box) before the queued call runs shows nothing.
-// - Taking the focus into a free target (an editor's rule tree, whose moves check and save the whole rule
-//   anyway) is no exit: a right click on the tree opens its menu, and deleting the shown rule is never held
-//   up by one of its fields.
+// - A click into a free target (an editor's rule tree, whose moves check and save the whole rule anyway) is
+//   no exit: a right click on the tree opens its menu, and deleting the shown rule is never held up by one
+//   of its fields. Tab into it still is.
 // - A button that acts on the fields (OK) asks pending() first: pressing it took the focus from a wrong
 //   field, and as with the box of a native exit check, that press does nothing.
 //
@@ -50,7 +50,7 @@ public:
 
     void add(QLineEdit *field, Check check);
     void add(QPlainTextEdit *memo, MemoCheck check);
-    // Leaving a field for this widget or one of its children runs no check.
+    // Leaving a field with a click into this widget or one of its children runs no check.
     void setFreeTarget(QWidget *target) { m_freeTarget = target; }
     // A failed check waits for its queued call to give the focus back and show its message.
     bool pending() const { return m_pending != nullptr; }

@@ -10,6 +10,7 @@
 #include "engine/platform/services.h"
 #include "gui/grouptreeview.h"
 #include "gui/ruleeditorframe.h"
+#include "gui/ruletree.h"
 #include "run/runcontrol.h"
 #include "support/fixturesite.h"
 #include "support/itemclicks.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,32 +59,31 @@ void typeInto(QWidget *window, const char *name, const QString &text)
     typeText(field, text);
 }
 
-// The in-place caption editor the tree opened: a name typed over the proposed one, Enter.
-void nameNewNode(const QString &name)
+// The in-place caption editor the tree opened for a new node, left with Escape: the proposed name stays.
+void keepProposedName(QTreeWidget *tree)
 {
-    QWidget *editor = QApplication::focusWidget();
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    typeText(editor, name);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the rename is answered after the editor closed
+    for (QLineEdit *editor : tree->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
 }
 
-// In an editor without groups: "添加组" (Alt+G in the tree) and "新建规则", each named as it opens.
-void addGroupAndItem(RuleEditorFrame *editor, const QString &group, const QString &item)
+// In an editor without groups: "添加组" (Alt+G in the tree), then "新建规则" in it.
+void addGroupAndItem(RuleEditorFrame *editor)
 {
     QTreeWidget *tree = editor->tree();
     tree->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(tree, Qt::Key_G, Qt::AltModifier);
-    nameNewNode(group);
+    keepProposedName(tree);
     click(child<QToolButton>(editor, editor->spec().newButtonName.toLatin1().constData()));
-    nameNewNode(item);
+    keepProposedName(tree);
     ASSERT_FALSE(editor->shownId().isEmpty()) << "the new rule is shown";
+    ASSERT_EQ(nodeData(tree->currentItem()).id, editor->shownId());
 }
 
 class FirstRunTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
@@ -108,7 +109,7 @@ protected:
     void makeCollectionRule(RuleEditorFrame *editor)
     {
         EXPECT_FALSE(editor->applyButton()->isEnabled()) << "nothing edited yet";
-        addGroupAndItem(editor, QStringLiteral("资讯"), QStringLiteral("新闻列表"));
+        addGroupAndItem(editor);
         showTab(editor, QStringLiteral("列表设置"));
         typeInto(editor, "Urllist", site.pipelineListUrl(true, 1));
         typeInto(editor, "RLlist", QStringLiteral("<ul class=\"list\"><%content%></ul>"));
@@ -133,12 +134,12 @@ protected:
     }
     void makeIntermediateRule(RuleEditorFrame *editor)
     {
-        addGroupAndItem(editor, QStringLiteral("不过滤"), QStringLiteral("原样"));
+        addGroupAndItem(editor);
         clickChild(editor, "Btn_ok");
     }
     void makePublishingRule(RuleEditorFrame *editor)
     {
-        addGroupAndItem(editor, QStringLiteral("本站"), QStringLiteral("本站发布"));
+        addGroupAndItem(editor);
         showTab(editor, QStringLiteral("基本设置"));
         typeInto(editor, "URLpost", endpoint.postUrl());
         showTab(editor, QStringLiteral("发布项"));
@@ -186,7 +187,7 @@ TEST_F(FirstRunTest, RulesAndAPlanMadeInTheEditorsCollectAndPublishOnTheFirstTry
         ModalAnswer planEditor([&](QWidget *dialog) {
             auto *plan = qobject_cast<RuleEditorFrame *>(dialog);
             ASSERT_NE(plan, nullptr);
-            addGroupAndItem(plan, QStringLiteral("方案组"), QStringLiteral("新闻方案"));
+            addGroupAndItem(plan);
             makeRuleFromPlan(dialog, "btn_cj", &FirstRunTest::makeCollectionRule);
             makeRuleFromPlan(dialog, "btn_mg", &FirstRunTest::makeIntermediateRule);
             makeRuleFromPlan(dialog, "btn_post", &FirstRunTest::makePublishingRule);

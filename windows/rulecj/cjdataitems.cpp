@@ -191,7 +191,7 @@ void CjDataItems::paralist_init()
     btn_delitem->setEnabled(false);
     btn_saveitem->setEnabled(false);
     boxSwitchEnable(false);
-    m_window.markChanged();
+    // Filling the list for a rule shown is no edit: "应用" waits for one.
 }
 
 bool CjDataItems::paralistshowitem(bool needSave)
