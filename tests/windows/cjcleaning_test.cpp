@@ -73,6 +73,8 @@ protected:
 TEST_F(CjCleaningTest, AGroupShowsItsRules)
 {
     openCleaning();
+    if (window->applyButton()->isEnabled())
+        click(window->applyButton()); // from here on only this page counts
     EXPECT_EQ(texts(groups()).join(u' '), QStringLiteral("abc Other a.b(c)"));
     EXPECT_EQ(name()->text(), QString());
     for (const char *disabled : {"TB13", "btn_zlitemadd", "btn_zlitemdel"})
