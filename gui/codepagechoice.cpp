@@ -150,16 +150,25 @@ CodePageBox::CodePageBox(const QList<CodePageEntry> &entries, QWidget *parent) :
 
 QVariant CodePageBox::codePage() const
 {
-    return currentIndex() >= 0 ? currentData() : m_unmatched;
+    // While the entry shown for the stored value is chosen, the value goes back as it was stored.
+    return currentIndex() == m_storedIndex ? m_stored : currentData();
 }
 
 void CodePageBox::setCodePage(const QVariant &stored)
 {
     bool ok = false;
-    const int number = stored.toInt(&ok);
-    const int index = ok ? findData(number) : -1;
-    m_unmatched = index >= 0 ? QVariant() : stored;
-    setCurrentIndex(index);
+    int number = stored.toInt(&ok);
+    for (const auto &[from, to] : std::as_const(m_shownAs))
+        if (ok && number == from)
+            number = to;
+    m_stored = stored;
+    m_storedIndex = ok ? findData(number) : -1;
+    setCurrentIndex(m_storedIndex);
+}
+
+void CodePageBox::showAs(int stored, int shown)
+{
+    m_shownAs.append({stored, shown});
 }
 
 int CodePageBox::currentCodePage() const

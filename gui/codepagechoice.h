@@ -33,7 +33,9 @@ std::optional<QString> CodePageTestMessage(const QString &typed);
 QString CustomCodePageFault(const QString &typed);
 
 // The drop-down "网页编码:" bound to a code-page column through its user property `codePage`: a stored
-// number that no entry stands for selects none and is written back unchanged until the user picks one.
+// number that no entry stands for selects none and is written back unchanged until the user picks one. A
+// stored number that means another entry's code page (showAs) selects that entry and is written back
+// unchanged while that entry stays chosen.
 class CodePageBox : public QComboBox
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     void setCodePage(const QVariant &stored);
     // The chosen entry's code page; the stored number while none is chosen.
     int currentCodePage() const;
+    // A stored `stored` is shown as the entry of `shown` (0 sends UTF-8 where "发布编码" has no entry 0).
+    void showAs(int stored, int shown);
 
     void hidePopup() override;
 
@@ -53,5 +57,7 @@ signals:
     void popupClosed();
 
 private:
-    QVariant m_unmatched;
+    QVariant m_stored;      // the value as loaded
+    int m_storedIndex = -1; // the entry shown for it, -1 for none
+    QList<std::pair<int, int>> m_shownAs;
 };

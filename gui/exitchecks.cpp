@@ -3,7 +3,9 @@
 #include "engine/platform/prompts.h"
 #include "gui/editorwindows.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -68,9 +70,17 @@ bool ExitChecks::runAll()
     return true;
 }
 
+bool ExitChecks::focusWentToFreeTarget() const
+{
+    // A click took it there (Tab still checks); the focus has already moved when the field hears it left.
+    QWidget *now = QApplication::focusWidget();
+    return m_freeTarget && now && QGuiApplication::mouseButtons() != Qt::NoButton &&
+           (now == m_freeTarget || m_freeTarget->isAncestorOf(now));
+}
+
 void ExitChecks::fieldLeft(const Entry &entry)
 {
-    if (m_answering || pending() || !entry.field)
+    if (m_answering || pending() || !entry.field || focusWentToFreeTarget())
         return;
     if (const std::optional<TagFault> fault = entry.check())
         answer(entry, *fault);

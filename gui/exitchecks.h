@@ -26,6 +26,9 @@ class QWidget;
 //   back makes the field the user went to lose it again, and that never starts a second check, so two
 //   wrong fields cannot bounce the focus between each other; one exit shows one box.
 // - A window that is closed (cancelled, Escape, the close box) before the queued call runs shows nothing.
+// - A click into a free target (an editor's rule tree, whose moves check and save the whole rule anyway) is
+//   no exit: a right click on the tree opens its menu, and deleting the shown rule is never held up by one
+//   of its fields. Tab into it still is.
 // - A button that acts on the fields (OK) asks pending() first: pressing it took the focus from a wrong
 //   field, and as with the box of a native exit check, that press does nothing.
 //
@@ -47,8 +50,12 @@ public:
 
     void add(QLineEdit *field, Check check);
     void add(QPlainTextEdit *memo, MemoCheck check);
+    // Leaving a field with a click into this widget or one of its children runs no check.
+    void setFreeTarget(QWidget *target) { m_freeTarget = target; }
     // A failed check waits for its queued call to give the focus back and show its message.
     bool pending() const { return m_pending != nullptr; }
+    // Drops the answer a failed check is waiting for (the field's rule is going): no box, focus untouched.
+    void discard() { m_pending = nullptr; }
     // Runs every check now, in the order added; the first that fails is answered as on leaving its field
     // and false is returned.
     bool runAll();
@@ -65,10 +72,12 @@ private:
     };
 
     void fieldLeft(const Entry &entry);
+    bool focusWentToFreeTarget() const;
     void answer(const Entry &entry, const TagFault &fault);
 
     QWidget *m_window;
     QList<Entry> m_checks;
     QPointer<QWidget> m_pending;
+    QPointer<QWidget> m_freeTarget;
     bool m_answering = false;
 };

@@ -1,10 +1,13 @@
 #include "gui/frm_help.h"
 
+#include "gui/frameplacement.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -39,24 +42,28 @@ QRect workAreaAt(const QPoint &point)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// Placed when shown, with the asking form's frame taken for its own, and again once framed (FramePlacer).
 void placeBeside(TFrm_help *help, QWidget *form)
 {
-    if (!form) {
-        const QRect area = workAreaAt(QPoint());
-        QRect frame(QPoint(), help->size());
-        frame.moveCenter(area.center());
-        help->move(frame.topLeft());
-        return;
-    }
-    const QRect formFrame = form->frameGeometry();
-    const QPoint helpTopLeft(formFrame.x() + formFrame.width(), formFrame.y());
-    const HelpPlacement placement = DockBesideForm(formFrame, help->size(), workAreaAt(helpTopLeft));
-    if (placement.form.topLeft() != formFrame.topLeft())
-        form->move(placement.form.topLeft());
-    // The frame's height is the form's; the window's own decoration is taken to be the form's.
-    const int decoration = formFrame.height() - form->height();
-    help->move(placement.help.topLeft());
-    help->resize(placement.help.width(), std::max(HeaderHeight, placement.help.height() - decoration));
+    const QPointer<QWidget> asking = form ? form->window() : nullptr;
+    const QMargins assumed = asking ? FrameMarginsOf(asking) : QMargins();
+    new FramePlacer(help, assumed, [help, asking](const QMargins &frame) {
+        if (!asking) {
+            const QRect area = workAreaAt(QPoint());
+            QRect outer(QPoint(), help->size().grownBy(frame));
+            outer.moveCenter(area.center());
+            help->move(outer.topLeft());
+            return;
+        }
+        const QRect formFrame = asking->frameGeometry();
+        const HelpPlacement placement = DockHelpFrame(formFrame, ClientSize.width(), frame,
+                                                      workAreaAt(formFrame.topRight() + QPoint(1, 0)));
+        if (placement.form.topLeft() != formFrame.topLeft())
+            asking->move(placement.form.topLeft());
+        const QSize client = placement.help.marginsRemoved(frame).size();
+        help->move(placement.help.topLeft());
+        help->resize(client.width(), std::max(HeaderHeight, client.height()));
+    });
 }
 
 } // namespace
@@ -74,6 +81,13 @@ HelpPlacement DockBesideForm(const QRect &formFrame, const QSize &helpSize, cons
     else
         placement.form.moveLeft(workArea.x());
     return placement;
+}
+
+HelpPlacement DockHelpFrame(const QRect &formFrame, int helpClientWidth, const QMargins &helpFrame,
+                            const QRect &workArea)
+{
+    const QSize outer(helpFrame.left() + helpClientWidth + helpFrame.right(), formFrame.height());
+    return DockBesideForm(formFrame, outer, workArea);
 }
 
 TFrm_help::TFrm_help()

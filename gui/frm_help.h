@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
@@ -17,7 +18,12 @@ struct HelpPlacement
 // the right edge of the work area (the usable part of the screen at the help window's top-left corner), the
 // help window moves left until it fits, and the form moves left by as much so the two stay side by side; a
 // form that cannot move that far goes to the work area's left edge and the help window overlaps it.
+// helpSize is the size of the help window's frame.
 HelpPlacement DockBesideForm(const QRect &formFrame, const QSize &helpSize, const QRect &workArea);
+// The same for a help window whose client area is helpClientWidth wide inside a frame of those margins: its
+// frame, not only its client area, ends up within the work area.
+HelpPlacement DockHelpFrame(const QRect &formFrame, int helpClientWidth, const QMargins &helpFrame,
+                            const QRect &workArea);
 
 // The floating help window: a title and a help text beside the window that asked for them. It is modeless
 // and stays on top, so the user keeps working in the asking window while reading; one window serves every

@@ -76,6 +76,7 @@ RuleEditorFrame::RuleEditorFrame(const RuleEditorSpec &spec, bool &saveOk, QWidg
 
     buildFrame();
     buildTreeMenu();
+    m_exitChecks->setFreeTarget(m_tree);
 }
 
 RuleEditorFrame::~RuleEditorFrame()
@@ -132,7 +133,7 @@ void RuleEditorFrame::buildFrame()
     Btn_cancel->setObjectName(QStringLiteral("Btn_cancel"));
     Btn_do = new QPushButton(QStringLiteral("应用"), this);
     Btn_do->setObjectName(QStringLiteral("Btn_do"));
-    Btn_do->setEnabled(m_spec.applyStartsEnabled);
+    Btn_do->setEnabled(false); // enabled by the first edit: only then is there something to apply
     for (QPushButton *button : {Btn_ok, Btn_cancel, Btn_do}) {
         // Enter in a memo is a line break, never a press of a button.
         button->setAutoDefault(false);
@@ -661,6 +662,8 @@ void RuleEditorFrame::deleteNode()
     QTreeWidgetItem *current = m_tree->currentItem();
     if (!current || !prompts().question(QStringLiteral("是否要删除？"), QStringLiteral("询问"), Prompts::No))
         return;
+    // A field's check waiting for its answer holds up no deletion (the tree's selection moves).
+    m_exitChecks->discard();
     const TNData node = nodeData(current);
     const bool shown = !isGroupItem(current) && node.id == m_shownId;
     if (shown)

@@ -35,9 +35,8 @@ struct RuleEditorSpec
     QString itemWord; // "规则" or "方案": "添加规则", "复制规则", "新建规则", "规则名称"
     QString treeName; // "T_cj"
     QString menuName; // "PM_Tcj"
-    QString newButtonName;          // "btn_addcj"
-    bool ruleTextActions = true;    // the menu's "导入..." and "导出..." (plans have none)
-    bool applyStartsEnabled = true; // "应用" before the first change
+    QString newButtonName;       // "btn_addcj"
+    bool ruleTextActions = true; // the menu's "导入..." and "导出..." (plans have none)
     // The work console's pending-row grid: closed while the editor is open, reopened on the current plan
     // (runState().CurrentPlanId, when set) as it closes. The windows fill both through the console service
     // (windows/editorconsole.h); without them the console is left alone.
@@ -66,9 +65,9 @@ struct RuleEditorSpec
 //   the selection does not move either.
 // - runEnd: sets the save-ok flag, then (with an item shown) the kind's ruleEnd, which clears the flag on
 //   a fault and saves otherwise. The flag is the kind's own (kept between openings where its Part says so).
-// - "应用": runEnd; disabled after a successful one, enabled by every user edit (markChanged) and every tree
-//   action. "确定": runEnd, then afterOkEnd, then closes when the flag is set. "取消": sets the flag,
-//   drops the pending edits, closes.
+// - "应用": runEnd; disabled at first and after a successful one, enabled by every user edit (markChanged)
+//   and every tree action. "确定": runEnd, then afterOkEnd, then closes when the flag is set. "取消": sets
+//   the flag, drops the pending edits, closes.
 // - Closing, any way: closingRow (by default the pending field edits are posted when the flag is set,
 //   else dropped), the selected item becomes the kind's remembered one (BaseSettings and table base),
 //   closingExtras, the console's pending rows are reopened on the current plan, the help window closes.

@@ -251,6 +251,28 @@ QString UniqueGroupName(QSqlDatabase db, const QString &kind, const QString &bas
     });
 }
 
+QList<NewRowValue> newRowValues(const QString &kind)
+{
+    const QString k = kind.toLower();
+    if (k == QStringLiteral("cj"))
+        return {{QStringLiteral("len_t"), 0},
+                {QStringLiteral("lentl"), NewRowTitleLimit},
+                {QStringLiteral("urlattr"), QStringLiteral("href\r\nsrc")}};
+    if (k == QStringLiteral("post")) {
+        // Every switch of the account and the upload starts off.
+        QList<NewRowValue> values;
+        for (const char *flag : {"isreply", "iscut", "FTP", "isloginpost", "isubb", "iscrlf", "accountmod"})
+            values.append({QLatin1String(flag), 0});
+        values += {{QStringLiteral("Len_t_s"), 0},
+                   {QStringLiteral("Len_t_l"), NewRowTitleLimit},
+                   {QStringLiteral("Len_c_s"), 0},
+                   {QStringLiteral("len_c_l"), NewRowBodyLimit},
+                   {QStringLiteral("codepage"), 65001}};
+        return values;
+    }
+    return {};
+}
+
 std::optional<NewTreeItem> AddRuleItem(QSqlDatabase db, const QString &kind, const QString &groupGid)
 {
     const QString k = kind.toLower();
@@ -258,21 +280,23 @@ std::optional<NewTreeItem> AddRuleItem(QSqlDatabase db, const QString &kind, con
     if (table.isEmpty())
         return std::nullopt;
     const QString name = UniqueItemName(db, table, QStringLiteral("新建项"), QStringLiteral("name"));
+    // The values are written, not left to the table's defaults: a settings database made by an older
+    // version keeps the defaults it was made with.
+    const QList<NewRowValue> values = newRowValues(k);
     QString columns = QStringLiteral("name,configs,g_id");
-    QString values = QStringLiteral(":name,:configs,:gid");
-    if (k == QStringLiteral("post")) {
-        // A new publishing rule starts with every switch of its account and upload off.
-        for (const char *flag : {"isreply", "iscut", "FTP", "isloginpost", "isubb", "iscrlf", "accountmod"}) {
-            columns += u',' + QLatin1String(flag);
-            values += QStringLiteral(",0");
-        }
+    QString placeholders = QStringLiteral(":name,:configs,:gid");
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        columns += u',' + QuotedSqlIdentifier(values[i].column);
+        placeholders += QStringLiteral(",:v%1").arg(i);
     }
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("insert into ") + QuotedSqlIdentifier(table) + u'(' + columns +
-                   QStringLiteral(") values(") + values + u')');
+                   QStringLiteral(") values(") + placeholders + u')');
     insert.bindValue(QStringLiteral(":name"), name);
     insert.bindValue(QStringLiteral(":configs"), defaultConfigs(k));
     insert.bindValue(QStringLiteral(":gid"), groupGid.toLongLong());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        insert.bindValue(QStringLiteral(":v%1").arg(i), values[i].value);
     if (!insert.exec())
         return std::nullopt;
     return NewTreeItem{insert.lastInsertId().toString(), name};

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -73,7 +74,21 @@ struct NewTreeItem
     QString name;
 };
 
-// A new row named "新建项" (or the next free "新建项(n)") with the kind's default configs in the group.
+// The values a new row of the kind starts with besides its name, group and configs: ones that let a new
+// rule work as it is made. A list or publishing title may be 0 to 200 characters long, a published body
+// (HTML) up to 1,000,000; a collection rule makes the links of "href" and "src" absolute; a publishing rule
+// posts in UTF-8 with every switch off.
+struct NewRowValue
+{
+    QString column;
+    QVariant value;
+};
+inline constexpr int NewRowTitleLimit = 200;
+inline constexpr int NewRowBodyLimit = 1000000;
+QList<NewRowValue> newRowValues(const QString &kind);
+
+// A new row named "新建项" (or the next free "新建项(n)") in the group, with the kind's default configs and
+// its new-row values.
 std::optional<NewTreeItem> AddRuleItem(QSqlDatabase db, const QString &kind, const QString &groupGid);
 // A new group "新建分组" (or the next free name) of the kind; the item's id is the new g_id.
 std::optional<NewTreeItem> AddRuleGroup(QSqlDatabase db, const QString &kind);

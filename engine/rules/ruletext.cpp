@@ -442,7 +442,7 @@ RuleTextImportResult ImportRuleText(QSqlDatabase db, const RuleTextImport &reque
     if (RuleNameExists(db, table, rule.name)) {
         overwrite = prompts().show(Prompts::Icon::Question, QStringLiteral("询问"),
                                    QStringLiteral("发现相同名称规则，是否覆盖？"), Prompts::Yes | Prompts::No,
-                                   Prompts::Yes) == Prompts::Yes;
+                                   Prompts::No) == Prompts::Yes; // Enter keeps the stored rule
         if (!overwrite)
             target.name = UniqueItemName(db, table, rule.name, QStringLiteral("name"));
     }

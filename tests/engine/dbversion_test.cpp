@@ -217,3 +217,24 @@ TEST(Upgrade, MissingBaseRowOrTableUpgrades)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from glist")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from base")).toInt(), 0);
 }
+
+// The limits and the code page that new rows get changed; an upgrade copies what the rows had stored.
+TEST(Upgrade, StoredLimitsAndCodePagesStayAsTheyWere)
+{
+    TestProgramFolder folder(TestProgramFolder::OldVersion | TestProgramFolder::WithDataModule);
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(folder.exec(folder.baseDb(),
+                            QStringLiteral("alter table rule_c add column len_t INTEGER DEFAULT 0;"
+                                           "alter table rule_c add column lentl INTEGER DEFAULT 0;"
+                                           "alter table rule_c add column urlattr TEXT DEFAULT '';"
+                                           "alter table rule_post add column Len_t_l INTEGER DEFAULT 0;"
+                                           "alter table rule_post add column len_c_l INTEGER DEFAULT 0;"
+                                           "alter table rule_post add column codepage INTEGER DEFAULT 0;")));
+    ASSERT_TRUE(CheckDbVersion());
+    EXPECT_EQ(scalar(QStringLiteral("select len_t||','||lentl||','||quote(urlattr) from rule_c where id=5"))
+                  .toString(),
+              QStringLiteral("0,0,''"));
+    EXPECT_EQ(scalar(QStringLiteral("select Len_t_l||','||len_c_l||','||codepage from rule_post where id=9"))
+                  .toString(),
+              QStringLiteral("0,0,0"));
+}

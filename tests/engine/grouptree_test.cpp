@@ -199,3 +199,59 @@ TEST_F(GroupTreeTest, DeleteActsOnTheNodesOwnRowAndKeepsNonEmptyGroups)
               DeleteNodeResult::Deleted);
     EXPECT_EQ(value("select group_concat(g_name) from glist"), QStringLiteral("满"));
 }
+
+// A new rule works as it is made: its limits refuse no ordinary article, its links are made absolute, it
+// posts in UTF-8. The values are written with the row, so a settings database made by an older version
+// (whose tables default to 0 and '') gives the same; a row that only names itself (as an import without
+// those columns writes it) gets them from the schema.
+TEST_F(GroupTreeTest, NewRulesGetValuesThatWorkInFreshAndOlderDatabases)
+{
+    const struct
+    {
+        const char *kind;
+        const char *table;
+        const char *columns;
+        const char *expected;
+    } cases[] = {
+        {"cj", "rule_c", "len_t||','||lentl||','||hex(urlattr)", "0,200,687265660D0A737263"},
+        {"post", "rule_post", "Len_t_s||','||Len_t_l||','||Len_c_s||','||len_c_l||','||codepage",
+         "0,200,0,1000000,65001"},
+    };
+    run("insert into glist(g_name,g_type) values('组','cj'),('组','post')");
+    QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+    older.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(older.open());
+    QSqlQuery oldSchema(older);
+    ASSERT_TRUE(oldSchema.exec(QStringLiteral(
+        "create table rule_c(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, g_id INTEGER, configs TEXT, "
+        "len_t INTEGER DEFAULT 0, lentl INTEGER DEFAULT 0, urlattr TEXT DEFAULT '')")));
+    QString postColumns;
+    for (const char *column : {"isreply", "iscut", "FTP", "isloginpost", "isubb", "iscrlf", "accountmod",
+                               "Len_t_s", "Len_t_l", "Len_c_s", "len_c_l", "codepage"})
+        postColumns += QStringLiteral(", %1 INTEGER DEFAULT 0").arg(QLatin1String(column));
+    ASSERT_TRUE(oldSchema.exec(QStringLiteral("create table rule_post(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                              "name TEXT, g_id INTEGER, configs TEXT") +
+                               postColumns + u')'));
+    for (const auto &c : cases) {
+        const QString kind = QString::fromLatin1(c.kind);
+        const QString select = QStringLiteral("select %1 from %2 where id=")
+                                   .arg(QLatin1String(c.columns), QLatin1String(c.table));
+        const std::optional<NewTreeItem> fresh = AddRuleItem(db, kind, QStringLiteral("1"));
+        ASSERT_TRUE(fresh) << c.kind;
+        EXPECT_EQ(value(select + fresh->id), QLatin1String(c.expected)) << c.kind;
+
+        const std::optional<NewTreeItem> old = AddRuleItem(older, kind, QStringLiteral("1"));
+        ASSERT_TRUE(old) << c.kind;
+        QSqlQuery read(older);
+        ASSERT_TRUE(read.exec(select + old->id) && read.next()) << c.kind;
+        EXPECT_EQ(read.value(0).toString(), QLatin1String(c.expected)) << c.kind << " in an older database";
+
+        run(QStringLiteral("insert into %1(name) values('导入')").arg(QLatin1String(c.table)));
+        EXPECT_EQ(value(select + QStringLiteral("(select max(id) from %1)").arg(QLatin1String(c.table))),
+                  QLatin1String(c.expected))
+            << c.kind << " by the schema's defaults";
+    }
+    older.close();
+    older = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+}

@@ -247,6 +247,7 @@ TEST_F(RuleTextTest, SameNameOverwritesOrTakesTheNextFreeName)
     EXPECT_EQ(prompts.boxes[0].caption, u("询问"));
     EXPECT_EQ(prompts.boxes[0].text, u("发现相同名称规则，是否覆盖？"));
     EXPECT_EQ(prompts.boxes[0].buttons, Prompts::Yes | Prompts::No);
+    EXPECT_EQ(prompts.boxes[0].defaultButton, Prompts::No) << "Enter keeps the stored rule";
     EXPECT_EQ(row(u("rule_c"), result.id).value(u("Urllist")).toString(), u("new"));
     EXPECT_EQ(row(u("rule_c"), QString::number(old)).value(u("Urllist")).toString(), u("old"));
 

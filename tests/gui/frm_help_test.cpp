@@ -1,5 +1,7 @@
 #include "gui/frm_help.h"
 
+#include "gui/frameplacement.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -71,6 +73,32 @@ TEST(DockBesideForm, PlacesTheHelpWindowBesideTheForm)
         EXPECT_EQ(placement.form, c.expectedForm) << c.what;
         EXPECT_EQ(placement.help, c.expectedHelp) << c.what;
     }
+}
+
+// Placed by their frames: the window manager's title bar and borders lie inside the screen's available
+// area too, not below or right of it.
+TEST(FramePlacement, WindowsStandInsideTheAreaFrameAndAll)
+{
+    const QRect area(0, 0, 1280, 994); // a panel takes the bottom 30 pixels of a 1280 x 1024 screen
+    const QMargins frame(4, 26, 4, 4);
+    const QSize client(640, 360);
+
+    // The rule tester's log window, at the bottom left.
+    const QPoint corner = BottomLeftFramePosition(client, frame, area);
+    const QRect outer(corner, client.grownBy(frame));
+    EXPECT_EQ(outer.left(), area.left());
+    EXPECT_EQ(outer.bottom(), area.bottom());
+    EXPECT_EQ(BottomLeftFramePosition(client, QMargins(), QRect(10, 20, 800, 600)), QPoint(10, 260));
+
+    // The help window beside a form near the right edge: its frame, 384 wide inside, ends at the edge.
+    const QRect form(700, 100, 834 + 8, 563 + 30);
+    const HelpPlacement placement = DockHelpFrame(form, 384, frame, area);
+    EXPECT_EQ(placement.help.width(), 4 + 384 + 4);
+    EXPECT_EQ(placement.help.right(), area.right());
+    EXPECT_EQ(placement.help.height(), form.height());
+    EXPECT_EQ(placement.form.right() + 1, placement.help.left()) << "side by side";
+    EXPECT_TRUE(area.contains(placement.help));
+    EXPECT_TRUE(area.contains(placement.form));
 }
 
 TEST_F(HelpWindowTest, ASecondRequestOnlyReplacesTheTexts)

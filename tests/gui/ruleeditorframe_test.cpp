@@ -156,7 +156,7 @@ TEST_F(RuleEditorFrameTest, OpensOnTheRememberedRuleWithItsNameAndFields)
     EXPECT_EQ(tree()->topLevelItemCount(), 3);
     EXPECT_EQ(group(QStringLiteral("丙组"))->childCount(), 0);
     EXPECT_EQ(group(QStringLiteral("甲组"))->child(1)->text(0), QStringLiteral("B"));
-    EXPECT_TRUE(editor->applyButton()->isEnabled());
+    EXPECT_FALSE(editor->applyButton()->isEnabled()) << "nothing edited yet";
     // The selected node keeps its highlight when the tree has no focus.
     EXPECT_EQ(tree()->palette().color(QPalette::Inactive, QPalette::Highlight),
               tree()->palette().color(QPalette::Active, QPalette::Highlight));

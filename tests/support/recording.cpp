@@ -3,7 +3,7 @@
 int RecordingPrompts::show(Icon icon, const QString &caption, const QString &text, int buttons,
                            int defaultButton)
 {
-    boxes.append({icon, caption, text, buttons});
+    boxes.append({icon, caption, text, buttons, defaultButton});
     return answers.isEmpty() ? defaultButton : answers.takeFirst();
 }
 

@@ -20,6 +20,7 @@ public:
         QString caption;
         QString text;
         int buttons;
+        int defaultButton; // what Enter answers
     };
 
     RecordingPrompts() : m_installed(services().prompts, this) {}

@@ -73,6 +73,8 @@ protected:
 TEST_F(CjCleaningTest, AGroupShowsItsRules)
 {
     openCleaning();
+    if (window->applyButton()->isEnabled())
+        click(window->applyButton()); // from here on only this page counts
     EXPECT_EQ(texts(groups()).join(u' '), QStringLiteral("abc Other a.b(c)"));
     EXPECT_EQ(name()->text(), QString());
     for (const char *disabled : {"TB13", "btn_zlitemadd", "btn_zlitemdel"})
@@ -93,6 +95,13 @@ TEST_F(CjCleaningTest, AGroupShowsItsRules)
     EXPECT_FALSE(field<QToolButton>("btn_zlitemdel")->isEnabled());
     clickCell(grid(), index(1, 1));
     EXPECT_TRUE(field<QToolButton>("btn_zlitemdel")->isEnabled());
+    // Looking is no edit: "应用" waits for one, also after the name was visited and left for another group.
+    EXPECT_FALSE(window->applyButton()->isEnabled());
+    click(name());
+    clickItem(groups(), 1);
+    EXPECT_EQ(name()->text(), QStringLiteral("Other"));
+    clickItem(groups(), 0);
+    EXPECT_FALSE(window->applyButton()->isEnabled());
 
     // Saved unchanged: the line break written back raw, the group's block moved to the end.
     click(field<QPushButton>("btn_zlsave"));

@@ -261,8 +261,10 @@ TEST_F(CjOptionsTest, FieldChecksOnLeavingAndOnSaving)
     EXPECT_TRUE(newBoxes().isEmpty());
     EXPECT_EQ(window->shownId(), QStringLiteral("6"));
     showPage("pagecontrol", QStringLiteral("基本设置"));
-    click(window->applyButton());
+    EXPECT_FALSE(window->applyButton()->isEnabled()) << "nothing edited: nothing to apply";
+    click(window->okButton()); // the save checks what is stored; the window stays open
     EXPECT_EQ(newBoxes(), QStringList{FileExtensionFault});
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(field<QTabWidget>("pagecontrol")->currentWidget(), window->page(CjPage::Download));
     EXPECT_TRUE(memo("filetype")->hasFocus());
     EXPECT_EQ(memo("filetype")->textCursor().selectedText(), QStringLiteral(".png"));

@@ -148,9 +148,11 @@ TEST_F(CjPagesTest, CollectionPagesAreAddedRenamedMovedAndDeleted)
     EXPECT_EQ(field<QComboBox>("curpage")->itemText(1), QStringLiteral("详情页"));
 
     // Deleting the middle one of three: asked, saved, and the page that moved up is shown.
+    prompts.answers = {Prompts::Yes};
     click(button("btn_delpage"));
     ASSERT_FALSE(prompts.boxes.isEmpty());
     EXPECT_EQ(prompts.boxes.last().caption, QStringLiteral("询问"));
+    EXPECT_EQ(prompts.boxes.last().defaultButton, Prompts::No) << "Enter deletes nothing";
     EXPECT_EQ(newBoxes(), QStringList{QStringLiteral("是否删除页面(详情页)？")});
     EXPECT_EQ(storedPageNames().join(u' '), QStringLiteral("内容页 第二页"));
     EXPECT_EQ(pages->currentRow(), 1);
@@ -271,8 +273,10 @@ TEST_F(CjPagesTest, DataItemsAreShownCheckedAndSaved)
 
     // Deleting: asked, saved at once, the item now at that place shown.
     clickItem(items, 1);
+    prompts.answers = {Prompts::Yes};
     click(button("btn_delitem"));
     EXPECT_EQ(newBoxes(), QStringList{QStringLiteral("是否删除数据项(署名)？")});
+    EXPECT_EQ(prompts.boxes.last().defaultButton, Prompts::No) << "Enter deletes nothing";
     EXPECT_EQ(storedItemNames("内容页").join(u' '), QStringLiteral("标题 正文 数据项1"));
     EXPECT_EQ(items->currentRow(), 1);
     EXPECT_EQ(name->text(), QStringLiteral("正文"));

@@ -135,6 +135,7 @@ TEST_F(FrmClistTest, MarksForPublishingAgainDeletesClearsAndCompacts)
     prompts.answers = {Prompts::Ok};
     clickChild(window.get(), "btn_delall");
     EXPECT_EQ(prompts.boxes.last().text, QStringLiteral("您确定要删除所有已发布的文章记录？"));
+    EXPECT_EQ(prompts.boxes.last().defaultButton, Prompts::Cancel) << "Enter deletes nothing";
     EXPECT_EQ(countWhere(QStringLiteral("postflag=1")), 0);
     EXPECT_EQ(countWhere(QStringLiteral("postflag=0")), 12);
     EXPECT_TRUE(shownIds(*window).isEmpty());

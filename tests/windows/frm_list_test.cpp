@@ -193,6 +193,7 @@ TEST_F(FrmListTest, DeletingAsksFirstWithTheButtonAndTheDeleteKey)
     EXPECT_EQ(prompts.boxes.first().text, QStringLiteral("确定删除？"));
     EXPECT_EQ(prompts.boxes.first().caption, QStringLiteral("提示"));
     EXPECT_EQ(prompts.boxes.first().buttons, Prompts::Ok | Prompts::Cancel);
+    EXPECT_EQ(prompts.boxes.first().defaultButton, Prompts::Cancel) << "Enter deletes nothing";
     EXPECT_EQ(countWhere(QStringLiteral("1")), 30);
 
     prompts.answers = {Prompts::Ok};
@@ -259,6 +260,7 @@ TEST_F(FrmListTest, ClearingRemovesEveryUnpublishedRowOnlyAfterTheQuestion)
     clickChild(window.get(), "tb_delall");
     ASSERT_EQ(prompts.boxes.size(), 1);
     EXPECT_EQ(prompts.boxes.first().text, QStringLiteral("您确定要删除所有未发布的文章记录？"));
+    EXPECT_EQ(prompts.boxes.first().defaultButton, Prompts::Cancel) << "Enter deletes nothing";
     EXPECT_EQ(countWhere(QStringLiteral("postflag=0")), 2000);
 
     runState().StopRequested = true; // a stop left over from before is no reason to end the clearing

@@ -254,6 +254,49 @@ TEST_F(CollectionRuleEditorTest, LeavingARuleFieldChecksAndTidiesIt)
     EXPECT_EQ(memo("RLlisttitle")->textCursor().selectedText(), ListRule);
 }
 
+// A new rule is ready to collect: titles of 0 to 200 characters and links of "href" and "src" made
+// absolute. However its fields stand, it can go again at once: clicking the tree runs no field's check.
+TEST_F(CollectionRuleEditorTest, ANewRuleWorksAsItIsMadeAndCanBeDeletedAtOnce)
+{
+    open();
+    EXPECT_FALSE(window->applyButton()->isEnabled()) << "nothing edited yet";
+    click(field<QToolButton>("btn_addcj"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the new caption's edit
+    const QString id = window->shownId();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_NE(id, QStringLiteral("5"));
+    EXPECT_EQ(stored("len_t", id.toInt()), QStringLiteral("0"));
+    EXPECT_EQ(stored("lentl", id.toInt()), QStringLiteral("200"));
+    showPage("pagecontrol", QStringLiteral("基本设置"));
+    EXPECT_EQ(memo("urlattr")->toPlainText(), QStringLiteral("href\nsrc"));
+
+    // The required field emptied, then the rule deleted from the tree with Alt+Del: one question, whose
+    // Enter answers No, and no word from the emptied field.
+    retype(memo("urlattr"), QString());
+    QTreeWidgetItem *node = FindTreeNodeById(id, window->tree());
+    clickCell(window->tree(), window->tree()->indexFromItem(node));
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::focusWidget(), window->tree());
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+    prompts.answers = {Prompts::Yes};
+    QTest::keyClick(window->tree(), Qt::Key_Delete, Qt::AltModifier);
+    QTest::qWait(20);
+    ASSERT_EQ(messages(), QStringList{QStringLiteral("是否要删除？")});
+    EXPECT_EQ(prompts.boxes[0].defaultButton, Prompts::No);
+    EXPECT_EQ(
+        folder.value(folder.baseDb(), QStringLiteral("select count(*) from rule_c where id=") + id).toInt(),
+        0);
+    EXPECT_EQ(FindTreeNodeById(id, window->tree()), nullptr);
+    EXPECT_NE(window->shownId(), id);
+
+    // Leaving the field for another field still checks it.
+    showRule(QStringLiteral("5"));
+    showPage("pagecontrol", QStringLiteral("基本设置"));
+    retype(memo("urlattr"), QString());
+    leave(memo("urlattr"));
+    EXPECT_EQ(messages().last(), QStringLiteral("HTMl网址标记属性名需要至少一个"));
+}
+
 TEST_F(CollectionRuleEditorTest, AnAutomaticListIsAppendedAsANewLine)
 {
     open();

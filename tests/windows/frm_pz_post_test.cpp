@@ -587,3 +587,32 @@ TEST_F(PublishingRuleEditorTest, TheRuleTextOfTheTreeShowsTheRuleWithItsPassword
     EXPECT_TRUE(exported.startsWith(QStringLiteral("# OV发布规则文本")));
     EXPECT_TRUE(exported.contains(QString::fromLatin1(QStringLiteral("口令").toUtf8().toBase64())));
 }
+
+// "发布编码" always shows a real choice: a new rule stores UTF-8's 65001, a stored 0 (which posts in UTF-8)
+// shows the UTF-8 entry and is written back as it was until the user picks another.
+TEST_F(PublishingRuleEditorTest, TheCodePageBoxOfANewAndOfAStoredZeroRule)
+{
+    ASSERT_TRUE(sql(QStringLiteral("update rule_post set codepage=0 where id=5")));
+    open();
+    auto *charsetcp = field<CodePageBox>("charsetcp");
+    EXPECT_EQ(charsetcp->currentText(), QStringLiteral("UTF-8"));
+    EXPECT_FALSE(field<QWidget>("PanUser")->isVisible());
+    showPage(QStringLiteral("发布项"));
+    retype(field<QLineEdit>("ptitle"), QStringLiteral("subject"));
+    click(window->applyButton());
+    EXPECT_EQ(stored("rule_post", "ptitle", 5).toString(), QStringLiteral("subject"));
+    EXPECT_EQ(stored("rule_post", "codepage", 5).toInt(), 0) << "written back unchanged";
+    showPage(QStringLiteral("基本设置"));
+    choose(charsetcp, 1);
+    click(window->applyButton());
+    EXPECT_EQ(stored("rule_post", "codepage", 5).toInt(), 936);
+
+    click(field<QToolButton>("btn_addpost"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the new caption's edit
+    const int id = window->shownId().toInt();
+    ASSERT_GT(id, 6);
+    EXPECT_EQ(charsetcp->currentText(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(stored("rule_post", "codepage", id).toInt(), 65001);
+    EXPECT_EQ(stored("rule_post", "Len_t_l", id).toInt(), 200);
+    EXPECT_EQ(stored("rule_post", "len_c_l", id).toInt(), 1000000);
+}

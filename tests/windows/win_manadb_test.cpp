@@ -142,6 +142,7 @@ TEST_F(ManaDbWindowTest, AnImportAsksFirstAndTheWindowStaysUntilItReturns)
     EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("旧版配置将会完全替代当前方案、规则，是否继续导入？"));
     EXPECT_EQ(prompts.boxes[0].caption, QStringLiteral("询问"));
     EXPECT_EQ(prompts.boxes[0].icon, Prompts::Icon::Question);
+    EXPECT_EQ(prompts.boxes[0].defaultButton, Prompts::No) << "Enter replaces no rule";
     EXPECT_EQ(prompts.boxes[1].text, prompts.boxes[0].text);
     EXPECT_EQ(prompts.boxes[2].text, QStringLiteral("导入完成！"));
     EXPECT_EQ(folder.value(folder.baseDb(), QStringLiteral("select count(*) from rule_post")).toInt(), 11);

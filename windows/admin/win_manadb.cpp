@@ -149,7 +149,7 @@ void Tfrm_manadb::importClicked(bool previousGeneration)
     if (!source || !QFileInfo(*source).isFile())
         return;
     if (prompts().show(Prompts::Icon::Question, QStringLiteral("询问"), ImportQuestion,
-                       Prompts::Yes | Prompts::No, Prompts::Yes) != Prompts::Yes)
+                       Prompts::Yes | Prompts::No, Prompts::No) != Prompts::Yes) // Yes replaces every rule
         return;
     setBusy(true);
     if (previousGeneration)

@@ -33,10 +33,11 @@ QSqlDatabase articleDatabase()
 const QString DeleteQuestion = QStringLiteral("确定删除？");
 const QString QuestionCaption = QStringLiteral("提示");
 
+// Every question here deletes rows: Enter answers "取消".
 bool confirmed(const QString &question)
 {
     return prompts().show(Prompts::Icon::Question, QuestionCaption, question, Prompts::Ok | Prompts::Cancel,
-                          Prompts::Ok) == Prompts::Ok;
+                          Prompts::Cancel) == Prompts::Ok;
 }
 } // namespace
 

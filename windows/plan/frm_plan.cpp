@@ -43,8 +43,7 @@ RuleEditorSpec planSpec()
                             .treeName = QStringLiteral("T_plan"),
                             .menuName = QStringLiteral("PM_Tplan"),
                             .newButtonName = QStringLiteral("btn_addplan"),
-                            .ruleTextActions = false,
-                            .applyStartsEnabled = false});
+                            .ruleTextActions = false});
 }
 
 const QString Rulecj = QStringLiteral("rulecj");

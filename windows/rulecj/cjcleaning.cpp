@@ -236,6 +236,17 @@ void CjCleaningGroups::showSelected()
     btn_zlitemdel->setEnabled(false);
 }
 
+bool CjCleaningGroups::shownGroupEdited() const
+{
+    const QList<CleaningRule> shown = m_rows->rules();
+    const QList<CleaningRule> stored = m_groups.rules(m_shown);
+    const auto same = [](const CleaningRule &a, const CleaningRule &b) {
+        return a.find == b.find && a.replacement == b.replacement;
+    };
+    return zlname->text().trimmed() != m_groups.names().at(m_shown) ||
+           !std::equal(shown.begin(), shown.end(), stored.begin(), stored.end(), same);
+}
+
 QString CjCleaningGroups::shownName() const
 {
     return zlname->text().trimmed();
@@ -309,9 +320,11 @@ bool CjCleaningGroups::zhengliallsave()
 // after the exit, at the row's find cell. The focus stays where the user took it.
 QString CjCleaningGroups::nameLeft()
 {
+    // Visiting the name and leaving the group as it was is no edit for "应用".
+    const bool edited = m_shown >= 0 && shownGroupEdited();
     const std::optional<CleaningGroupsModel::Fault> fault = saveShown(true);
     if (!fault) {
-        if (m_shown >= 0)
+        if (edited)
             m_window.markChanged();
         return {};
     }

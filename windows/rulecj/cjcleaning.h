@@ -35,6 +35,8 @@ public:
 
     // The groups as the page lists them (names not saved yet included).
     const QStringList &groupNames() const { return m_groups.names(); }
+    // The name or the rows of the shown group differ from the group as stored.
+    bool shownGroupEdited() const;
     // The name typed for the group shown, and its rules as the grid holds them (the rule tester's input).
     QString shownName() const;
     QList<CleaningRule> shownRules() const;

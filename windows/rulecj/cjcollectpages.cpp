@@ -249,7 +249,7 @@ void CjCollectPages::deletePage()
     }
     const QString name = Lpages->item(index)->text();
     if (!prompts().question(QStringLiteral("是否删除页面(") + name + QStringLiteral(")？"),
-                            QStringLiteral("询问")))
+                            QStringLiteral("询问"), Prompts::No))
         return;
     pages().deletePage(index);
     m_window.configs_save();

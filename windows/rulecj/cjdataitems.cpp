@@ -191,7 +191,7 @@ void CjDataItems::paralist_init()
     btn_delitem->setEnabled(false);
     btn_saveitem->setEnabled(false);
     boxSwitchEnable(false);
-    m_window.markChanged();
+    // Filling the list for a rule shown is no edit: "应用" waits for one.
 }
 
 bool CjDataItems::paralistshowitem(bool needSave)
@@ -298,7 +298,7 @@ void CjDataItems::deleteItem()
         return;
     const QString name = Litems->item(row)->text();
     if (!prompts().question(QStringLiteral("是否删除数据项(") + name + QStringLiteral(")？"),
-                            QStringLiteral("询问")))
+                            QStringLiteral("询问"), Prompts::No))
         return;
     paras_itemdel(name);
     if (m_pages)

@@ -107,8 +107,8 @@ QLineEdit *CjPaging::counterEdit(QWidget *parent, const QString &name)
     edit->setFixedWidth(110);
     acceptNumberKeysOnly(edit);
     m_window.bind(edit, name);
-    m_window.exitChecks()->add(edit, [this, edit] {
-        m_window.markChanged();
+    // Typing enables "应用" (the binding); leaving the field is no edit.
+    m_window.exitChecks()->add(edit, [edit] {
         const FieldCheck check = CheckCounterText(edit->text());
         if (check.failed())
             edit->setText(check.text);

@@ -26,6 +26,8 @@ void TFrm_pz_post::buildBasicPage()
 
     charsetcp = new CodePageBox(EditorCodePages(false), page);
     charsetcp->setObjectName(QStringLiteral("charsetcp"));
+    // Code page 0 posts in UTF-8: a rule that stores it shows the UTF-8 entry and keeps its 0.
+    charsetcp->showAs(0, 65001);
     PanUser = new QWidget(page);
     PanUser->setObjectName(QStringLiteral("PanUser"));
     auto *userRow = new QHBoxLayout(PanUser);

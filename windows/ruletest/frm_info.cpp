@@ -3,6 +3,7 @@
 #include "engine/net/xclhttp.h"
 #include "engine/platform/runstate.h"
 #include "gui/editorwindows.h"
+#include "gui/frameplacement.h"
 #include "windows/pagekit.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -65,6 +65,13 @@ TFrm_info::TFrm_info(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowSta
     layout->addLayout(buttons);
     resize(InitialSize);
     connect(btn_do, &QPushButton::clicked, this, &TFrm_info::btn_doClick);
+
+    // At the bottom left of the screen's available area, out of the editor's way, frame and all: placed with
+    // the editor's frame taken for its own, and again once the window manager has framed it.
+    const QMargins assumed = owner ? FrameMarginsOf(owner->window()) : QMargins();
+    new FramePlacer(this, assumed, [this](const QMargins &frame) {
+        move(BottomLeftFramePosition(size(), frame, screen()->availableGeometry()));
+    });
 }
 
 TFrm_info::~TFrm_info() = default;
@@ -101,19 +108,6 @@ void TFrm_info::btn_doClick()
 {
     AbortHttp();
     close();
-}
-
-void TFrm_info::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    // At the bottom left of the screen's available area, out of the editor's way; placed once its frame is
-    // known.
-    const QRect area = screen()->availableGeometry();
-    const QRect frame = frameGeometry();
-    move(pos() + QPoint(area.left() - frame.left(), area.bottom() - frame.bottom()));
 }
 
 void TFrm_info::closeEvent(QCloseEvent *event)

@@ -32,7 +32,6 @@ public:
     QString text() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -41,7 +40,6 @@ private:
     QLabel *headp = nullptr;
     QPlainTextEdit *minfo = nullptr;
     QPushButton *btn_do = nullptr;
-    bool m_placed = false;
 };
 
 // The sink the program gives the tester: the log window, made on the first line of a test (owned by the

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+
+class QWidget;
+
+// Where windows go on the screen, counted with the window manager's frame around them: a window is moved by
+// its frame's top-left corner and must lie inside the screen's available area frame and all. Until the
+// window manager has framed a new window its frame is unknown, so the margins are a parameter.
+
+// The frame's top-left corner that puts a window whose client area has that size at the bottom left of the
+// area.
+QPoint BottomLeftFramePosition(const QSize &client, const QMargins &frame, const QRect &area);
+
+// The margins of the frame around a shown window (null while it has none).
+QMargins FrameMarginsOf(const QWidget *window);
+
+// Places a top-level window by a rule over its frame margins: when the window is shown, with the margins a
+// framed window of the program has (the window that asked for it), and once more when the window manager
+// has framed it with other margins. Without a window manager the first placement stays. A window the user
+// moves afterwards is left where the user puts it.
+class FramePlacer : public QObject
+{
+public:
+    using Rule = std::function<void(const QMargins &frame)>;
+
+    FramePlacer(QWidget *window, const QMargins &assumed, Rule rule);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place(const QMargins &frame);
+
+    QPointer<QWidget> m_window;
+    QMargins m_applied;
+    Rule m_rule;
+    bool m_shown = false;
+};
