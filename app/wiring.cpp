@@ -63,8 +63,9 @@ void connectRunHooks()
 {
     // Translation: the item chain's translation step; a failed translation fails the step.
     translateHook() = [](int mode, const QString &source, const QString &target, const QString &text,
-                         int delaySeconds, int codePage) {
-        const Translation translation = TranslateText(mode, source, target, text, delaySeconds, codePage);
+                         int delaySeconds, int codePage, const QString &userAgent) {
+        const Translation translation =
+            TranslateText(mode, source, target, text, delaySeconds, codePage, userAgent);
         return HookResult{translation.text, translation.ok};
     };
     // The occasional automatic update check of a list round, and the automatic restart.

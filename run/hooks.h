@@ -15,9 +15,11 @@ struct HookResult
 };
 
 // Translates one value: mode (0 Google, 1 Youdao, 3 local simplified/traditional), source and target
-// language, the text, the wait before every attempt in seconds, and the target site's code page.
-using TranslateHook = std::function<HookResult(int mode, const QString &source, const QString &target,
-                                               const QString &text, int delaySeconds, int codePage)>;
+// language, the text, the wait before every attempt in seconds, the target site's code page, and the run's
+// user agent (empty: the settings').
+using TranslateHook =
+    std::function<HookResult(int mode, const QString &source, const QString &target, const QString &text,
+                             int delaySeconds, int codePage, const QString &userAgent)>;
 TranslateHook &translateHook();
 
 // The update check in its mode (1 automatic, 2 by the user) with the extra argument for the updater and the

@@ -99,7 +99,7 @@ std::optional<QString> TranslateValue(const TRDataFile &job, const QString &valu
         return std::nullopt;
     const TRDataPost &post = job.datapost;
     const HookResult result = translate(post.transmod, post.TransLang_s, post.TransLang_d, value,
-                                        job.datacj.accessdelay, post.codepage);
+                                        job.datacj.accessdelay, post.codepage, job.datacj.pickedUserAgent);
     if (!result.ok)
         return std::nullopt;
     return result.value;

@@ -31,8 +31,9 @@ bool publicationTranslatesTitle(const TRDataPost &post)
 bool translateTitle(TRDataFile &job, QString &title)
 {
     const TRDataPost &post = job.datapost;
-    const Translation translated = TranslateText(post.transmod, post.TransLang_s, post.TransLang_d, title,
-                                                 job.datacj.accessdelay, post.codepage);
+    const Translation translated =
+        TranslateText(post.transmod, post.TransLang_s, post.TransLang_d, title, job.datacj.accessdelay,
+                      post.codepage, job.datacj.pickedUserAgent);
     if (!translated.ok) {
         if (runState().StopRequested)
             return false;

@@ -41,10 +41,11 @@ void logFailure()
 // The one place that talks to a translation service: a form POST through the program's fetch layer. The
 // services get no cookies of any rule and keep none they set; the proxy follows the settings' switch for
 // posts. A status from 400 on is an error page, not an answer.
-bool postForm(const QString &url, const QString &form, QString &answer)
+bool postForm(const QString &url, const QString &form, const QString &userAgent, QString &answer)
 {
     PageReply reply;
     const bool fetched = FetchPost({.url = url,
+                                    .userAgent = userAgent,
                                     .codepage = CodePage::Utf8,
                                     .allowCaching = false,
                                     .postData = form,
@@ -68,7 +69,8 @@ int delayMilliseconds(int delaySeconds)
 }
 
 // Posts the form to the service with the settings' attempt count; the answer when one came, not blank.
-Translation askService(const QString &address, const QString &path, const QString &form, int delaySeconds)
+Translation askService(const QString &address, const QString &path, const QString &form, int delaySeconds,
+                       const QString &userAgent)
 {
     if (address.isEmpty()) {
         AddWorkLog(WorkView::Info, QStringLiteral("错误：翻译系统网址未设置"), LogColour::Red);
@@ -88,7 +90,7 @@ Translation askService(const QString &address, const QString &path, const QStrin
         WaitPumping(delayMilliseconds(delaySeconds));
         if (TakeStopRequest()) // a stop during the delay: nothing is posted
             return failed();
-        fetched = postForm(url, form, answer);
+        fetched = postForm(url, form, userAgent, answer);
         if (TakeStopRequest())
             return failed();
         if (fetched)
@@ -144,7 +146,7 @@ Translation translateLocally(const QString &source, const QString &target, const
 } // namespace
 
 Translation TranslateText(int mode, const QString &source, const QString &target, const QString &text,
-                          int delaySeconds, int codePage)
+                          int delaySeconds, int codePage, const QString &userAgent)
 {
     Q_UNUSED(codePage) // the target site's code page; the services read UTF-8 whatever it is
     if (source.isEmpty() || target.isEmpty() || TrimAll(text).isEmpty())
@@ -162,24 +164,25 @@ Translation TranslateText(int mode, const QString &source, const QString &target
     }
     const QString encoded = UrlEncodeForm(text, CodePage::Utf8);
     if (mode == TranslateByGoogle)
-        return TranslateGoogle(source, target, encoded, delaySeconds);
-    return TranslateYoudao(YoudaoType(source, target), encoded, delaySeconds);
+        return TranslateGoogle(source, target, encoded, delaySeconds, userAgent);
+    return TranslateYoudao(YoudaoType(source, target), encoded, delaySeconds, userAgent);
 }
 
 Translation TranslateGoogle(const QString &source, const QString &target, const QString &encodedText,
-                            int delaySeconds)
+                            int delaySeconds, const QString &userAgent)
 {
-    const Translation answer =
-        askService(GoogleServiceAddress(), GooglePath, GoogleForm(source, target, encodedText), delaySeconds);
+    const Translation answer = askService(GoogleServiceAddress(), GooglePath,
+                                          GoogleForm(source, target, encodedText), delaySeconds, userAgent);
     if (!answer.ok)
         return answer;
     return translated(ParseGoogleAnswer(answer.text));
 }
 
-Translation TranslateYoudao(const QString &type, const QString &encodedText, int delaySeconds)
+Translation TranslateYoudao(const QString &type, const QString &encodedText, int delaySeconds,
+                            const QString &userAgent)
 {
-    const Translation answer =
-        askService(YoudaoServiceAddress(), YoudaoPath, YoudaoForm(type, encodedText), delaySeconds);
+    const Translation answer = askService(YoudaoServiceAddress(), YoudaoPath, YoudaoForm(type, encodedText),
+                                          delaySeconds, userAgent);
     if (!answer.ok)
         return answer;
     return translated(ParseYoudaoAnswer(answer.text, BaseSettings.transruleyd));

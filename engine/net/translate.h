@@ -25,15 +25,17 @@ struct Translation
 
 // mode: a TranslationMode; source and target: language codes ("zh-CN", "zh-TW", "en", ...); delaySeconds:
 // the wait before every attempt (the collection rule's access delay). The text goes to a service as UTF-8
-// whatever codePage (the target site's code page) says. An empty language or a blank text: the text
-// unchanged, ok, and no request.
+// whatever codePage (the target site's code page) says. userAgent: the agent of the run (the collection
+// rule's pick; empty sends the settings' agent). An empty language or a blank text: the text unchanged, ok,
+// and no request.
 Translation TranslateText(int mode, const QString &source, const QString &target, const QString &text,
-                          int delaySeconds, int codePage);
+                          int delaySeconds, int codePage, const QString &userAgent = {});
 
 // The two services, given the form-encoded text. A failure has an empty text.
 Translation TranslateGoogle(const QString &source, const QString &target, const QString &encodedText,
-                            int delaySeconds);
-Translation TranslateYoudao(const QString &type, const QString &encodedText, int delaySeconds);
+                            int delaySeconds, const QString &userAgent = {});
+Translation TranslateYoudao(const QString &type, const QString &encodedText, int delaySeconds,
+                            const QString &userAgent = {});
 
 // Youdao's type for a language pair: "zh-CN" to "en" gives "ZH_CN2EN".
 QString YoudaoType(const QString &source, const QString &target);

@@ -196,11 +196,11 @@ TEST_F(DataItemsTest, EveryStepShowsItsLabelInChainOrder)
         calls << QStringLiteral("rewrite:") + value;
         return HookResult{QString(value).replace(QStringLiteral("甲"), QStringLiteral("丙")), true};
     });
-    Installed translate(translateHook(),
-                        [&](int, const QString &, const QString &, const QString &value, int, int) {
-                            calls << QStringLiteral("translate:") + value;
-                            return HookResult{QStringLiteral("  Bing 12 <img>"), true};
-                        });
+    Installed translate(translateHook(), [&](int, const QString &, const QString &, const QString &value, int,
+                                             int, const QString &) {
+        calls << QStringLiteral("translate:") + value;
+        return HookResult{QStringLiteral("  Bing 12 <img>"), true};
+    });
     Installed pinyin(pinyinHook(), [&](const QString &value, int flags, bool upper) {
         calls << QStringLiteral("pinyin:%1:%2:").arg(flags).arg(upper) + value;
         return HookResult{value + QStringLiteral("Zh"), true};

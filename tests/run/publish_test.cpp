@@ -209,13 +209,17 @@ TEST_F(PublishArticleTest, AKeptConnectionThatDiesUnderThePostGetsItOnce)
     closeIdleConnections();
 }
 
-TEST_F(PublishArticleTest, ThePostCarriesTheAgentTheRulePicked)
+TEST_F(PublishArticleTest, ThePostAndItsTranslationsCarryTheAgentTheRulePicked)
 {
     BaseSettings.userAgent = QStringLiteral("SettingsAgent/1.0");
     job.datacj.pickedUserAgent = QStringLiteral("RuleAgent/2.0");
+    connectTranslation();
+    job.datapost.TransParas = QStringLiteral(",content,");
     EXPECT_TRUE(PublishArticle(job).ok);
     ASSERT_EQ(site.count(QStringLiteral("/post")), 1);
     EXPECT_EQ(site.requests(QStringLiteral("/post")).last().userAgent, QStringLiteral("RuleAgent/2.0"));
+    ASSERT_EQ(translation.requestCount(), 1);
+    EXPECT_EQ(translation.requests().last().userAgent, QStringLiteral("RuleAgent/2.0"));
     BaseSettings.userAgent.clear();
 }
 

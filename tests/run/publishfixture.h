@@ -74,8 +74,9 @@ protected:
     {
         ASSERT_TRUE(translation.writeAddresses(iniPath));
         translateHook() = [](int mode, const QString &source, const QString &target, const QString &text,
-                             int delaySeconds, int codePage) {
-            const Translation result = TranslateText(mode, source, target, text, delaySeconds, codePage);
+                             int delaySeconds, int codePage, const QString &userAgent) {
+            const Translation result =
+                TranslateText(mode, source, target, text, delaySeconds, codePage, userAgent);
             return HookResult{result.text, result.ok};
         };
         job.datapost.TransLang_s = QStringLiteral("zh-CN");

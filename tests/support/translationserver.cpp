@@ -148,6 +148,7 @@ void TranslationStandIn::answer(const httplib::Request &request, const std::stri
     Request seen;
     seen.path = QString::fromStdString(request.path);
     seen.cookie = QString::fromStdString(request.get_header_value("Cookie"));
+    seen.userAgent = QString::fromStdString(request.get_header_value("User-Agent"));
     for (const auto &[name, value] : decodeFormBody(QByteArray::fromStdString(body))) {
         seen.form.insert(name, value);
         seen.fieldOrder.append(name);

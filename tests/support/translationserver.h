@@ -35,6 +35,7 @@ public:
         QMap<QString, QString> form; // each field decoded as UTF-8
         QStringList fieldOrder;
         QString cookie; // the Cookie header as received
+        QString userAgent;
     };
 
     TranslationStandIn();
