@@ -46,6 +46,60 @@ void removeTree(int dirFd, const char *name)
 
 } // namespace
 
+bool OpenedFile::adopt(int fd, const FileIdentity &written)
+{
+    close();
+    struct stat info
+    {
+    };
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &info) != 0 || !isThatRegularFile(info, written)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_identity = identityOf(info);
+    return true;
+}
+
+qint64 OpenedFile::size() const
+{
+    struct stat info
+    {
+    };
+    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : -1;
+}
+
+qint64 OpenedFile::readAt(char *data, qint64 size, qint64 offset) const
+{
+    for (;;) {
+        const ssize_t read = ::pread(m_fd, data, size_t(size), off_t(offset));
+        if (read < 0 && errno == EINTR)
+            continue;
+        return read;
+    }
+}
+
+bool OpenedFile::setMode(mode_t mode)
+{
+    return m_fd >= 0 && ::fchmod(m_fd, mode) == 0;
+}
+
+bool OpenedFile::sync()
+{
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
+}
+
+bool OpenedFile::close()
+{
+    if (m_fd < 0)
+        return true;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    return closed;
+}
+
 bool NewFile::create(mode_t mode)
 {
     close();
@@ -53,18 +107,7 @@ bool NewFile::create(mode_t mode)
     // Whatever stands at the name goes (a folder does not, and then the name cannot be used).
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
         return false;
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (m_fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    if (::fstat(m_fd, &info) != 0) {
-        close();
-        return false;
-    }
-    m_identity = identityOf(info);
-    return true;
+    return adopt(::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
 bool NewFile::write(const char *data, qint64 size)
@@ -79,35 +122,6 @@ bool NewFile::write(const char *data, qint64 size)
         size -= written;
     }
     return true;
-}
-
-qint64 NewFile::readAt(char *data, qint64 size, qint64 offset) const
-{
-    for (;;) {
-        const ssize_t read = ::pread(m_fd, data, size_t(size), off_t(offset));
-        if (read < 0 && errno == EINTR)
-            continue;
-        return read;
-    }
-}
-
-bool NewFile::setMode(mode_t mode)
-{
-    return m_fd >= 0 && ::fchmod(m_fd, mode) == 0;
-}
-
-bool NewFile::sync()
-{
-    return m_fd >= 0 && ::fsync(m_fd) == 0;
-}
-
-bool NewFile::close()
-{
-    if (m_fd < 0)
-        return true;
-    const bool closed = ::close(m_fd) == 0;
-    m_fd = -1;
-    return closed;
 }
 
 FileIdentity IdentityOf(const QString &path)
@@ -130,36 +144,10 @@ bool IsWrittenFile(const QString &path, const FileIdentity &written)
 
 bool WrittenFile::open(const QString &path, const FileIdentity &written)
 {
-    close();
-    // O_NONBLOCK: a FIFO planted at the name must not hold the open; it is refused below like any other
-    // file that is not regular.
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    if (::fstat(m_fd, &info) != 0 || !isThatRegularFile(info, written)) {
-        close();
-        return false;
-    }
-    return true;
-}
-
-qint64 WrittenFile::size() const
-{
-    struct stat info
-    {
-    };
-    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : -1;
-}
-
-FileIdentity WrittenFile::identity() const
-{
-    struct stat info
-    {
-    };
-    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 ? identityOf(info) : FileIdentity{};
+    // O_NONBLOCK: a FIFO planted at the name must not hold the open; it is refused like any other file
+    // that is not regular.
+    return adopt(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC),
+                 written);
 }
 
 QByteArray WrittenFile::readAll(qint64 maxBytes, bool *ok) const
@@ -169,34 +157,14 @@ QByteArray WrittenFile::readAll(qint64 maxBytes, bool *ok) const
     if (total < 0 || total > maxBytes)
         return {};
     QByteArray bytes(total, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < total) {
-        const ssize_t read = ::pread(m_fd, bytes.data() + done, size_t(total - done), off_t(done));
-        if (read < 0 && errno == EINTR)
-            continue;
+    for (qint64 done = 0; done < total;) {
+        const qint64 read = readAt(bytes.data() + done, total - done, done);
         if (read <= 0)
             return {};
         done += read;
     }
     *ok = true;
     return bytes;
-}
-
-bool WrittenFile::setMode(mode_t mode)
-{
-    return m_fd >= 0 && ::fchmod(m_fd, mode) == 0;
-}
-
-bool WrittenFile::sync()
-{
-    return m_fd >= 0 && ::fsync(m_fd) == 0;
-}
-
-void WrittenFile::close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
 }
 
 bool SetModeOfWrittenFile(const QString &path, mode_t mode, const FileIdentity &written)

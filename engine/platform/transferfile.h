@@ -19,38 +19,55 @@ struct FileIdentity
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
 
-// A file created new for writing, never opened through an existing name: whatever stands at the name (an
-// old file, a leftover, a symbolic link) is removed first, then the file is created exclusively and without
-// following a link. Closed when the object goes.
-class NewFile
+// An open file of the routines below: its mode, size and bytes are those of the file itself, whatever its
+// name leads to later. Closed when the object goes.
+class OpenedFile
 {
 public:
-    explicit NewFile(const QString &path) : m_path(path) {}
-    ~NewFile() { close(); }
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
+    ~OpenedFile() { close(); }
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
 
-    // Opened for reading and writing; mode before the umask. False when it cannot be made.
-    bool create(mode_t mode = 0666);
     bool isOpen() const { return m_fd >= 0; }
-    // Writes all of it; false on any error.
-    bool write(const char *data, qint64 size);
+    // Which file was opened (still known once it is closed).
+    FileIdentity identity() const { return m_identity; }
+    qint64 size() const;
     // Reads from offset without moving the write position (safe beside writes on another thread); the count
     // read, -1 on an error.
     qint64 readAt(char *data, qint64 size, qint64 offset) const;
-    // The mode of the open file itself, whatever its name now leads to.
     bool setMode(mode_t mode);
     bool sync();
     // False when the file was not written whole (a failed close).
     bool close();
 
-    FileIdentity identity() const { return m_identity; }
+protected:
+    OpenedFile() = default;
+    // Takes the descriptor when it is a regular file (the identified one, when written is valid); otherwise
+    // closes it. False then.
+    bool adopt(int fd, const FileIdentity &written = {});
+
+    int m_fd = -1;
+
+private:
+    FileIdentity m_identity;
+};
+
+// A file created new for writing, never opened through an existing name: whatever stands at the name (an
+// old file, a leftover, a symbolic link) is removed first, then the file is created exclusively and without
+// following a link.
+class NewFile : public OpenedFile
+{
+public:
+    explicit NewFile(const QString &path) : m_path(path) {}
+
+    // Opened for reading and writing; mode before the umask. False when it cannot be made.
+    bool create(mode_t mode = 0666);
+    // Writes all of it; false on any error.
+    bool write(const char *data, qint64 size);
     const QString &path() const { return m_path; }
 
 private:
     QString m_path;
-    int m_fd = -1;
-    FileIdentity m_identity;
 };
 
 // The identity of what path names, the link itself for a link; invalid when nothing is there.
@@ -60,28 +77,13 @@ FileIdentity IdentityOf(const QString &path);
 bool IsWrittenFile(const QString &path, const FileIdentity &written);
 
 // A file written earlier, opened again for reading only when its name leads, without a link, to that regular
-// file. Its size, bytes and mode are then those of the open file, whatever the name leads to later.
-class WrittenFile
+// file (any regular file when written is invalid).
+class WrittenFile : public OpenedFile
 {
 public:
-    WrittenFile() = default;
-    ~WrittenFile() { close(); }
-    WrittenFile(const WrittenFile &) = delete;
-    WrittenFile &operator=(const WrittenFile &) = delete;
-
-    // written invalid: any regular file that is no link.
     bool open(const QString &path, const FileIdentity &written);
-    bool isOpen() const { return m_fd >= 0; }
-    qint64 size() const;
-    FileIdentity identity() const;
     // The whole content; empty when it is larger than maxBytes or cannot be read (and *ok false).
     QByteArray readAll(qint64 maxBytes, bool *ok) const;
-    bool setMode(mode_t mode);
-    bool sync();
-    void close();
-
-private:
-    int m_fd = -1;
 };
 
 // Sets the mode on the regular file at path, opened without following a link (and only when it is the
