@@ -1,7 +1,7 @@
 #include "updater/httpclient.h"
 
 #include "engine/net/curltransfer.h"
-#include "engine/platform/files.h"
+#include "engine/platform/transferfile.h"
 #include "engine/text/filenames.h"
 #include "engine/text/signature.h"
 #include "updater/regexroutines.h"
@@ -188,32 +188,30 @@ private:
     bool m_failed = false;
 };
 
-// The transfer file of a download. The received bytes are written as they come; when a hash is asked for,
-// a thread of its own reads them back (from the page cache) and hashes them meanwhile, so that over a fast
-// line the hash adds nothing to the time of the download.
+// The transfer file of a download, made new (never written through a link or an old file at its name).
+// The received bytes are written as they come; when a hash is asked for, a thread of its own reads them
+// back from the same open file (from the page cache) and hashes them meanwhile, so that over a fast line the
+// hash adds nothing to the time of the download.
 class TransferFile
 {
 public:
-    TransferFile(const QString &path, bool hashed) : m_file(path), m_reader(path), m_hashed(hashed) {}
+    TransferFile(const QString &path, bool hashed) : m_file(path), m_hashed(hashed) {}
     ~TransferFile() { stopHashing(); }
     TransferFile(const TransferFile &) = delete;
     TransferFile &operator=(const TransferFile &) = delete;
 
     bool open()
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        if (!m_file.create())
             return false;
-        if (m_hashed) {
-            if (!m_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-                return false;
+        if (m_hashed)
             m_worker = std::thread([this] { hashWritten(); });
-        }
         return true;
     }
 
     bool write(const char *data, qint64 size)
     {
-        if (m_file.write(data, size) != size)
+        if (!m_file.write(data, size))
             return false;
         if (m_hashed) {
             std::lock_guard lock(m_mutex);
@@ -227,17 +225,22 @@ public:
     bool finish()
     {
         stopHashing();
-        m_file.close();
-        return m_file.error() == QFile::NoError && m_readable;
+        return m_file.close() && m_readable;
     }
 
     void remove()
     {
         stopHashing();
         m_file.close();
-        m_file.remove();
+        // Only the file this download made goes, not whatever took its name meanwhile.
+        if (m_file.identity().isValid() && IsWrittenFile(m_file.path(), m_file.identity()))
+            QFile::remove(m_file.path());
     }
 
+    // Renames the file written to target; false when its name no longer leads to it.
+    bool moveTo(const QString &target) { return RenameWrittenFile(m_file.path(), target, m_file.identity()); }
+
+    FileIdentity identity() const { return m_file.identity(); }
     QByteArray sha256() { return m_hash.result(); }
 
 private:
@@ -253,7 +256,6 @@ private:
         }
         m_changed.notify_one();
         m_worker.join();
-        m_reader.close();
     }
 
     void hashWritten()
@@ -270,7 +272,7 @@ private:
                 available = m_written - hashed;
             }
             while (available > 0) {
-                const qint64 read = m_reader.read(block.data(), qMin(available, ReadBlockBytes));
+                const qint64 read = m_file.readAt(block.data(), qMin(available, ReadBlockBytes), hashed);
                 if (read <= 0) {
                     m_readable = false;
                     return;
@@ -282,8 +284,7 @@ private:
         }
     }
 
-    QFile m_file;
-    QFile m_reader;
+    NewFile m_file;
     bool m_hashed;
     bool m_readable = true;
     Sha256Stream m_hash;
@@ -324,15 +325,6 @@ QString probedName(const QString &given, const QString &headers, const QString &
     const qsizetype dot = found.lastIndexOf(u'.');
     const QString extension = dot >= 0 ? found.mid(dot) : ExtFromContentType(headers);
     return SafeFileComponent(given + extension, QString());
-}
-
-bool moveIntoPlace(const QString &transferFile, const QString &target)
-{
-    if (std::rename(QFile::encodeName(transferFile).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    const bool copied = CopyFileStream(transferFile, target);
-    QFile::remove(transferFile);
-    return copied;
 }
 
 } // namespace
@@ -414,9 +406,8 @@ HttpFileResult HttpGetFile(QString &url, const QString &folder, QString &fileNam
     }
     fileName = client.fileName;
 
-    const QString transferFile = folder + fileName + QStringLiteral("._tmp");
     const QString target = folder + fileName;
-    TransferFile file(transferFile, options.sha256 != nullptr);
+    TransferFile file(target + QStringLiteral("._tmp"), options.sha256 != nullptr);
     if (!file.open()) {
         file.remove();
         return HttpFileFailed;
@@ -434,10 +425,16 @@ HttpFileResult HttpGetFile(QString &url, const QString &folder, QString &fileNam
         file.remove();
         return HttpFileFailed;
     }
-    if (!moveIntoPlace(transferFile, target))
+    // The transfer file lies beside its target, so one rename replaces whatever stands there (a link
+    // itself, never what it leads to).
+    if (!file.moveTo(target)) {
+        file.remove();
         return HttpFileFailed;
+    }
     if (options.sha256)
         *options.sha256 = file.sha256();
+    if (options.written)
+        *options.written = file.identity();
     return HttpFileDone;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/transferfile.h"
 #include "updater/netstate.h"
 
 #include <QByteArray>
@@ -28,6 +29,8 @@ struct HttpOptions
     qint64 maxBytes = -1;
     // When given, receives the SHA-256 of a downloaded file's bytes, hashed as they arrive.
     QByteArray *sha256 = nullptr;
+    // When given, receives which file a download wrote, so that later steps act on that very file.
+    FileIdentity *written = nullptr;
 };
 
 // Results of HttpGetFile.
@@ -71,7 +74,8 @@ bool HttpGetText(QString &url, const HttpOptions &options, QByteArray &text, QBy
 
 // Downloads url into folder (which ends with "/") under fileName: given whole (it holds a "."), it is used
 // as it is; empty, the server's name is taken; a bare name gets the server's extension. The file is received
-// as fileName + "._tmp" and renamed when whole; no part of a failed download is left.
+// as fileName + "._tmp", made new (whatever stood at that name is removed first, a link is never followed),
+// and only that file is renamed to fileName when whole; no part of a failed download is left.
 HttpFileResult HttpGetFile(QString &url, const QString &folder, QString &fileName,
                            const HttpOptions &options);
 

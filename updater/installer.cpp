@@ -70,37 +70,44 @@ std::optional<InstallTarget> PrepareTarget(const QString &programFolder, const T
     return target;
 }
 
-bool DownloadChecked(const TRdownfile &file, const InstallTarget &target)
+std::optional<FileIdentity> DownloadChecked(const TRdownfile &file, const InstallTarget &target)
 {
+    const QString upName = target.leaf + QStringLiteral("._up");
     for (int attempt = 0; attempt < DownloadAttempts && !netState().UpdateCancelled; ++attempt) {
         QString url = file.url;
-        QString name = target.leaf + QStringLiteral("._up");
+        QString name = upName;
         QByteArray received;
+        FileIdentity written;
         const HttpFileResult result =
-            HttpGetFile(url, target.folder, name, HttpOptions{.maxBytes = file.size, .sha256 = &received});
-        if (result == HttpFileDone && name == target.leaf + QStringLiteral("._up") &&
-            received == file.sha256 && QFileInfo(target.upFile()).size() == file.size)
-            return true;
-        QFile::remove(target.upFile());
+            HttpGetFile(url, target.folder, name,
+                        HttpOptions{.maxBytes = file.size, .sha256 = &received, .written = &written});
+        WrittenFile upFile;
+        if (result == HttpFileDone && name == upName && received == file.sha256 &&
+            upFile.open(target.upFile(), written) && upFile.size() == file.size)
+            return written;
+        upFile.close();
+        if (written.isValid() && IsWrittenFile(target.upFile(), written))
+            QFile::remove(target.upFile());
     }
-    return false;
+    return std::nullopt;
 }
 
-bool RenameIntoPlace(const QString &from, const QString &to, bool executable)
+bool RenameIntoPlace(const QString &from, const QString &to, bool executable, const FileIdentity &written)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray destination = QFile::encodeName(to);
+    WrittenFile file;
+    if (!file.open(from, written))
+        return false;
     struct stat old
     {
     };
     mode_t mode = 0;
     if (executable)
         mode = 0755;
-    else if (::lstat(destination.constData(), &old) == 0 && S_ISREG(old.st_mode))
+    else if (::lstat(QFile::encodeName(to).constData(), &old) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
-    if (mode != 0 && ::chmod(source.constData(), mode) != 0)
+    if (mode != 0 && !file.setMode(mode))
         return false;
-    return std::rename(source.constData(), destination.constData()) == 0;
+    return RenameWrittenFile(from, to, file.identity());
 }
 
 bool MoveStagedFiles(const QString &staging, const QString &base, const QString &programFolder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/transferfile.h"
 #include "updater/updatelist.h"
 
 #include <QString>
@@ -30,12 +31,15 @@ std::optional<InstallTarget> PrepareTarget(const QString &programFolder, const T
 bool LiesInside(const QString &path, const QString &folder);
 
 // Downloads the file as its upFile, up to 3 attempts, each accepted only when the file has the listed size
-// and SHA-256; a refused download is deleted. False after 3 failures or when the update is cancelled.
-bool DownloadChecked(const TRdownfile &file, const InstallTarget &target);
+// and SHA-256; a refused download is deleted. The file written when one checked out; nullopt after 3
+// failures or when the update is cancelled.
+std::optional<FileIdentity> DownloadChecked(const TRdownfile &file, const InstallTarget &target);
 
-// Renames from over to in one step. The file gets the old file's permission bits when one is replaced, or
-// rwxr-xr-x when executable is asked for.
-bool RenameIntoPlace(const QString &from, const QString &to, bool executable);
+// Renames from over to in one step, only when from is a regular file and no link (the identified one when
+// written is valid); a link standing at to is replaced, never followed. The mode is set on the open file
+// first: rwxr-xr-x when executable is asked for, else the replaced file's permission bits.
+bool RenameIntoPlace(const QString &from, const QString &to, bool executable,
+                     const FileIdentity &written = {});
 
 // Moves every file below staging to the same place below base, making the folders on the way; false at the
 // first file that cannot be moved or would land outside programFolder.

@@ -8,6 +8,7 @@
 #include <archive_entry.h>
 
 #include <memory>
+#include <optional>
 
 namespace ovrs {
 
@@ -32,15 +33,54 @@ QString entryPath(archive_entry *entry)
     return narrow ? QString::fromUtf8(narrow) : QString();
 }
 
-bool isWanted(const QString &path, const QStringList &names)
+Reader openArchive(const QString &archive)
 {
-    if (names.isEmpty())
-        return true;
-    for (const QString &name : names) {
-        if (SafeArchivePath(name).compare(path, Qt::CaseInsensitive) == 0)
-            return true;
+    Reader reader(archive_read_new());
+    if (!reader)
+        return nullptr;
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archive).constData(), 1 << 16) !=
+        ARCHIVE_OK)
+        return nullptr;
+    return reader;
+}
+
+// The checked paths of the archive's entries; nullopt when it cannot be read through.
+std::optional<QStringList> entryPaths(const QString &archive)
+{
+    Reader reader = openArchive(archive);
+    if (!reader)
+        return std::nullopt;
+    QStringList paths;
+    archive_entry *entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            return paths;
+        if (status < ARCHIVE_WARN || archive_read_data_skip(reader.get()) < ARCHIVE_WARN)
+            return std::nullopt;
+        paths.append(SafeArchivePath(entryPath(entry)));
     }
-    return false;
+}
+
+// The entry a wanted name stands for: the entry of exactly that path; without one, the single entry that
+// differs from it only in letter case. Empty when the archive lacks it, or holds it in several letter cases
+// but none exactly: on a file system that tells cases apart, any one of them could be the wrong file.
+QString resolvedName(const QString &name, const QStringList &paths)
+{
+    const QString wanted = SafeArchivePath(name);
+    if (wanted.isEmpty() || paths.contains(wanted))
+        return wanted;
+    QString found;
+    for (const QString &path : paths) {
+        if (path.compare(wanted, Qt::CaseInsensitive) != 0 || path == found)
+            continue;
+        if (!found.isEmpty())
+            return {};
+        found = path;
+    }
+    return found;
 }
 
 // Copies the entry's data to the writer, counting it against the budget; false when the data is damaged,
@@ -97,16 +137,25 @@ bool ExtractRar(const RarExtraction &request)
     const QString folder = QFileInfo(request.folder).canonicalFilePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    Reader reader(archive_read_new());
+    // Named entries are first looked up among all the archive's paths, so that an exact match wins over
+    // one that differs only in letter case wherever either stands.
+    QStringList wanted;
+    if (!request.names.isEmpty()) {
+        const std::optional<QStringList> paths = entryPaths(request.archive);
+        if (!paths)
+            return false;
+        for (const QString &name : request.names) {
+            const QString entry = resolvedName(name, *paths);
+            if (entry.isEmpty())
+                return false;
+            wanted.append(entry);
+        }
+    }
+    Reader reader = openArchive(request.archive);
     Writer writer(archive_write_disk_new());
     if (!reader || !writer)
         return false;
-    archive_read_support_format_rar(reader.get());
-    archive_read_support_format_rar5(reader.get());
     archive_write_disk_set_options(writer.get(), SecureFlags);
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(request.archive).constData(), 1 << 16) !=
-        ARCHIVE_OK)
-        return false;
 
     bool whole = true;
     QStringList found;
@@ -128,7 +177,7 @@ bool ExtractRar(const RarExtraction &request)
             whole = whole && !request.names.isEmpty();
             continue;
         }
-        if (!isWanted(path, request.names))
+        if (!wanted.isEmpty() && !wanted.contains(path))
             continue;
         if (!plain) {
             whole = false;
@@ -150,12 +199,8 @@ bool ExtractRar(const RarExtraction &request)
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         whole = false;
-    for (const QString &name : request.names) {
-        bool present = false;
-        for (const QString &path : std::as_const(found))
-            present = present || SafeArchivePath(name).compare(path, Qt::CaseInsensitive) == 0;
-        whole = whole && present;
-    }
+    for (const QString &entry : std::as_const(wanted))
+        whole = whole && found.contains(entry);
     return whole;
 }
 

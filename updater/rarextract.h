@@ -11,7 +11,9 @@ struct RarExtraction
     // Where the entries go; must exist. Entries keep their folders below it.
     QString folder;
     QString archive;
-    // The entries to extract (paths inside the archive, "/" or "\" alike, any case); empty for all.
+    // The entries to extract (paths inside the archive, "/" or "\" alike); empty for all. A name stands for
+    // the entry of exactly that path; only when there is none, for the one entry that differs from it in
+    // letter case alone.
     QStringList names{};
     // Extraction stops, failed, when the entries written would exceed this many bytes together.
     qint64 maxTotalBytes = 1LL << 30;

@@ -4,6 +4,7 @@
 #include "engine/platform/inifile.h"
 #include "engine/platform/programfolder.h"
 #include "engine/platform/prompts.h"
+#include "engine/platform/transferfile.h"
 #include "engine/text/signature.h"
 #include "updater/installer.h"
 #include "updater/mainprogram.h"
@@ -71,10 +72,8 @@ bool isArchive(const TRdownfile &file)
     return file.compress == 1 || file.compress == 2;
 }
 
-bool makeExecutable(const QString &path)
-{
-    return ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
-}
+// Archives unpack into a folder of this name and six more characters in the program folder.
+const QString StagingPrefix = QStringLiteral(".ovrs-staging-");
 
 // Waits up to milliseconds for the main program to end; false when it still runs (or the update was
 // cancelled meanwhile).
@@ -130,6 +129,8 @@ void UpdateSession::checkError(const QString &text)
 void UpdateSession::CheckForUpdates()
 {
     Busy busy(m_busy);
+    // What an update killed halfway left behind (this run holds the folder's lock, so no other one uses it).
+    RemoveLeftoverTemporaries(ProgramFolder(), StagingPrefix);
     m_view.ClearLog();
     const ProductInfo info = ReadProductInfo(iniFile(), m_context.ProductType);
     if (!info.ok) {
@@ -256,12 +257,13 @@ bool UpdateSession::installAll()
     {
         const TRdownfile *file;
         InstallTarget target;
-        QString extracted; // the archive's staging folder
+        FileIdentity written; // the checked download
+        QString extracted;    // the archive's staging folder
     };
     QList<Prepared> prepared;
     // Archives unpack into a folder of the program folder's own file system, so their files are renamed
     // into place; it goes with whatever is left in it.
-    QTemporaryDir staging(programFolder + QStringLiteral(".ovrs-staging-XXXXXX"));
+    QTemporaryDir staging(programFolder + StagingPrefix + QStringLiteral("XXXXXX"));
 
     // First every file is downloaded, checked and, when it is an archive, unpacked: a failure here leaves
     // the installation exactly as it was.
@@ -273,12 +275,13 @@ bool UpdateSession::installAll()
             ShowUpdateError(QStringLiteral("创建本地文件夹失败"));
             return false;
         }
-        if (!DownloadChecked(file, *target)) {
+        const std::optional<FileIdentity> written = DownloadChecked(file, *target);
+        if (!written) {
             if (!netState().UpdateCancelled)
                 ShowUpdateError(QStringLiteral("更新文件") + file.name + QStringLiteral("失败"));
             return false;
         }
-        Prepared item{.file = &file, .target = *target, .extracted = QString()};
+        Prepared item{.file = &file, .target = *target, .written = *written, .extracted = QString()};
         if (isArchive(file)) {
             item.extracted = staging.filePath(QString::number(i));
             const RarExtraction extraction{.folder = item.extracted,
@@ -286,7 +289,8 @@ bool UpdateSession::installAll()
                                            .names =
                                                file.compress == 1 ? QStringList{file.name} : QStringList(),
                                            .maxTotalBytes = ExtractionLimit(file.size)};
-            if (!staging.isValid() || !QDir().mkpath(item.extracted) || !ExtractRar(extraction)) {
+            if (!staging.isValid() || !QDir().mkpath(item.extracted) ||
+                !IsWrittenFile(target->upFile(), *written) || !ExtractRar(extraction)) {
                 ShowUpdateError(extractionError(file));
                 return false;
             }
@@ -321,17 +325,18 @@ bool UpdateSession::installAll()
         const bool executable = file.type == u"main" || file.type == u"run";
         if (isArchive(file)) {
             if (!MoveStagedFiles(item.extracted, item.target.base, programFolder) ||
-                (executable && !makeExecutable(installed))) {
+                (executable && !SetModeOfWrittenFile(installed, 0755))) {
                 ShowUpdateError(extractionError(file));
                 return false;
             }
-        } else if (!RenameIntoPlace(item.target.upFile(), installed, executable)) {
+        } else if (!RenameIntoPlace(item.target.upFile(), installed, executable, item.written)) {
             ShowUpdateError(QStringLiteral("更新文件") + file.name +
                             QStringLiteral("失败，请确认OV文件夹中所有文件和子文件夹都已关闭"));
             return false;
         }
         if (file.type == u"main" && !IsSameFile(installed, MainProgramFile()) &&
-            !RenameIntoPlace(installed, MainProgramFile(), true)) {
+            !RenameIntoPlace(installed, MainProgramFile(), true,
+                             isArchive(file) ? FileIdentity{} : item.written)) {
             QFile::remove(installed);
             ShowUpdateError(QStringLiteral("更新失败，请确认OV主程序已关闭"));
             return false;

@@ -4,6 +4,7 @@
 #include "engine/net/url.h"
 #include "engine/net/xclhttp.h"
 #include "engine/platform/netstatus.h"
+#include "engine/platform/transferfile.h"
 #include "engine/platform/worklog.h"
 
 #include <QDir>
@@ -174,10 +175,12 @@ bool fetchPage(Method method, const PageRequest &request, PageReply &reply)
     return ok;
 }
 
-// Moves the received transfer file to its final name (step 7 of a download); the result code.
-int placeDownloadedFile(TXclhttp &client, const QString &transferPath, const QString &proposed,
-                        const QByteArray &firstBytes, int sameMode)
+// Moves the received transfer file to its final name (step 7 of a download); the result code. Only the
+// transfer file this download wrote is moved; *placed names the file in place after a rename.
+int placeDownloadedFile(TXclhttp &client, const NewFile &transfer, const QString &proposed,
+                        const QByteArray &firstBytes, int sameMode, FileIdentity *placed)
 {
+    const QString &transferPath = transfer.path();
     const QString folder = client.Filepath;
     if (client.Filename.isEmpty())
         client.Filename = proposed;
@@ -200,7 +203,9 @@ int placeDownloadedFile(TXclhttp &client, const QString &transferPath, const QSt
     }
     const QString target = folder + client.Filename;
     int result = HttpDownloadDone;
-    if (!QFile::rename(transferPath, target) && !CopyFileStream(transferPath, target))
+    if (RenameWrittenFile(transferPath, target, transfer.identity()))
+        *placed = transfer.identity();
+    else if (!IsWrittenFile(transferPath, transfer.identity()) || !CopyFileStream(transferPath, target))
         result = HttpDownloadFailed;
     QFile::remove(transferPath);
     return result;
@@ -228,6 +233,8 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
                     ? target
                     : RequestAddress(request.cookieSite, request.urlEncode, request.codepage));
     client.ApplyProxy(true);
+    client.HttpsOnly = request.httpsOnly;
+    client.MaxBodyBytes = request.maxBytes;
 
     const QString folder = FolderWithSlash(request.folder);
     const QString proposed = SafeFileComponent(request.name, QStringLiteral("download"));
@@ -236,20 +243,27 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
     client.Filepath = folder;
     client.Samemod = quint8(request.sameMode);
 
+    // The transfer file is made new: never written through a link or an old file standing at its name.
     const QString transferPath = folder + TransferFileName(proposed);
-    QFile transfer(transferPath);
-    if (!transfer.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    NewFile transfer(transferPath);
+    if (!transfer.create()) {
         EndNetOp();
         return HttpDownloadNoTransferFile;
     }
     QByteArray firstBytes;
     qint64 written = 0;
     bool writeFailed = false;
+    bool overLimit = false;
     auto write = [&](const char *data, qsizetype size) {
+        // What a server compressed unasked is held to the limit as it is decoded.
+        if (request.maxBytes >= 0 && written + size > request.maxBytes) {
+            overLimit = true;
+            return false;
+        }
         if (firstBytes.size() < 4)
             firstBytes.append(data, qMin<qsizetype>(size, 4 - firstBytes.size()));
         written += size;
-        writeFailed = transfer.write(data, qint64(size)) != qint64(size);
+        writeFailed = !transfer.write(data, qint64(size));
         return !writeFailed;
     };
     // A server may compress the file although it was not offered: gzip and deflate are decoded within the
@@ -266,7 +280,7 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
         if (!inflater)
             return write(data, qsizetype(size));
         const bool fed = inflater->feed(data, qsizetype(size), write);
-        inflateRefused = !fed && !writeFailed;
+        inflateRefused = !fed && !writeFailed && !overLimit;
         return fed;
     };
     const bool completed = method == Method::Post ? client.Post(target, request.postData.toUtf8(), sink)
@@ -287,12 +301,14 @@ int downloadFile(Method method, const DownloadRequest &request, DownloadReply &r
         reply.url = client.Location;
         result = HttpDownloadRedirectedToFtp;
     }
-    transfer.close();
+    reply.refusedUrl = client.RefusedUrl;
+    if (!transfer.close() && result == HttpDownloadDone)
+        result = HttpDownloadFailed;
     // A body of four bytes or fewer is too short to be what its first bytes look like: it is not sniffed.
     if (written <= 4)
         firstBytes.clear();
     if (result == HttpDownloadDone)
-        result = placeDownloadedFile(client, transferPath, proposed, firstBytes, request.sameMode);
+        result = placeDownloadedFile(client, transfer, proposed, firstBytes, request.sameMode, &reply.file);
     // Whatever did not become the file goes: a failed or redirected download leaves nothing behind.
     if (result != HttpDownloadDone)
         QFile::remove(transferPath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/net/hosts.h"
+#include "engine/platform/transferfile.h"
 
 #include <QString>
 
@@ -104,6 +105,12 @@ struct DownloadRequest
     bool allowCaching = true;
     // HttpPostDownloadFile's form body.
     QString postData{};
+    // Every hop must be https://: a request or redirect to anything else (FTP too) is refused, never made,
+    // and DownloadReply::refusedUrl names it.
+    bool httpsOnly = false;
+    // The file may not pass this many bytes (-1: no limit); the transfer stops as soon as it does and the
+    // download fails.
+    qint64 maxBytes = -1;
 };
 
 struct DownloadReply
@@ -115,4 +122,9 @@ struct DownloadReply
     // After a redirect to FTP (HttpDownloadRedirectedToFtp), the FTP address; otherwise the address as
     // requested.
     QString url{};
+    // With httpsOnly: the address (as requested or as a redirect named it) that was refused.
+    QString refusedUrl{};
+    // The file written (HttpDownloadDone), so that a caller acts on that very file and not on whatever its
+    // name may lead to later; invalid otherwise.
+    FileIdentity file{};
 };

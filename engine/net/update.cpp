@@ -9,6 +9,7 @@
 #include "engine/platform/process.h"
 #include "engine/platform/programfolder.h"
 #include "engine/platform/runstate.h"
+#include "engine/platform/transferfile.h"
 #include "engine/platform/updaterargs.h"
 #include "engine/platform/versionmarker.h"
 #include "engine/platform/worklog.h"
@@ -96,67 +97,92 @@ QStringList mainProgramArguments()
     return arguments;
 }
 
-bool syncToDisk(const QString &path, int flags)
+// The rename of a file into the folder, on disk; best effort.
+void syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
+        return;
+    ::fsync(fd);
     ::close(fd);
-    return synced;
 }
 
 // Downloads go into a private folder inside the program folder: nothing the server sends lands under a
 // name the program uses before it has been checked, and the finished updater is renamed over the old one
-// on the same file system. The folder and whatever is left in it go when the object goes.
+// on the same file system. Every hop is https:// and every file has its cap: a larger answer stops as soon
+// as it passes it. The folder and whatever is left in it go when the object goes; one that a killed check
+// left behind goes at the start of the next check.
 class UpdateDownloads
 {
 public:
-    UpdateDownloads() : m_dir(ProgramFolder() + QStringLiteral(".ovrs-update-XXXXXX")) {}
+    UpdateDownloads() : m_dir(ProgramFolder() + LeftoverPrefix + QStringLiteral("XXXXXX")) {}
 
-    // The file's bytes; nullopt when every attempt failed, the answer was an error status, or the file is
-    // larger than maxBytes.
+    static inline const QString LeftoverPrefix = QStringLiteral(".ovrs-update-");
+
+    // The file's bytes; nullopt when the download failed, was refused (see refused()), the answer was an
+    // error status, or the file passed maxBytes.
     std::optional<QByteArray> fetch(const QString &url, const QString &name, qint64 maxBytes)
     {
-        if (!download(url, name))
-            return std::nullopt;
-        QFile file(path(name));
-        if (file.size() > maxBytes || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
+        const std::optional<FileIdentity> written = download(url, name, maxBytes);
+        WrittenFile file;
+        bool read = false;
+        QByteArray bytes;
+        if (written && file.open(path(name), *written))
+            bytes = file.readAll(maxBytes, &read);
+        return read ? std::optional<QByteArray>(bytes) : std::nullopt;
     }
 
     // The same, NetAttempts + 1 times at most, as pages are fetched; a stop ends the attempts (each one
-    // begins by taking a stop request).
+    // begins by taking a stop request), and so does a refused address, which stays refused.
     std::optional<QByteArray> fetchWithRetry(const QString &url, const QString &name, qint64 maxBytes)
     {
         runState().StopRequested = false;
-        for (int attempt = 0; attempt <= runState().NetAttempts; ++attempt) {
+        for (int attempt = 0; attempt <= runState().NetAttempts && m_refused.isEmpty(); ++attempt) {
             if (std::optional<QByteArray> bytes = fetch(url, name, maxBytes))
                 return bytes;
         }
         return std::nullopt;
     }
 
-    bool download(const QString &url, const QString &name)
+    // The file written under name in the private folder; nullopt when the download failed.
+    std::optional<FileIdentity> download(const QString &url, const QString &name, qint64 maxBytes)
     {
         if (!m_dir.isValid())
-            return false;
+            return std::nullopt;
         DownloadReply reply;
         const DownloadRequest request{.url = url,
                                       .folder = m_dir.path(),
                                       .name = name,
                                       .sameMode = 2,
                                       .urlEncode = true,
-                                      .allowCaching = false};
-        return HttpDownloadFile(request, reply) == HttpDownloadDone && reply.name == name;
+                                      .allowCaching = false,
+                                      .httpsOnly = true,
+                                      .maxBytes = maxBytes};
+        const int result = HttpDownloadFile(request, reply);
+        if (!reply.refusedUrl.isEmpty())
+            m_refused = reply.refusedUrl;
+        if (result != HttpDownloadDone || reply.name != name || !reply.file.isValid())
+            return std::nullopt;
+        return reply.file;
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    // The address that was not https:// (asked for, or named by a redirect), when a download was refused.
+    QString refused() const { return m_refused; }
 
 private:
     QTemporaryDir m_dir;
+    QString m_refused;
 };
+
+// The line of a failed download: the refusal of an address that is not https://, or the given one.
+void logFailure(const UpdateDownloads &downloads, const QString &line)
+{
+    if (!downloads.refused().isEmpty())
+        logLine(NotHttpsLine + MaskUrlPassword(downloads.refused()), LogColour::Green);
+    else
+        logLine(line, LogColour::Green);
+}
 
 // The signed descriptor's keys; nullopt after a logged refusal.
 std::optional<UpdateDescriptor> fetchDescriptor(UpdateDownloads &downloads, const QString &address,
@@ -165,13 +191,13 @@ std::optional<UpdateDescriptor> fetchDescriptor(UpdateDownloads &downloads, cons
     const std::optional<QByteArray> bytes =
         downloads.fetchWithRetry(address, QStringLiteral("update.inf"), MaxDescriptorBytes);
     if (!bytes) {
-        logLine(NotConnectedLine, LogColour::Green);
+        logFailure(downloads, NotConnectedLine);
         return std::nullopt;
     }
     const std::optional<QByteArray> signature = downloads.fetchWithRetry(
         DetachedSignatureUrl(address), QStringLiteral("update.inf.sig"), MaxSignatureFileBytes);
     if (!signature || !VerifySignedFile(key, *bytes, *signature)) {
-        logLine(BadSignatureLine, LogColour::Green);
+        logFailure(downloads, BadSignatureLine);
         return std::nullopt;
     }
     UpdateDescriptor descriptor = ParseUpdateDescriptor(QString::fromUtf8(*bytes));
@@ -182,30 +208,38 @@ std::optional<UpdateDescriptor> fetchDescriptor(UpdateDownloads &downloads, cons
     return descriptor;
 }
 
-// The new updater, downloaded and checked (size, signature) in the private folder, made executable and
-// flushed, then renamed over the old one in one step; on any failure the old one stays as it was.
+// The updater is refreshed when the descriptor names a newer one, or the same version in another size (a
+// rebuilt file). An older one counts as current: a replayed old descriptor, validly signed as it once was,
+// must not bring back an older updater.
+bool updaterNeedsRefresh(const UpdateDescriptor &descriptor, const QString &localVersion, qint64 localSize)
+{
+    const int order = CompareVersion(descriptor.updaterVer, localVersion);
+    return order > 0 || (order == 0 && descriptor.updaterSize != localSize);
+}
+
+// The new updater, downloaded (stopped as soon as it passes the listed size) and checked (size, signature)
+// in the private folder, made executable and flushed, then renamed over the old one in one step; on any
+// failure the old one stays as it was. Everything after the download acts on the file the download wrote,
+// held open, never on what its name may lead to.
 bool replaceUpdater(UpdateDownloads &downloads, const UpdateDescriptor &descriptor, const QByteArray &key,
                     const QString &target)
 {
     const QString name = UpdaterFileName;
-    if (!downloads.download(descriptor.updaterUrl, name))
-        return false;
+    const std::optional<FileIdentity> written =
+        downloads.download(descriptor.updaterUrl, name, descriptor.updaterSize);
     const QString received = downloads.path(name);
-    if (QFileInfo(received).size() != descriptor.updaterSize)
+    WrittenFile file;
+    if (!written || !file.open(received, *written) || file.size() != descriptor.updaterSize)
         return false;
     const std::optional<QByteArray> signature = downloads.fetch(
         DetachedSignatureUrl(descriptor.updaterUrl), name + QStringLiteral(".sig"), MaxSignatureFileBytes);
-    QFile file(received);
-    if (!signature || !file.open(QIODevice::ReadOnly) || !VerifySignedFile(key, file.readAll(), *signature))
+    bool read = false;
+    const QByteArray bytes = file.readAll(descriptor.updaterSize, &read);
+    if (!signature || !read || !VerifySignedFile(key, bytes, *signature))
         return false;
-    file.close();
-    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    if (!QFile::setPermissions(received, executable) || !syncToDisk(received, O_RDONLY))
+    if (!file.setMode(0755) || !file.sync() || !RenameWrittenFile(received, target, *written))
         return false;
-    if (std::rename(QFile::encodeName(received).constData(), QFile::encodeName(target).constData()) != 0)
-        return false;
-    syncToDisk(ProgramFolder(), O_RDONLY | O_DIRECTORY); // the rename itself on disk; best effort
+    syncFolder(ProgramFolder());
     return true;
 }
 
@@ -284,6 +318,7 @@ bool CheckForUpdate(int mode, const QString &extraArgument, const QString &progr
         return false;
     }
 
+    RemoveLeftoverTemporaries(ProgramFolder(), UpdateDownloads::LeftoverPrefix);
     UpdateDownloads downloads;
     const std::optional<UpdateDescriptor> descriptor = fetchDescriptor(downloads, address, key);
     if (!descriptor)
@@ -295,14 +330,13 @@ bool CheckForUpdate(int mode, const QString &extraArgument, const QString &progr
         logLine(UpdaterUnreadableLine, LogColour::Green);
         return false;
     }
-    const QString localVersion = GetFileVersionText(updater);
-    if (CompareVersion(descriptor->updaterVer, localVersion) > 0 || descriptor->updaterSize != local.size()) {
+    if (updaterNeedsRefresh(*descriptor, GetFileVersionText(updater), local.size())) {
         if (!IsHttpsAddress(descriptor->updaterUrl)) {
             logLine(NotHttpsLine + MaskUrlPassword(descriptor->updaterUrl), LogColour::Green);
             return false;
         }
         if (!replaceUpdater(downloads, *descriptor, key, updater)) {
-            logLine(UpdaterRefreshFailedLine, LogColour::Green);
+            logFailure(downloads, UpdaterRefreshFailedLine);
             return false;
         }
         logLine(UpdaterRefreshedLine, LogColour::Blue);

@@ -371,6 +371,8 @@ bool TXclhttp::request(QString url, QByteArray method, QByteArray body, const Bo
         if (!next || !(startsWithNoCase(QString::fromUtf8(next), "http://") ||
                        startsWithNoCase(QString::fromUtf8(next), "https://"))) {
             ErrorText = QStringLiteral("redirect to an address that is not http or https: ") + Location;
+            if (HttpsOnly)
+                RefusedUrl = next ? QString::fromUtf8(next) : Location;
             return false;
         }
         url = QString::fromUtf8(next);
@@ -418,7 +420,11 @@ void TXclhttp::applyDownloadRules()
 {
     const int status = int(m_transfer.responseCode());
     if (IsFtpAddress(Location)) {
-        RedirectFtp = true;
+        // Where every hop must be https://, a redirect to FTP is refused like any other scheme.
+        if (HttpsOnly)
+            RefusedUrl = Location;
+        else
+            RedirectFtp = true;
         m_transfer.cancel();
         return;
     }

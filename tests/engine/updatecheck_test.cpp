@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -378,6 +379,157 @@ TEST_F(UpdateCheckTest, ABadUpdaterDownloadLeavesTheOldOneByteForByte)
         EXPECT_TRUE(leftovers().isEmpty()) << c.what << qPrintable(leftovers().join(u' '));
     }
     EXPECT_FALSE(updaterStarted());
+}
+
+TEST_F(UpdateCheckTest, ARedirectAwayFromHttpsFailsTheCheckAndReachesNothingElse)
+{
+    UpdateTestServer plain;
+    const QString away = plain.url(QStringLiteral("/away"))
+                             .replace(QLatin1String("http://"), QLatin1String("http://me:secret@"));
+    const QString masked =
+        plain.url(QStringLiteral("/away")).replace(QLatin1String("http://"), QLatin1String("http://me:***@"));
+    const struct
+    {
+        QString path;
+        QString location;
+        QString line;
+    } cases[] = {
+        {DescriptorPath, away, NotHttpsLine + masked},
+        {DescriptorPath + ".sig", away, NotHttpsLine + masked},
+        {UpdaterPath, away, NotHttpsLine + masked},
+        {UpdaterPath + ".sig", away, NotHttpsLine + masked},
+        {UpdaterPath, QStringLiteral("ftp://me:secret@127.0.0.1:21/ovrs"),
+         NotHttpsLine + "ftp://me:***@127.0.0.1:21/ovrs"},
+    };
+    for (const auto &c : cases) {
+        serveNewUpdater();
+        server.redirect(c.path, c.location);
+        log.lines.clear();
+        EXPECT_FALSE(check()) << qPrintable(c.path);
+        EXPECT_EQ(loggedTexts(), QStringList{c.line}) << qPrintable(c.path);
+        EXPECT_TRUE(logged(c.line, LogColour::Green)) << qPrintable(c.path);
+        EXPECT_EQ(readTestFile(updater()), currentUpdater) << qPrintable(c.path);
+        EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(u' '));
+    }
+    EXPECT_TRUE(plain.requests().isEmpty()) << qPrintable(plain.requests().join(u' '));
+    EXPECT_FALSE(updaterStarted());
+}
+
+TEST_F(UpdateCheckTest, OversizedDownloadsStopAtTheirCapAndLeaveNothing)
+{
+    const qint64 next = readTestFile(standInUpdater(QStringLiteral("1.0.9.1"))).size();
+    const struct
+    {
+        const char *what;
+        QString path;
+        qint64 announced; // -1: an endless body without a length
+        QString line;
+    } cases[] = {
+        {"an endless descriptor", DescriptorPath, -1, NotConnectedLine},
+        {"a descriptor of 1.5 GiB", DescriptorPath, 3LL << 29, NotConnectedLine},
+        {"an endless signature", DescriptorPath + ".sig", -1, BadSignatureLine},
+        {"an endless updater", UpdaterPath, -1, RefreshFailedLine},
+        {"an updater announced one byte longer than listed", UpdaterPath, next + 1, RefreshFailedLine},
+    };
+    for (const auto &c : cases) {
+        serveNewUpdater();
+        server.putEndless(c.path, c.announced);
+        const qint64 sentBefore = server.endlessBytesSent();
+        log.lines.clear();
+        EXPECT_FALSE(check()) << c.what;
+        EXPECT_EQ(loggedTexts(), QStringList{c.line}) << c.what;
+        // Stopped at its cap (1 MiB for the descriptor, the listed size for the updater) and whatever the
+        // sockets held meanwhile, not fetched whole.
+        EXPECT_LT(server.endlessBytesSent() - sentBefore, 32LL << 20) << c.what;
+        EXPECT_EQ(readTestFile(updater()), currentUpdater) << c.what;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.what << qPrintable(leftovers().join(u' '));
+    }
+    EXPECT_FALSE(updaterStarted());
+}
+
+TEST_F(UpdateCheckTest, AnOlderUpdaterNeverReplacesANewerOne)
+{
+    // A descriptor signed long ago names an older updater of another size: replayed, it brings nothing back.
+    ASSERT_TRUE(installStandInUpdater(updater(), QStringLiteral("1.0.9.1")));
+    const QByteArray installed = readTestFile(updater());
+    const QByteArray older = currentUpdater + QByteArray(100, '\0');
+    server.putSigned(UpdaterPath, older, key);
+    for (const char *version : {"1.0.9.0", "1.0.0.0"}) {
+        serveDescriptor({.productVer = QStringLiteral("3038"),
+                         .updaterVer = QString::fromLatin1(version),
+                         .updaterSize = older.size(),
+                         .updaterUrl = server.url(UpdaterPath)});
+        EXPECT_TRUE(check()) << version;
+        EXPECT_EQ(readTestFile(updater()), installed) << version;
+    }
+    EXPECT_FALSE(server.requests().contains(UpdaterPath));
+    EXPECT_TRUE(log.lines.isEmpty()) << qPrintable(loggedTexts().join(u'|'));
+}
+
+TEST_F(UpdateCheckTest, TheUpdaterInstalledIsTheFileThisCheckWroteNeverALink)
+{
+    runState().ProductVersion = 3039; // current: no updater is started
+    QTemporaryDir outside;
+    const QString outsideUpdater = outside.filePath(QStringLiteral("ovrs"));
+    ASSERT_TRUE(installStandInUpdater(outsideUpdater));
+    const QFile::Permissions outsideMode = QFileInfo(outsideUpdater).permissions();
+
+    // A link at the updater's name, to an updater elsewhere: replaced by the new file, never followed.
+    ASSERT_TRUE(QFile::remove(updater()));
+    ASSERT_TRUE(QFile::link(outsideUpdater, updater()));
+    const QByteArray next = serveNewUpdater();
+    ASSERT_TRUE(check()) << qPrintable(loggedTexts().join(u'|'));
+    EXPECT_FALSE(QFileInfo(updater()).isSymLink());
+    EXPECT_EQ(readTestFile(updater()), next);
+    EXPECT_EQ(readTestFile(outsideUpdater), currentUpdater);
+    EXPECT_EQ(QFileInfo(outsideUpdater).permissions(), outsideMode);
+
+    // The downloaded file swapped, while its signature comes, for a link to a copy of its bytes elsewhere:
+    // the copy is neither made executable nor installed.
+    ASSERT_TRUE(installStandInUpdater(updater()));
+    const QString copy = outside.filePath(QStringLiteral("copy"));
+    ASSERT_TRUE(writeTestFile(copy, next));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    bool swapped = false;
+    services().idle = [&] {
+        if (swapped || !server.requests().contains(UpdaterPath + ".sig"))
+            return;
+        const QStringList downloads =
+            QDir(folder.path()).entryList({QStringLiteral(".ovrs-update-*")}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(downloads.size(), 1);
+        const QString received = folder.file(downloads.first() + QStringLiteral("/ovrs"));
+        swapped = QFile::remove(received) && QFile::link(copy, received);
+        server.release(UpdaterPath + ".sig");
+    };
+    server.hold(UpdaterPath + ".sig");
+    log.lines.clear();
+    EXPECT_FALSE(check());
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(loggedTexts(), QStringList{RefreshFailedLine});
+    EXPECT_FALSE(QFileInfo(updater()).isSymLink());
+    EXPECT_EQ(readTestFile(updater()), currentUpdater);
+    EXPECT_FALSE(QFileInfo(copy).isExecutable());
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(u' '));
+}
+
+TEST_F(UpdateCheckTest, WhatAKilledCheckLeftIsRemovedByTheNext)
+{
+    QTemporaryDir outside;
+    const QString kept = outside.filePath(QStringLiteral("keep.txt"));
+    ASSERT_TRUE(writeTestFile(kept, "keep"));
+    const QString left = folder.file(QStringLiteral(".ovrs-update-a1B2c3"));
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/sub")));
+    ASSERT_TRUE(writeTestFile(left + QStringLiteral("/sub/ovrs._tmp"), QByteArray(4096, 'x')));
+    ASSERT_TRUE(QFile::link(outside.path(), left + QStringLiteral("/out")));
+    ASSERT_TRUE(QFile::link(outside.path(), folder.file(QStringLiteral(".ovrs-update-zZ9y8X"))));
+    const QString notOurs = folder.file(QStringLiteral(".ovrs-update-keep"));
+    ASSERT_TRUE(writeTestFile(notOurs, "another name"));
+
+    ASSERT_TRUE(check());
+    EXPECT_FALSE(QFileInfo(left).exists());
+    EXPECT_FALSE(QFileInfo(folder.file(QStringLiteral(".ovrs-update-zZ9y8X"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
+    EXPECT_EQ(readTestFile(kept), QByteArray("keep")); // nothing a link leads to is touched
 }
 
 TEST_F(UpdateCheckTest, AStalledServerEndsTheCheckAtTheIdleTimeOut)

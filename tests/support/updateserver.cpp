@@ -52,6 +52,16 @@ QByteArray TestSigningKey::sign(const QByteArray &bytes) const
 UpdateTestServer::UpdateTestServer(const TestCertificates &certificates)
     : m_server(std::make_unique<LoopbackHttpServer>(certificates.certFile(), certificates.keyFile()))
 {
+    start();
+}
+
+UpdateTestServer::UpdateTestServer() : m_server(std::make_unique<LoopbackHttpServer>())
+{
+    start();
+}
+
+void UpdateTestServer::start()
+{
     m_server->server().Get(R"(/.*)", [this](const httplib::Request &request, httplib::Response &response) {
         answer(request, response);
     });
@@ -78,9 +88,68 @@ void UpdateTestServer::answer(const httplib::Request &request, httplib::Response
     // A stall keeps the connection silent, in small steps so that the server can still stop.
     for (int waited = 0; waited < entry.stallMs && !m_stopping; waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const QString path = QString::fromStdString(request.path);
+    while (isHeld(path) && !m_stopping)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!entry.location.isEmpty()) {
+        response.set_redirect(entry.location.toStdString());
+        return;
+    }
+    if (entry.endless) {
+        serveEndless(entry, response);
+        return;
+    }
     response.status = entry.status;
     response.set_content(entry.body.toStdString(),
                          entry.status == 200 ? "application/octet-stream" : "text/html");
+}
+
+void UpdateTestServer::serveEndless(const Entry &entry, httplib::Response &response)
+{
+    auto provide = [this](size_t, httplib::DataSink &sink) {
+        const std::string block(65536, 'x');
+        if (m_stopping || m_endlessSent >= (2LL << 30) || !sink.write(block.data(), block.size()))
+            return false;
+        m_endlessSent += qint64(block.size());
+        return true;
+    };
+    if (entry.announcedLength >= 0)
+        response.set_content_provider(
+            size_t(entry.announcedLength), "application/octet-stream",
+            [provide](size_t offset, size_t, httplib::DataSink &sink) { return provide(offset, sink); });
+    else
+        response.set_chunked_content_provider("application/octet-stream", provide);
+}
+
+bool UpdateTestServer::isHeld(const QString &path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_entries.constFind(path);
+    return found != m_entries.cend() && found->held;
+}
+
+void UpdateTestServer::redirect(const QString &path, const QString &location)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries[path] = Entry{.location = location};
+}
+
+void UpdateTestServer::putEndless(const QString &path, qint64 announcedLength)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries[path] = Entry{.endless = true, .announcedLength = announcedLength};
+}
+
+void UpdateTestServer::hold(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries[path].held = true;
+}
+
+void UpdateTestServer::release(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries[path].held = false;
 }
 
 void UpdateTestServer::put(const QString &path, const QByteArray &bytes, int status)

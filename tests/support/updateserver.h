@@ -36,11 +36,13 @@ private:
 };
 
 // A loopback HTTPS server in the test process standing in for the update server: files by path, each with
-// a status and optionally a stall, and a record of the paths asked for.
+// a status and optionally a stall, and a record of the paths asked for. Without certificates it serves
+// plain HTTP (a server an update must never reach).
 class UpdateTestServer
 {
 public:
     explicit UpdateTestServer(const TestCertificates &certificates);
+    UpdateTestServer();
     ~UpdateTestServer();
 
     // Serves bytes at path (with that status); putSigned also serves their signature at path + ".sig".
@@ -49,8 +51,18 @@ public:
     void remove(const QString &path);
     // The answer to path waits this long before its first byte (a stalled server).
     void stall(const QString &path, int milliseconds);
+    // The answer to path is a redirect (302) to location.
+    void redirect(const QString &path, const QString &location);
+    // The answer to path is a body of 'x' that never ends (until the client goes or 2 GiB were sent), with
+    // that Content-Length announced when it is not negative (and not kept to).
+    void putEndless(const QString &path, qint64 announcedLength = -1);
+    // Body bytes of endless answers written so far.
+    qint64 endlessBytesSent() const { return m_endlessSent; }
+    // The answer to path waits, after its request is recorded, until release(path).
+    void hold(const QString &path);
+    void release(const QString &path);
 
-    // "https://127.0.0.1:<port>" and the path.
+    // "https://127.0.0.1:<port>" (or http) and the path.
     QString url(const QString &path = QString()) const;
     // The paths asked for, in order (with their query).
     QStringList requests() const;
@@ -62,13 +74,21 @@ private:
         QByteArray body;
         int status = 200;
         int stallMs = 0;
+        QString location{};
+        bool endless = false;
+        qint64 announcedLength = -1;
+        bool held = false;
     };
+    void start();
     void answer(const httplib::Request &request, httplib::Response &response);
+    bool isHeld(const QString &path) const;
+    void serveEndless(const Entry &entry, httplib::Response &response);
 
     mutable std::mutex m_mutex;
     QHash<QString, Entry> m_entries;
     QStringList m_requests;
     std::atomic<bool> m_stopping{false};
+    std::atomic<qint64> m_endlessSent{0};
     std::unique_ptr<LoopbackHttpServer> m_server;
 };
 

@@ -241,6 +241,125 @@ TEST_F(InstallTest, ArchivesUnpackInsideTheProgramFolderOnly)
     EXPECT_EQ(bed.iniValue(OvIni::ProductVer), QStringLiteral("3040"));
 }
 
+TEST_F(InstallTest, AnArchiveEntryIsTakenByItsExactName)
+{
+    const QByteArray tools = MakeStoredRar({{.name = "TOOL.BIN", .data = "upper"},
+                                            {.name = "tool.bin", .data = "exact"},
+                                            {.name = "Tool.Bin", .data = "mixed"}});
+    bed.publish({{.ver = "3040", .files = {file("tool.bin", tools, {.path = "bin", .compress = "1"})}}});
+    UpdateSession &updater = session();
+    updater.CheckForUpdates();
+    ASSERT_TRUE(updater.ExecuteUpdate()) << qPrintable(view.message.text);
+    EXPECT_EQ(QDir(programFile(QStringLiteral("bin"))).entryList(QDir::Files), QStringList{"tool.bin"});
+    EXPECT_EQ(installed(QStringLiteral("bin/tool.bin")), QByteArray("exact"));
+
+    // No entry of exactly that name and three that differ in case alone: the archive lacks its entry.
+    bed.publish({{.ver = "3041", .files = {file("tOOL.bin", tools, {.path = "other", .compress = "1"})}}});
+    UpdateSession &again = session();
+    again.CheckForUpdates();
+    EXPECT_FALSE(again.ExecuteUpdate());
+    EXPECT_EQ(view.message.text, QStringLiteral("解压文件tOOL.bin失败，请确认OV文件夹中所有文件都已关闭"));
+    EXPECT_TRUE(QDir(programFile(QStringLiteral("other"))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(u'\n'));
+}
+
+TEST_F(InstallTest, ALinkAtATransferNameOrAtTheTargetIsReplacedNeverFollowed)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.sh"));
+    const QByteArray victimScript = "#!/bin/sh\necho victim > \"$0.ran\"\n";
+    const QByteArray script = "#!/bin/sh\necho ran > ran.txt\n";
+    int version = 3040;
+    for (const QString planted : {QStringLiteral("readme.txt._up._tmp"), QStringLiteral("readme.txt._up"),
+                                  QStringLiteral("readme.txt")}) {
+        ASSERT_TRUE(writeTestFile(victim, victimScript));
+        ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+        QFile::remove(programFile(planted));
+        QFile::remove(programFile(QStringLiteral("ran.txt")));
+        ASSERT_TRUE(QFile::link(victim, programFile(planted)));
+        bed.publish(
+            {{.ver = QString::number(version++), .files = {file("readme.txt", script, {.type = "run"})}}});
+        UpdateSession &updater = session();
+        updater.CheckForUpdates();
+        ASSERT_TRUE(updater.ExecuteUpdate()) << qPrintable(planted) << ": " << qPrintable(view.message.text);
+        EXPECT_FALSE(QFileInfo(programFile(QStringLiteral("readme.txt"))).isSymLink()) << qPrintable(planted);
+        EXPECT_EQ(installed(QStringLiteral("readme.txt")), script) << qPrintable(planted);
+        EXPECT_EQ(modeOf(programFile(QStringLiteral("readme.txt"))), mode_t(0755)) << qPrintable(planted);
+        EXPECT_EQ(installed(QStringLiteral("ran.txt")), QByteArray("ran\n")) << qPrintable(planted);
+        EXPECT_EQ(readTestFile(victim), victimScript) << qPrintable(planted);
+        EXPECT_EQ(modeOf(victim), mode_t(0644)) << qPrintable(planted);
+        EXPECT_FALSE(QFile::exists(victim + QStringLiteral(".ran"))) << qPrintable(planted);
+        EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(u'\n'));
+    }
+
+    // The checked download swapped for a link (to a copy of its bytes elsewhere) while the next file
+    // comes: only the file the download wrote is installed, so nothing is.
+    const QString copy = outside.filePath(QStringLiteral("copy.sh"));
+    ASSERT_TRUE(writeTestFile(copy, script));
+    ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+    QFile::remove(programFile(QStringLiteral("readme.txt")));
+    bed.publish({{.ver = QString::number(version),
+                  .files = {file("later.txt", "later"), file("readme.txt", script, {.type = "run"})}}});
+    bed.server().hold(QStringLiteral("/files/later.txt"));
+    bool swapped = false;
+    Installed idle(services().idle, [&] {
+        if (swapped || !bed.server().requests().contains(QStringLiteral("/files/later.txt")))
+            return;
+        const QString upFile = programFile(QStringLiteral("readme.txt._up"));
+        swapped = QFile::remove(upFile) && QFile::link(copy, upFile);
+        bed.server().release(QStringLiteral("/files/later.txt"));
+    });
+    UpdateSession &updater = session();
+    updater.CheckForUpdates();
+    EXPECT_FALSE(updater.ExecuteUpdate());
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(view.message.text,
+              QStringLiteral("更新文件readme.txt失败，请确认OV文件夹中所有文件和子文件夹都已关闭"));
+    EXPECT_FALSE(QFileInfo::exists(programFile(QStringLiteral("readme.txt"))));
+    EXPECT_FALSE(QFileInfo(programFile(QStringLiteral("readme.txt"))).isSymLink());
+    EXPECT_EQ(modeOf(copy), mode_t(0644));
+    EXPECT_EQ(bed.iniValue(OvIni::ProductVer), QString::number(version - 1));
+}
+
+TEST_F(InstallTest, ARedirectAwayFromHttpsReachesNoPlainServer)
+{
+    UpdateTestServer plain;
+    bed.publish({{.ver = "3040", .files = {file("a.txt", "A")}}});
+    bed.server().redirect(QStringLiteral("/files/a.txt"), plain.url(QStringLiteral("/files/a.txt")));
+    UpdateSession &updater = session();
+    updater.CheckForUpdates();
+    EXPECT_FALSE(updater.ExecuteUpdate());
+    EXPECT_EQ(view.message.text, QStringLiteral("更新文件a.txt失败"));
+    EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("a.txt"))));
+
+    bed.server().redirect(QStringLiteral("/update/ov3baselist.xml"),
+                          plain.url(QStringLiteral("/update/ov3baselist.xml")));
+    session().CheckForUpdates();
+    EXPECT_TRUE(view.logContains(QStringLiteral("获取更新信息失败"), Black)) << qPrintable(view.logText());
+    EXPECT_TRUE(plain.requests().isEmpty()) << qPrintable(plain.requests().join(u' '));
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(u'\n'));
+}
+
+TEST_F(InstallTest, WhatAKilledUpdateLeftIsRemovedByTheNextRun)
+{
+    QTemporaryDir outside;
+    const QString kept = outside.filePath(QStringLiteral("keep.txt"));
+    ASSERT_TRUE(writeTestFile(kept, "keep"));
+    const QString left = programFile(QStringLiteral(".ovrs-staging-Ab12Cd"));
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/0/lib")));
+    ASSERT_TRUE(writeTestFile(left + QStringLiteral("/0/lib/a.so"), "half"));
+    ASSERT_TRUE(QFile::link(outside.path(), left + QStringLiteral("/0/out")));
+    const QString linked = programFile(QStringLiteral(".ovrs-staging-xyzXYZ"));
+    ASSERT_TRUE(QFile::link(outside.path(), linked));
+    bed.publish({{.ver = "3038", .files = {file("a.txt", "A")}}});
+
+    session().CheckForUpdates();
+    EXPECT_TRUE(view.logContains(QStringLiteral("无可用更新"), Black));
+    EXPECT_FALSE(QFileInfo(left).exists());
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(readTestFile(kept), QByteArray("keep")); // nothing a link leads to is touched
+}
+
 TEST_F(InstallTest, AMainFileReplacesTheMainProgramWhichStillStarts)
 {
     const QString program = MainProgramFile();
