@@ -116,13 +116,12 @@ QString alignCells(const QString &text)
     NextOccurrence cellEnd([view](qsizetype from) { return nextClosingTag(view, from, "td"_L1); });
     NextOccurrence headerCellEnd([view](qsizetype from) { return nextClosingTag(view, from, "th"_L1); });
     Rewrite out(text);
-    for (qsizetype at = view.indexOf(u'<'); at >= 0; at = view.indexOf(u'<', at)) {
-        const bool header = tagNameEnd(view, at, "th"_L1) >= 0;
-        if (!header && tagNameEnd(view, at, "td"_L1) < 0) {
-            ++at;
-            continue;
-        }
-        const qsizetype nameEnd = at + 3;
+    qsizetype at = 0;
+    for (TagStart start = nextStartTag(view, 0, {"td"_L1, "th"_L1}); start.found();
+         start = nextStartTag(view, at, {"td"_L1, "th"_L1})) {
+        at = start.begin;
+        const bool header = start.which == 1;
+        const qsizetype nameEnd = start.nameEnd;
         const Span startEnd = tagEnd.at(nameEnd);
         if (!startEnd.found())
             break;
@@ -294,12 +293,11 @@ QString convertQuoteBoxes(const QString &text)
         return {};
     });
     Rewrite out(text);
-    for (qsizetype at = view.indexOf(u'<'); at >= 0; at = view.indexOf(u'<', at)) {
-        const qsizetype nameEnd = tagNameEnd(view, at, "div"_L1);
-        if (nameEnd < 0) {
-            ++at;
-            continue;
-        }
+    qsizetype at = 0;
+    for (TagStart start = nextStartTag(view, 0, {"div"_L1}); start.found();
+         start = nextStartTag(view, at, {"div"_L1})) {
+        at = start.begin;
+        const qsizetype nameEnd = start.nameEnd;
         const Span divEnd = tagEnd.at(nameEnd);
         if (!divEnd.found())
             break;
@@ -342,22 +340,14 @@ QString rewriteShortestElements(const QString &text, std::initializer_list<QLati
         ends.append(NextOccurrence<Finder>(
             [view, name](qsizetype from) { return nextClosingTag(view, from, name); }));
     Rewrite out(text);
-    for (qsizetype at = view.indexOf(u'<'); at >= 0; at = view.indexOf(u'<', at)) {
-        qsizetype which = 0;
-        qsizetype nameEnd = -1;
-        for (const QLatin1StringView name : names) {
-            if ((nameEnd = tagNameEnd(view, at, name)) >= 0)
-                break;
-            ++which;
-        }
-        if (nameEnd < 0) {
-            ++at;
-            continue;
-        }
-        const Span startEnd = tagEnd.at(nameEnd);
+    qsizetype at = 0;
+    for (TagStart start = nextStartTag(view, 0, names); start.found();
+         start = nextStartTag(view, at, names)) {
+        at = start.begin;
+        const Span startEnd = tagEnd.at(start.nameEnd);
         if (!startEnd.found())
             break;
-        const Span close = ends[which].at(startEnd.end);
+        const Span close = ends[start.which].at(startEnd.end);
         if (!close.found()) {
             ++at; // no element of this name ends any more; one of another name inside this tag still may
             continue;

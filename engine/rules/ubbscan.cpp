@@ -37,6 +37,20 @@ qsizetype tagNameEnd(QStringView text, qsizetype at, QLatin1StringView name)
     return end < text.size() && isWordChar(text.at(end)) ? -1 : end;
 }
 
+TagStart nextStartTag(QStringView text, qsizetype from, std::initializer_list<QLatin1StringView> names)
+{
+    for (qsizetype at = text.indexOf(u'<', from); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        qsizetype which = 0;
+        for (const QLatin1StringView name : names) {
+            const qsizetype nameEnd = tagNameEnd(text, at, name);
+            if (nameEnd >= 0)
+                return {at, nameEnd, which};
+            ++which;
+        }
+    }
+    return {};
+}
+
 bool mentions(QStringView text, std::initializer_list<const char *> words)
 {
     for (const char *word : words) {

@@ -31,6 +31,17 @@ qsizetype trimSpacesBack(QStringView text, qsizetype begin, qsizetype end);
 // digit or "_" follows), else -1.
 qsizetype tagNameEnd(QStringView text, qsizetype at, QLatin1StringView name);
 
+// The next start tag of one of the names at or after `from`: where its "<" stands, where its name ends and
+// which of the names it has; begin is -1 when there is none.
+struct TagStart
+{
+    qsizetype begin = -1;
+    qsizetype nameEnd = -1;
+    qsizetype which = -1;
+    bool found() const { return begin >= 0; }
+};
+TagStart nextStartTag(QStringView text, qsizetype from, std::initializer_list<QLatin1StringView> names);
+
 // Whether the text holds one of the words, in any case.
 bool mentions(QStringView text, std::initializer_list<const char *> words);
 
@@ -108,24 +119,17 @@ QString rewriteStartTags(const QString &text, std::initializer_list<QLatin1Strin
     const QStringView view(text);
     NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
     Rewrite out(text);
-    for (qsizetype at = view.indexOf(u'<'); at >= 0; at = view.indexOf(u'<', at)) {
-        qsizetype nameEnd = -1;
-        for (const QLatin1StringView name : names) {
-            if ((nameEnd = tagNameEnd(view, at, name)) >= 0)
-                break;
-        }
-        if (nameEnd < 0) {
-            ++at;
-            continue;
-        }
-        const Span close = tagEnd.at(nameEnd);
+    for (TagStart start = nextStartTag(view, 0, names); start.found();) {
+        const Span close = tagEnd.at(start.nameEnd);
         if (!close.found())
             break;
+        const qsizetype at = start.begin;
+        const qsizetype nameEnd = start.nameEnd;
         const StartTag tag{at, close.end, view.sliced(at + 1, nameEnd - at - 1),
                            view.sliced(nameEnd, close.begin - nameEnd), view.sliced(at, close.end - at)};
         if (const std::optional<QString> replacement = edit(tag))
             out.replace(tag.begin, tag.end, *replacement);
-        at = close.end;
+        start = nextStartTag(view, close.end, names);
     }
     return out.finish();
 }
