@@ -43,9 +43,8 @@ QString removeSpans(const QString &text, QLatin1StringView opening, QLatin1Strin
 {
     const QStringView view(text);
     Rewrite out(text);
-    for (qsizetype at = view.indexOf(opening, 0, Qt::CaseInsensitive); at >= 0;
-         at = view.indexOf(opening, at, Qt::CaseInsensitive)) {
-        const qsizetype close = view.indexOf(closing, at + opening.size(), Qt::CaseInsensitive);
+    for (qsizetype at = indexOfCaseless(view, opening, 0); at >= 0; at = indexOfCaseless(view, opening, at)) {
+        const qsizetype close = indexOfCaseless(view, closing, at + opening.size());
         if (close < 0)
             break;
         out.replace(at, close + closing.size(), QString());
@@ -168,8 +167,8 @@ class HeadingEnds
 public:
     explicit HeadingEnds(QStringView text)
     {
-        for (qsizetype at = text.indexOf(u"</h", 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(u"</h", at + 3, Qt::CaseInsensitive)) {
+        for (qsizetype at = indexOfCaseless(text, "</h"_L1, 0); at >= 0;
+             at = indexOfCaseless(text, "</h"_L1, at + 3)) {
             const qsizetype digits = digitsEnd(text, at + 3);
             const qsizetype close = skipSpaces(text, digits);
             if (digits > at + 3 && close < text.size() && text.at(close) == u'>')
@@ -211,8 +210,7 @@ QString convertHeadings(const QString &text)
     NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
     HeadingEnds ends(view);
     Rewrite out(text);
-    for (qsizetype at = view.indexOf(u"<h", 0, Qt::CaseInsensitive); at >= 0;
-         at = view.indexOf(u"<h", at, Qt::CaseInsensitive)) {
+    for (qsizetype at = indexOfCaseless(view, "<h"_L1, 0); at >= 0; at = indexOfCaseless(view, "<h"_L1, at)) {
         const qsizetype nameEnd = HeadingEnds::digitsEnd(view, at + 2);
         if (nameEnd == at + 2 || (nameEnd < view.size() && isWordChar(view.at(nameEnd)))) {
             at += 2;
@@ -254,8 +252,7 @@ QString unwrapNamedAnchors(const QString &text)
     NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
     NextOccurrence anchorEnd([view](qsizetype from) { return nextClosingTag(view, from, "a"_L1); });
     Rewrite out(text);
-    for (qsizetype at = view.indexOf(u"<a", 0, Qt::CaseInsensitive); at >= 0;
-         at = view.indexOf(u"<a", at, Qt::CaseInsensitive)) {
+    for (qsizetype at = indexOfCaseless(view, "<a"_L1, 0); at >= 0; at = indexOfCaseless(view, "<a"_L1, at)) {
         const qsizetype nameAt = skipSpaces(view, at + 2);
         const qsizetype equalsAt = skipSpaces(view, nameAt + 4);
         if (nameAt == at + 2 || !view.sliced(nameAt).startsWith("name"_L1, Qt::CaseInsensitive) ||
@@ -281,14 +278,14 @@ QString convertQuoteBoxes(const QString &text)
     NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
     // The next blockquote tag, start or end: the box's content runs up to it and must not hold another.
     NextOccurrence quoteTag([view](qsizetype from) -> Span {
-        for (qsizetype at = view.indexOf(u"blockquote", from, Qt::CaseInsensitive); at >= 0;
-             at = view.indexOf(u"blockquote", at + 1, Qt::CaseInsensitive)) {
-            const qsizetype begin = at >= 1 && view.at(at - 1) == u'<'                             ? at - 1
-                                    : at >= 2 && view.sliced(at - 2, 2) == QLatin1StringView("</") ? at - 2
-                                                                                                   : -1;
-            const qsizetype end = at + 10;
-            if (begin >= from && (end == view.size() || !isWordChar(view.at(end))))
-                return {begin, end};
+        const QLatin1StringView name("blockquote");
+        for (qsizetype at = view.indexOf(u'<', from); at >= 0; at = view.indexOf(u'<', at + 1)) {
+            const qsizetype nameAt = at + (at + 1 < view.size() && view.at(at + 1) == u'/' ? 2 : 1);
+            const qsizetype end = nameAt + name.size();
+            if (end <= view.size() &&
+                view.sliced(nameAt, name.size()).startsWith(name, Qt::CaseInsensitive) &&
+                (end == view.size() || !isWordChar(view.at(end))))
+                return {at, end};
         }
         return {};
     });

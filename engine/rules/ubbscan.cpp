@@ -28,6 +28,16 @@ qsizetype trimSpacesBack(QStringView text, qsizetype begin, qsizetype end)
     return end;
 }
 
+qsizetype indexOfCaseless(QStringView text, QLatin1StringView needle, qsizetype from)
+{
+    const QChar first = QLatin1Char(needle.front());
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1)) {
+        if (text.sliced(at).startsWith(needle, Qt::CaseInsensitive))
+            return at;
+    }
+    return -1;
+}
+
 qsizetype tagNameEnd(QStringView text, qsizetype at, QLatin1StringView name)
 {
     const qsizetype end = at + 1 + name.size();

@@ -27,6 +27,11 @@ qsizetype skipSpaces(QStringView text, qsizetype at);
 // Where the blanks in front of `end` begin, but not before `begin`.
 qsizetype trimSpacesBack(QStringView text, qsizetype begin, qsizetype end);
 
+// The first occurrence of the needle at or after `from`, in any case, else -1. The needle begins with a
+// character that has no case ("<", "-"), which the search looks for first: far faster over a page than a
+// search that folds every character.
+qsizetype indexOfCaseless(QStringView text, QLatin1StringView needle, qsizetype from);
+
 // The end of the tag name when the text holds "<" + name at `at` in any case as a whole word (no letter,
 // digit or "_" follows), else -1.
 qsizetype tagNameEnd(QStringView text, qsizetype at, QLatin1StringView name);
