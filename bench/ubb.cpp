@@ -1,10 +1,14 @@
 // HTML to UBB over realistic articles of 10 KB and 1 MB in one run: the time per megabyte must not grow
 // with the article (goal: the 1 MB article within 2x of the 10 KB one), and a deep nesting of one tag stays
-// cheap (goal: 20,000 nested <b> in under 1 s).
+// cheap (goal: 20,000 nested <b> in under 1 s); a megabyte of tags that never end converts as fast as a
+// megabyte of article (goal: within 2x of the article's time per MB, and well under a second).
 #include "engine/rules/ubb.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QList>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -82,6 +86,58 @@ void BM_HtmlToUbbDeepNesting(benchmark::State &state)
     state.counters["goal_ms"] = 1000.0;
 }
 BENCHMARK(BM_HtmlToUbbDeepNesting)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Shapes whose tags never end, each repeated to 1 MB (UTF-8 size), beside the 1 MB article in the same run.
+void BM_HtmlToUbbUnendedTags(benchmark::State &state)
+{
+    static const QString large = article(1000 * 1000);
+    static const std::pair<const char *, QString> shapes[] = {
+        {"mixed", QStringLiteral("<b <img src=y <table width=1 <td align=left <h1 x 文字 ")},
+        {"cells", QStringLiteral("<td align=left>x ")},
+        {"headings", QStringLiteral("<h2>x ")},
+        {"boxes", QStringLiteral("<div class=quote><blockquote>x <ul><li>y <a name=n>z ")},
+        {"scripts", QStringLiteral("<style>s <script>c <!-- m> ")},
+        {"image", QStringLiteral(" src=\"a")},
+    };
+    static const QList<QString> texts = [] {
+        QList<QString> made;
+        for (const auto &[name, unit] : shapes) {
+            QString text;
+            while (text.toUtf8().size() < 1000 * 1000)
+                text += unit.repeated(1000);
+            // The image is one start tag of a megabyte.
+            made.append(QLatin1StringView(name) == QLatin1StringView("image") ? u"<img" + text + u'>' : text);
+        }
+        return made;
+    }();
+    Clock::duration articleTime{};
+    QList<Clock::duration> shapeTimes(texts.size());
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(HtmlToUbb(large));
+        articleTime += Clock::now() - start;
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            start = Clock::now();
+            benchmark::DoNotOptimize(HtmlToUbb(texts[k]));
+            shapeTimes[k] += Clock::now() - start;
+        }
+    }
+    const double iterations = double(state.iterations());
+    const auto msPerMB = [&](Clock::duration time, const QString &text) {
+        return std::chrono::duration<double, std::milli>(time).count() / (iterations * utf8Megabytes(text));
+    };
+    const double articleMsPerMB = msPerMB(articleTime, large);
+    state.counters["article_ms_per_MB"] = articleMsPerMB;
+    double worst = 0;
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        const double ms = msPerMB(shapeTimes[k], texts[k]);
+        state.counters[std::string(shapes[k].first) + "_ms_per_MB"] = ms;
+        worst = std::max(worst, ms / articleMsPerMB);
+    }
+    state.counters["worst_ratio"] = worst;
+    state.counters["ratio_goal"] = 2.0;
+}
+BENCHMARK(BM_HtmlToUbbUnendedTags)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -21,7 +21,8 @@ enum class PageFetchEnd
 };
 
 // Whether a page carries the hijack signature of the settings (BaseSettings.Trojancode, ignoring case):
-// a carrier that swaps its own page in gets it fetched again.
+// a carrier that swaps its own page in gets it fetched again. The one comparison for list pages, article
+// pages and the duplicate check's answers alike.
 bool CarriesHijackSignature(const QString &page);
 
 // What a caller adds to the series: the lines it writes, and how a stop request is heard.

@@ -7,6 +7,7 @@
 #include "engine/platform/worklog.h"
 #include "engine/text/encoding.h"
 #include "engine/text/text.h"
+#include "run/pagefetch.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ bool CheckArticleTitle(TRDataFile &job, const QString &originalTitle)
         answer = answer.trimmed();
         if (answer.isEmpty())
             break;
-        const bool hijacked = !BaseSettings.Trojancode.isEmpty() && answer.contains(BaseSettings.Trojancode);
+        const bool hijacked = CarriesHijackSignature(answer);
         if (!hijacked)
             break;
     }

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -105,15 +106,27 @@ private:
     QHash<QString, QList<qsizetype>> m_closings;
 };
 
-// The version of the text: after "# 版本号：" up to the next "#", trimmed; empty without one.
+// The version on the text's own version line, the header line that begins with "# 版本号：": the rest of
+// that line up to a "#", trimmed; empty without one. Only whole lines of the header count, so a rule name
+// that holds the mark (it stands on the name's line) is never read as the version.
 QString textVersion(const QString &text)
 {
-    const qsizetype mark = text.indexOf(VersionMark);
-    if (mark < 0)
-        return {};
-    const qsizetype begin = mark + VersionMark.size();
-    const qsizetype end = text.indexOf(u'#', begin + 1);
-    return end < 0 ? QString() : text.mid(begin, end - begin).trimmed();
+    const QStringView view(text);
+    for (qsizetype begin = 0; begin < view.size();) {
+        qsizetype end = begin;
+        while (end < view.size() && view.at(end) != u'\r' && view.at(end) != u'\n')
+            ++end;
+        const QStringView trimmed = view.sliced(begin, end - begin).trimmed();
+        begin = end + 1;
+        if (trimmed.startsWith(u'['))
+            break; // the blocks begin: the header is over
+        if (!trimmed.startsWith(VersionMark))
+            continue;
+        const QStringView rest = trimmed.sliced(VersionMark.size());
+        const qsizetype hash = rest.indexOf(u'#');
+        return (hash < 0 ? rest : rest.first(hash)).trimmed().toString();
+    }
+    return {};
 }
 
 // Decodes the blocks of one text with the decoder of its version.
@@ -210,6 +223,14 @@ void convertSubFolder(Values &values, bool legacy)
     *ymupdir = QStringLiteral("0");
 }
 
+// Why the naming rule refuses a rule's name, in the words the rule editors use.
+QString nameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("规则名称不能为空");
+    return QStringLiteral("规则名称不能含有“< > [ ] = / @ %”等符号或换行符");
+}
+
 RuleTextImportResult refusal(RuleTextImportResult::Outcome outcome, const QString &reason)
 {
     RuleTextImportResult result;
@@ -232,8 +253,9 @@ std::variant<RuleTextImportResult, ParsedText> parseRuleText(const QString &text
         !text.contains(QStringLiteral("OV") + RuleKindWord(kind) + QStringLiteral("规则文本"),
                        Qt::CaseInsensitive))
         return RuleTextImportResult{};
-    const bool legacy = kind != QLatin1String("key") && text.contains(VersionMark + QStringLiteral("2."));
-    const BlockDecoder decoder(textVersion(text));
+    const QString version = textVersion(text);
+    const bool legacy = kind != QLatin1String("key") && version.startsWith(QStringLiteral("2."));
+    const BlockDecoder decoder(version);
     const BlockIndex blocks(text, columns);
     const auto invalid = [](const QString &column) {
         QString reason = InvalidText;
@@ -251,7 +273,7 @@ std::variant<RuleTextImportResult, ParsedText> parseRuleText(const QString &text
         parsed.name = name->trimmed();
     }
     if (!IsValidConfigName(parsed.name, NameKind::RuleOrGroup))
-        return invalid(QString());
+        return refusal(RuleTextImportResult::Invalid, InvalidText + CrLf + nameProblem(parsed.name));
 
     for (const QString &column : columns) {
         if (column == u"name" || column == u"g_id")
@@ -301,6 +323,25 @@ struct Target
     QString overwriteId; // empty: a new row
 };
 
+// An empty block stores the empty text in a text column and NULL in a number column, where the program's
+// default for the column then applies (FTPport 21, not 0).
+QVariant storedValue(const QSqlField &field, const QString &value)
+{
+    if (!value.isEmpty())
+        return value;
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return QVariant();
+    default:
+        return QStringLiteral(""); // not a null QString, which would be bound as NULL
+    }
+}
+
 // One INSERT or UPDATE over the table's own columns with every value bound; nothing from the text is part of
 // the statement. Returns the written id, or nullopt and the database's error text.
 std::optional<QString> writeRow(QSqlDatabase db, const QSqlRecord &record, const Target &target,
@@ -316,7 +357,7 @@ std::optional<QString> writeRow(QSqlDatabase db, const QSqlRecord &record, const
         else if (lower == u"name")
             bound.append(target.name);
         else if (values.contains(lower))
-            bound.append(values.value(lower));
+            bound.append(storedValue(record.field(i), values.value(lower)));
         else
             continue;
         columns.append(QuotedSqlIdentifier(column));

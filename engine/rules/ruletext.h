@@ -52,8 +52,12 @@ struct RuleTextImportResult
 };
 
 // Reads a rule text of the request's kind and writes it into the kind's table in one transaction.
-// - Refused (Invalid, "无效的规则文本"): an empty or unusable name, and, for texts newer than 3.1.9, a block
-//   that is not whole Base64 of UTF-8 (the message names the block: "无效的规则文本" CR LF "[column]").
+// - The version is read from the header's own version line; only a version beginning "2." marks a text of
+//   the previous generation.
+// - Refused (Invalid, "无效的规则文本" CR LF what is wrong): a name the naming rule refuses (the message says
+//   so), and, for texts newer than 3.1.9, a block that is not whole Base64 of UTF-8 (the message names the
+//   block: "无效的规则文本" CR LF "[column]").
+// - An empty block stores the empty text in a text column and NULL in a number column (its default applies).
 // - A name the table already holds asks "发现相同名称规则，是否覆盖？" through prompts(): Yes overwrites that
 //   row (moving it into the group), No writes a new row under the next free name ("x(1)").
 // - Columns come from the table itself; a block the table has no column for, "[id]" and "[g_id]" are

@@ -5,41 +5,19 @@
 #include "engine/platform/idle.h"
 #include "engine/rules/regex.h"
 #include "engine/rules/regexhelpers.h"
+#include "engine/rules/ubbscan.h"
 
+#include <QHash>
+
+#include <functional>
 #include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace ubbscan;
 
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-
-// Every match (ignoring case) replaced by what make gives for it, or kept when it gives nothing. Each
-// occurrence is rewritten where it stands, in one pass. When the engine gives up (a limit), the text comes
-// back unchanged, as with every other rewrite.
-template <typename Make> QString rewriteEach(const QString &text, const QString &pattern, Make make)
-{
-    const RegexPattern compiled(pattern, RegexPattern::IgnoreCase);
-    QString out;
-    qsizetype copied = 0;
-    bool changed = false;
-    const bool finished = compiled.forEachMatch(text, [&](const qsizetype *offsets) {
-        const auto group = [&](int n) {
-            const qsizetype start = offsets[2 * n];
-            return start < 0 ? QString() : text.mid(start, offsets[2 * n + 1] - start);
-        };
-        const std::optional<QString> replacement = make(group);
-        if (replacement) {
-            out += QStringView(text).sliced(copied, offsets[0] - copied);
-            out += *replacement;
-            copied = offsets[1];
-            changed = true;
-        }
-        return true;
-    });
-    if (!finished || !changed)
-        return text;
-    out += QStringView(text).sliced(copied);
-    return out;
-}
 
 QString replaceAll(const QString &text, const QString &pattern, const QString &replacement,
                    bool groupRefs = false)
@@ -59,90 +37,337 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// Every span from an opening text to the first closing text after it (any case) removed. Once no closing
+// text follows, none follows a later opening either.
+QString removeSpans(const QString &text, QLatin1StringView opening, QLatin1StringView closing)
+{
+    const QStringView view(text);
+    Rewrite out(text);
+    for (qsizetype at = indexOfCaseless(view, opening, 0); at >= 0; at = indexOfCaseless(view, opening, at)) {
+        const qsizetype close = indexOfCaseless(view, closing, at + opening.size());
+        if (close < 0)
+            break;
+        out.replace(at, close + closing.size(), QString());
+        at = close + closing.size();
+    }
+    return out.finish();
+}
+
 QString removeScriptsAndStyles(QString text)
 {
-    static const char *const spans[] = {
-        "<style[\\s\\S]*?<\\/style>",   "<script[\\s\\S]*?<\\/script>", "<noscript[\\s\\S]*?<\\/noscript>",
-        "<select[\\s\\S]*?<\\/select>", "<object[\\s\\S]*?<\\/object>", "<!--[\\s\\S]*?-->",
-        "\\son[a-z]{3,16}=\"[^\"]*\"",  "\\sstyle=\"[^\"]*\"",          "\\sclass=\"[^\"]*\""};
-    for (const char *span : spans)
-        text = replaceAll(text, QLatin1StringView(span), QString());
+    static const std::pair<const char *, const char *> spans[] = {
+        {"<style", "</style>"},   {"<script", "</script>"}, {"<noscript", "</noscript>"},
+        {"<select", "</select>"}, {"<object", "</object>"}, {"<!--", "-->"}};
+    for (const auto &[opening, closing] : spans)
+        text = removeSpans(text, QLatin1StringView(opening), QLatin1StringView(closing));
+    static const char *const attributes[] = {"\\son[a-z]{3,16}=\"[^\"]*\"", "\\sstyle=\"[^\"]*\"",
+                                             "\\sclass=\"[^\"]*\""};
+    for (const char *attribute : attributes)
+        text = replaceAll(text, QLatin1StringView(attribute), QString());
     return text;
 }
 
 QString convertTables(const QString &text)
 {
-    const QString sized =
-        rewriteEach(text, QStringLiteral("<table\\b([^>]*(?:width|background|bgcolor)[^>]*)>"),
-                    [](const auto &group) -> std::optional<QString> {
-                        runIdle();
-                        return UbbTableAttrs(group(1));
-                    });
-    return replaceAll(sized, QStringLiteral("<table\\b[^>]*>"), QStringLiteral("[table]"));
+    return rewriteStartTags(text, {"table"_L1}, [](const StartTag &tag) -> std::optional<QString> {
+        if (!mentions(tag.attributes, {"width", "background", "bgcolor"}))
+            return QStringLiteral("[table]");
+        runIdle();
+        return UbbTableAttrs(tag.attributes.toString());
+    });
 }
 
 QString convertRows(const QString &text)
 {
-    const QString coloured = replaceAll(
-        text,
-        QStringLiteral(
-            "<tr\\b[^>]*?(?:background-color|background|bgcolor)\\s*[:=]\\s*[\"']?([\\w()%,#]+)[^>]*>"),
-        QStringLiteral("[tr=$1]"), true);
-    return replaceAll(coloured, QStringLiteral("<tr\\b[^>]*>"), QStringLiteral("[tr]"));
+    return rewriteStartTags(text, {"tr"_L1}, [](const StartTag &tag) -> std::optional<QString> {
+        const RegexMatch colour =
+            RegexPattern(
+                QStringLiteral("(?:background-color|background|bgcolor)\\s*[:=]\\s*[\"']?([\\w()%,#]+)"),
+                RegexPattern::IgnoreCase)
+                .match(tag.attributes.toString());
+        return colour.hasMatch() ? QStringLiteral("[tr=") + colour.captured(1) + u']'
+                                 : QStringLiteral("[tr]");
+    });
+}
+
+// The first of left, center and right in a cell's attributes, lower-cased; empty when none is there.
+QString cellAlignment(QStringView attributes)
+{
+    qsizetype first = -1;
+    QString word;
+    for (const char *candidate : {"left", "center", "right"}) {
+        const qsizetype at = attributes.indexOf(QLatin1StringView(candidate), 0, Qt::CaseInsensitive);
+        if (at >= 0 && (first < 0 || at < first)) {
+            first = at;
+            word = QLatin1StringView(candidate);
+        }
+    }
+    return word;
+}
+
+// A td or th whose attributes mention left, center or right: its content, blanks dropped at both ends,
+// becomes "[align=" word "]" content "[/align]" up to the first closing tag of its name (cells do not nest
+// in one another); its start tag stays for the cell steps.
+QString alignCells(const QString &text)
+{
+    const QStringView view(text);
+    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
+    NextOccurrence cellEnd([view](qsizetype from) { return nextClosingTag(view, from, "td"_L1); });
+    NextOccurrence headerCellEnd([view](qsizetype from) { return nextClosingTag(view, from, "th"_L1); });
+    Rewrite out(text);
+    qsizetype at = 0;
+    for (TagStart start = nextStartTag(view, 0, {"td"_L1, "th"_L1}); start.found();
+         start = nextStartTag(view, at, {"td"_L1, "th"_L1})) {
+        at = start.begin;
+        const bool header = start.which == 1;
+        const qsizetype nameEnd = start.nameEnd;
+        const Span startEnd = tagEnd.at(nameEnd);
+        if (!startEnd.found())
+            break;
+        const QString word = cellAlignment(view.sliced(nameEnd, startEnd.begin - nameEnd));
+        if (word.isEmpty()) {
+            at = startEnd.end;
+            continue;
+        }
+        const qsizetype contentBegin = skipSpaces(view, startEnd.end);
+        const Span close = header ? headerCellEnd.at(contentBegin) : cellEnd.at(contentBegin);
+        if (!close.found()) {
+            // No cell of this name ends any more; one of the other name inside this tag still may.
+            ++at;
+            continue;
+        }
+        const qsizetype contentEnd = trimSpacesBack(view, contentBegin, close.begin);
+        out.replace(at, close.end,
+                    view.sliced(at, startEnd.end - at) + QStringLiteral("[align=") + word + u']' +
+                        view.sliced(contentBegin, contentEnd - contentBegin) + QStringLiteral("[/align]</") +
+                        view.sliced(at + 1, 2) + u'>');
+        at = close.end;
+    }
+    return out.finish();
 }
 
 QString convertCells(const QString &text)
 {
-    const QString aligned = rewriteEach(
-        text, QStringLiteral("<(t[dh])\\b([^>]*?(left|center|right)[^>]*)>\\s*([\\s\\S]*?)\\s*</\\1\\s*>"),
-        [](const auto &group) -> std::optional<QString> {
-            const QString tag = group(1);
-            return u'<' + tag + group(2) + QStringLiteral(">[align=") + group(3).toLower() + u']' + group(4) +
-                   QStringLiteral("[/align]</") + tag + u'>';
-        });
-    QString cells = rewriteEach(aligned, QStringLiteral("<t[dh]\\b([^>]*(?:width|colspan|rowspan)[^>]*)>"),
-                                [](const auto &group) -> std::optional<QString> {
-                                    runIdle();
-                                    return UbbCellAttrs(group(1));
-                                });
-    cells = replaceAll(cells, QStringLiteral("<t[dh]\\b[^>]*>"), QStringLiteral("[td]"));
+    QString cells = rewriteStartTags(alignCells(text), {"td"_L1, "th"_L1},
+                                     [](const StartTag &tag) -> std::optional<QString> {
+                                         if (!mentions(tag.attributes, {"width", "colspan", "rowspan"}))
+                                             return QStringLiteral("[td]");
+                                         runIdle();
+                                         return UbbCellAttrs(tag.attributes.toString());
+                                     });
     cells = replaceAll(cells, QStringLiteral("</t[dh]\\s*>"), QStringLiteral("[/td]"));
     cells = replaceAll(cells, QStringLiteral("</tr\\s*>"), QStringLiteral("[/tr]"));
     return replaceAll(cells, QStringLiteral("</table\\s*>"), QStringLiteral("[/table]"));
 }
 
+// The closing tags "</h" digits ">" by their digits, each list in text order, with how far a search has
+// come: positions asked for only grow.
+class HeadingEnds
+{
+public:
+    explicit HeadingEnds(QStringView text)
+    {
+        for (qsizetype at = indexOfCaseless(text, "</h"_L1, 0); at >= 0;
+             at = indexOfCaseless(text, "</h"_L1, at + 3)) {
+            const qsizetype digits = digitsEnd(text, at + 3);
+            const qsizetype close = skipSpaces(text, digits);
+            if (digits > at + 3 && close < text.size() && text.at(close) == u'>')
+                m_ends[text.sliced(at + 3, digits - at - 3).toString()].spans.append({at, close + 1});
+        }
+    }
+
+    Span after(const QString &level, qsizetype from)
+    {
+        const auto found = m_ends.find(level);
+        if (found == m_ends.end())
+            return {};
+        Level &ends = *found;
+        while (ends.next < ends.spans.size() && ends.spans.at(ends.next).begin < from)
+            ++ends.next;
+        return ends.next < ends.spans.size() ? ends.spans.at(ends.next) : Span{};
+    }
+
+    static qsizetype digitsEnd(QStringView text, qsizetype at)
+    {
+        while (at < text.size() && text.at(at).unicode() >= u'0' && text.at(at).unicode() <= u'9')
+            ++at;
+        return at;
+    }
+
+private:
+    struct Level
+    {
+        QList<Span> spans;
+        qsizetype next = 0;
+    };
+    QHash<QString, Level> m_ends;
+};
+
+// Each heading ends at the first closing tag of its own level: "[size=" level "]" content "[/size]" CR LF.
+QString convertHeadings(const QString &text)
+{
+    const QStringView view(text);
+    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
+    HeadingEnds ends(view);
+    Rewrite out(text);
+    for (qsizetype at = indexOfCaseless(view, "<h"_L1, 0); at >= 0; at = indexOfCaseless(view, "<h"_L1, at)) {
+        const qsizetype nameEnd = HeadingEnds::digitsEnd(view, at + 2);
+        if (nameEnd == at + 2 || (nameEnd < view.size() && isWordChar(view.at(nameEnd)))) {
+            at += 2;
+            continue;
+        }
+        const Span startEnd = tagEnd.at(nameEnd);
+        if (!startEnd.found())
+            break;
+        const QString level = view.sliced(at + 2, nameEnd - at - 2).toString();
+        const Span close = ends.after(level, startEnd.end);
+        if (!close.found()) {
+            at += 2; // a heading of another level inside this tag may still end
+            continue;
+        }
+        out.replace(at, close.end,
+                    QStringLiteral("[size=") + level + u']' +
+                        view.sliced(startEnd.end, close.begin - startEnd.end) +
+                        QStringLiteral("[/size]\r\n"));
+        at = close.end;
+    }
+    return out.finish();
+}
+
 QString convertImages(const QString &text)
 {
-    return rewriteEach(text, QStringLiteral("<img\\b[^>]*src[^>]*>"),
-                       [](const auto &group) -> std::optional<QString> {
-                           runIdle();
-                           const QString ubb = UbbImageTag(group(0));
-                           return ubb.isEmpty() ? std::nullopt : std::optional<QString>(ubb);
-                       });
+    return rewriteStartTags(text, {"img"_L1}, [](const StartTag &tag) -> std::optional<QString> {
+        if (!mentions(tag.attributes, {"src"}))
+            return std::nullopt;
+        runIdle();
+        const QString ubb = UbbImageTag(tag.whole.toString());
+        return ubb.isEmpty() ? std::nullopt : std::optional<QString>(ubb);
+    });
+}
+
+// An "a" element whose first attribute is name: its content, up to the first closing "a" tag.
+QString unwrapNamedAnchors(const QString &text)
+{
+    const QStringView view(text);
+    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
+    NextOccurrence anchorEnd([view](qsizetype from) { return nextClosingTag(view, from, "a"_L1); });
+    Rewrite out(text);
+    for (qsizetype at = indexOfCaseless(view, "<a"_L1, 0); at >= 0; at = indexOfCaseless(view, "<a"_L1, at)) {
+        const qsizetype nameAt = skipSpaces(view, at + 2);
+        const qsizetype equalsAt = skipSpaces(view, nameAt + 4);
+        if (nameAt == at + 2 || !view.sliced(nameAt).startsWith("name"_L1, Qt::CaseInsensitive) ||
+            equalsAt >= view.size() || view.at(equalsAt) != u'=') {
+            at += 2;
+            continue;
+        }
+        const Span startEnd = tagEnd.at(equalsAt);
+        const Span close = startEnd.found() ? anchorEnd.at(startEnd.end) : Span{};
+        if (!close.found())
+            break; // no later anchor can end either
+        out.replace(at, close.end, view.sliced(startEnd.end, close.begin - startEnd.end));
+        at = close.end;
+    }
+    return out.finish();
+}
+
+// A quote box as forums write it: a div around exactly one blockquote element and nothing else. A div whose
+// attributes mention blockcode holds code; one that mentions quote holds a quotation.
+QString convertQuoteBoxes(const QString &text)
+{
+    const QStringView view(text);
+    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
+    // The next blockquote tag, start or end: the box's content runs up to it and must not hold another.
+    NextOccurrence quoteTag([view](qsizetype from) -> Span {
+        const QLatin1StringView name("blockquote");
+        for (qsizetype at = view.indexOf(u'<', from); at >= 0; at = view.indexOf(u'<', at + 1)) {
+            const qsizetype nameAt = at + (at + 1 < view.size() && view.at(at + 1) == u'/' ? 2 : 1);
+            const qsizetype end = nameAt + name.size();
+            if (end <= view.size() &&
+                view.sliced(nameAt, name.size()).startsWith(name, Qt::CaseInsensitive) &&
+                (end == view.size() || !isWordChar(view.at(end))))
+                return {at, end};
+        }
+        return {};
+    });
+    Rewrite out(text);
+    qsizetype at = 0;
+    for (TagStart start = nextStartTag(view, 0, {"div"_L1}); start.found();
+         start = nextStartTag(view, at, {"div"_L1})) {
+        at = start.begin;
+        const qsizetype nameEnd = start.nameEnd;
+        const Span divEnd = tagEnd.at(nameEnd);
+        if (!divEnd.found())
+            break;
+        const QStringView attributes = view.sliced(nameEnd, divEnd.begin - nameEnd);
+        const bool code = mentions(attributes, {"blockcode"});
+        const qsizetype begin = at;
+        at = divEnd.end; // whatever fails here fails for a div tag inside this one's attributes too
+        if (!code && !mentions(attributes, {"quote"}))
+            continue;
+        const qsizetype quoteNameEnd = tagNameEnd(view, skipSpaces(view, divEnd.end), "blockquote"_L1);
+        const Span quoteStartEnd = quoteNameEnd < 0 ? Span{} : tagEnd.at(quoteNameEnd);
+        const Span next = quoteStartEnd.found() ? quoteTag.at(quoteStartEnd.end) : Span{};
+        if (!next.found() || view.at(next.begin + 1) != u'/')
+            continue;
+        const qsizetype quoteCloseEnd = closingTagEndAt(view, next.begin, "blockquote"_L1);
+        const qsizetype divCloseEnd =
+            quoteCloseEnd < 0 ? -1 : closingTagEndAt(view, skipSpaces(view, quoteCloseEnd), "div"_L1);
+        if (divCloseEnd < 0)
+            continue;
+        const QString kind = code ? QStringLiteral("code") : QStringLiteral("quote");
+        out.replace(begin, divCloseEnd,
+                    u'[' + kind + u']' + view.sliced(quoteStartEnd.end, next.begin - quoteStartEnd.end) +
+                        QStringLiteral("[/") + kind + u']');
+        at = divCloseEnd;
+    }
+    return out.finish();
+}
+
+// Elements of the names from each start tag to the first closing tag of the same name after it, the shortest
+// span (the content is not searched again for nested ones): make gives what replaces the element.
+template <typename Make>
+QString rewriteShortestElements(const QString &text, std::initializer_list<QLatin1StringView> names,
+                                Make make)
+{
+    const QStringView view(text);
+    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
+    using Finder = std::function<Span(qsizetype)>;
+    QList<NextOccurrence<Finder>> ends;
+    for (const QLatin1StringView name : names)
+        ends.append(NextOccurrence<Finder>(
+            [view, name](qsizetype from) { return nextClosingTag(view, from, name); }));
+    Rewrite out(text);
+    qsizetype at = 0;
+    for (TagStart start = nextStartTag(view, 0, names); start.found();
+         start = nextStartTag(view, at, names)) {
+        at = start.begin;
+        const Span startEnd = tagEnd.at(start.nameEnd);
+        if (!startEnd.found())
+            break;
+        const Span close = ends[start.which].at(startEnd.end);
+        if (!close.found()) {
+            ++at; // no element of this name ends any more; one of another name inside this tag still may
+            continue;
+        }
+        out.replace(at, close.end, make(view.sliced(startEnd.end, close.begin - startEnd.end)));
+        at = close.end;
+    }
+    return out.finish();
 }
 
 QString convertBlocks(QString text)
 {
-    // Each heading ends at its own closing tag.
-    text = replaceAll(text, QStringLiteral("<h(\\d+)\\b[^>]*>([\\s\\S]*?)</h\\1\\s*>"),
-                      QStringLiteral("[size=$1]$2[/size]\r\n"), true);
-    text = replaceAll(text, QStringLiteral("<hr\\b[^>]*>"), QStringLiteral("[hr]"));
+    text = convertHeadings(text);
+    text = rewriteStartTags(
+        text, {"hr"_L1}, [](const StartTag &) -> std::optional<QString> { return QStringLiteral("[hr]"); });
     text = convertImages(text);
-    text = replaceAll(text, QStringLiteral("<a\\s+name\\s*=[^>]*>([\\s\\S]*?)</a\\s*>"), QStringLiteral("$1"),
-                      true);
-    // A quote box: the div around exactly one blockquote (or blockcode) element.
-    text = replaceAll(text,
-                      QStringLiteral("<div\\b[^>]*quote[^>]*>\\s*<blockquote\\b[^>]*>"
-                                     "((?:(?!</?blockquote\\b)[\\s\\S])*)</blockquote\\s*>\\s*</div\\s*>"),
-                      QStringLiteral("[quote]$1[/quote]"), true);
-    text = replaceAll(text,
-                      QStringLiteral("<div\\b[^>]*code[^>]*>\\s*<blockcode\\b[^>]*>"
-                                     "((?:(?!</?blockcode\\b)[\\s\\S])*)</blockcode\\s*>\\s*</div\\s*>"),
-                      QStringLiteral("[code]$1[/code]"), true);
-    text = replaceAll(text, QStringLiteral("<(ol|ul)\\b[^>]*>([\\s\\S]*?)</\\1\\s*>"),
-                      QStringLiteral("[list]$2[/list]"), true);
-    return replaceAll(text, QStringLiteral("<li\\b[^>]*>([\\s\\S]*?)</li\\s*>"), QStringLiteral("[*]$1"),
-                      true);
+    text = unwrapNamedAnchors(text);
+    text = convertQuoteBoxes(text);
+    text = rewriteShortestElements(text, {"ol"_L1, "ul"_L1}, [](QStringView content) -> QString {
+        return QStringLiteral("[list]") + content + QStringLiteral("[/list]");
+    });
+    return rewriteShortestElements(
+        text, {"li"_L1}, [](QStringView content) -> QString { return QStringLiteral("[*]") + content; });
 }
 
 QString convertTagPairs(QString text)
@@ -188,6 +413,26 @@ QString decodeBasicEntities(const QString &text)
     return out;
 }
 
+// Every "<" … ">" span without "<" or ">" inside removed, and again in what is left until none remains, so
+// no tag is left over that the removal of others put together ("<<b>script>"). One pass with the openings
+// not yet closed on a stack gives what repeating the removal would.
+QString removeRemainingTags(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    QList<qsizetype> openings;
+    for (const QChar c : text) {
+        if (c == u'>' && !openings.isEmpty()) {
+            out.truncate(openings.takeLast());
+            continue;
+        }
+        if (c == u'<')
+            openings.append(out.size());
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString HtmlToUbb(const QString &html)
@@ -197,13 +442,12 @@ QString HtmlToUbb(const QString &html)
     QString text = removeScriptsAndStyles(html);
     text =
         trimBlanks(replaceAll(text, QStringLiteral("&((#(32|127|160|173))|shy|nbsp);"), QStringLiteral(" ")));
-    text = replaceAll(text, QStringLiteral("<br\\b[^>]*>"), CrLf);
+    text = rewriteStartTags(text, {"br"_L1}, [](const StartTag &) -> std::optional<QString> { return CrLf; });
     text = replaceAll(text, QStringLiteral("(<p)"), QStringLiteral("\r\n$1"), true);
     text = convertTables(text);
     text = convertRows(text);
     text = convertCells(text);
     text = convertBlocks(text);
     text = convertTagPairs(text);
-    text = replaceAll(text, QStringLiteral("<[/!]?[^<>]*>"), QString());
-    return decodeBasicEntities(text);
+    return decodeBasicEntities(removeRemainingTags(text));
 }

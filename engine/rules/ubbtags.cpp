@@ -1,6 +1,7 @@
 // The tag-pair walker of the UBB conversion and the handlers that turn one element into UBB.
 #include "engine/rules/regex.h"
 #include "engine/rules/ubb.h"
+#include "engine/rules/ubbscan.h"
 #include "engine/text/text.h"
 
 #include <QList>
@@ -210,6 +211,54 @@ bool hasDigitAboveZero(const QString &digits)
     return false;
 }
 
+// What may follow an image's source: a blank, "/>" or ">".
+bool endsImageSource(QStringView tag, qsizetype at)
+{
+    return at < tag.size() &&
+           (ubbscan::isSpace(tag.at(at)) || tag.at(at) == u'>' || tag.sliced(at).startsWith(u"/>"));
+}
+
+// The source of the first "src=" that has one: quoted, up to the same quote followed by a blank, "/>" or
+// ">"; unquoted, up to one of those, with no quote on the way. A quote that is never closed so gives none
+// for that "src=". Each search remembers how far it came, so a tag full of "src=" is read once.
+QString imageSource(const QString &tag)
+{
+    const QStringView view(tag);
+    const auto quoteCloser = [view](QChar quote) {
+        return [view, quote](qsizetype from) -> ubbscan::Span {
+            for (qsizetype at = view.indexOf(quote, from); at >= 0; at = view.indexOf(quote, at + 1)) {
+                if (endsImageSource(view, at + 1))
+                    return {at, at + 1};
+            }
+            return {};
+        };
+    };
+    ubbscan::NextOccurrence doubleQuoteEnd(quoteCloser(u'"'));
+    ubbscan::NextOccurrence singleQuoteEnd(quoteCloser(u'\''));
+    ubbscan::NextOccurrence unquotedEnd([view](qsizetype from) -> ubbscan::Span {
+        for (qsizetype at = from; at < view.size(); ++at) {
+            if (isQuote(view.at(at)) || endsImageSource(view, at))
+                return {at, at + 1};
+        }
+        return {};
+    });
+    for (qsizetype at = view.indexOf(u"src=", 0, Qt::CaseInsensitive); at >= 0;
+         at = view.indexOf(u"src=", at + 4, Qt::CaseInsensitive)) {
+        const qsizetype value = at + 4;
+        if (value < view.size() && isQuote(view.at(value))) {
+            const ubbscan::Span end =
+                (view.at(value) == u'"' ? doubleQuoteEnd : singleQuoteEnd).at(value + 1);
+            if (end.found())
+                return tag.mid(value + 1, end.begin - value - 1);
+            continue;
+        }
+        const ubbscan::Span end = unquotedEnd.at(value);
+        if (end.found() && !isQuote(view.at(end.begin)))
+            return tag.mid(value, end.begin - value);
+    }
+    return QString();
+}
+
 } // namespace
 
 QString ConvertTagPairs(const QString &tag, const QString &text, UbbHandler handler, const QString &ubbName)
@@ -415,15 +464,7 @@ QString UbbCellAttrs(const QString &attributes)
 
 QString UbbImageTag(const QString &tag)
 {
-    // Quoted: up to the same quote followed by a blank, "/>" or ">"; unquoted: up to one of those. A quote
-    // that is never closed gives no source.
-    const RegexMatch source =
-        RegexPattern(QStringLiteral("src=(?:\"([\\s\\S]*?)\"|'([\\s\\S]*?)'|([^\\s\"'>]*?))(?=\\s|/>|>)"),
-                     RegexPattern::IgnoreCase)
-            .match(tag);
-    QString src;
-    for (int group = 1; group <= 3 && src.isEmpty(); ++group)
-        src = source.captured(group);
+    const QString src = imageSource(tag);
     if (src.isEmpty())
         return QString();
     QString width = firstGroup(QStringLiteral("width\\s?:\\s?(\\d{1,4})px"), tag);

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@ const QString CrLf = QStringLiteral("\r\n");
 const QString Lf = QStringLiteral("\n");
 const QString Cr = QStringLiteral("\r");
 const QString Invalid = u("无效的规则文本");
+const QString EmptyName = Invalid + u("\r\n规则名称不能为空");
+const QString RefusedName = Invalid + u("\r\n规则名称不能含有“< > [ ] = / @ %”等符号或换行符");
 
 QString utf8Base64(const QString &value)
 {
@@ -222,6 +225,53 @@ TEST_F(RuleTextTest, EveryKindTravelsAndComesBackColumnForColumn)
         }
     }
     EXPECT_TRUE(prompts.boxes.isEmpty());
+}
+
+// The name line comes before the version line: a name that holds the version mark of the previous
+// generation must not be read as the version (every value would be decoded as GBK and converted as
+// legacy). Empty blocks come back as the empty text in a text column and as NULL in a number column, whose
+// default then applies.
+TEST_F(RuleTextTest, ANameHoldingTheVersionMarkAndEmptyBlocksComeBackAsThemselves)
+{
+    const struct
+    {
+        const char *kind;
+        QString emptyText;
+        QString emptyNumber;
+    } kinds[] = {{"cj", u("Urllist"), u("charset")},
+                 {"key", u("key_title"), u("usenum")},
+                 {"post", u("URLchk"), u("FTPport")}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString table = groupKindTable(u(k.kind));
+        QVariantMap values = filledRow(db, table);
+        values[u("name")] = u("规则# 版本号：2.0#");
+        values[k.emptyText] = u("");
+        values[k.emptyNumber] = QVariant();
+        const int id = insertTestRow(db, table, values);
+        ASSERT_GT(id, 0);
+        const QSqlRecord original = row(table, QString::number(id));
+        ASSERT_TRUE(original.isNull(k.emptyNumber));
+        const QString text = ExportRuleText(original, u(k.kind)).trimmed();
+        run(u("delete from ") + table);
+
+        const QSqlRecord copy = imported(text, k.kind);
+        ASSERT_FALSE(copy.isEmpty());
+        for (int i = 1; i < original.count(); ++i) {
+            const QString column = original.fieldName(i);
+            if (column == u"g_id" || column == u"ymupdir")
+                continue;
+            if (column == u"FTPpsw" || column == u"ftpproxypwd" || column == u"userlist") {
+                EXPECT_EQ(SecretStore::unprotect(copy.value(i).toString()), original.value(i).toString());
+                continue;
+            }
+            const bool number = copy.field(i).metaType().id() != QMetaType::QString;
+            // A NULL text travels as the empty text; a NULL number stays NULL.
+            EXPECT_EQ(copy.isNull(i), number && original.isNull(i)) << column.toStdString();
+            EXPECT_EQ(copy.value(i).toString(), original.value(i).toString()) << column.toStdString();
+        }
+        EXPECT_EQ(copy.value(k.emptyText), QVariant(u("")));
+    }
 }
 
 TEST_F(RuleTextTest, SameNameOverwritesOrTakesTheNextFreeName)
@@ -525,15 +575,15 @@ TEST_F(RuleTextTest, RefusedTextsWriteNothing)
         QList<std::pair<QString, QString>> blocks;
         QString reason;
     } cases[] = {
-        {{{u("urllist"), good}}, Invalid}, // no name at all
-        {{{u("name"), utf8Base64(u("  "))}}, Invalid},
-        {{{u("name"), u("\r\n")}}, Invalid},
-        {{{u("name"), utf8Base64(u("a<b"))}}, Invalid},
-        {{{u("name"), utf8Base64(u("a/b"))}}, Invalid},
-        {{{u("name"), utf8Base64(u("a@b"))}}, Invalid},
-        {{{u("name"), utf8Base64(u("a%b"))}}, Invalid},
-        {{{u("name"), utf8Base64(u("a\r\nb"))}}, Invalid},
-        {{{u("name"), utf8Base64(u("a\tb"))}}, Invalid},
+        {{{u("urllist"), good}}, EmptyName}, // no name at all
+        {{{u("name"), utf8Base64(u("  "))}}, EmptyName},
+        {{{u("name"), u("\r\n")}}, EmptyName},
+        {{{u("name"), utf8Base64(u("a<b"))}}, RefusedName},
+        {{{u("name"), utf8Base64(u("a/b"))}}, RefusedName},
+        {{{u("name"), utf8Base64(u("a@b"))}}, RefusedName},
+        {{{u("name"), utf8Base64(u("a%b"))}}, RefusedName},
+        {{{u("name"), utf8Base64(u("a\r\nb"))}}, RefusedName},
+        {{{u("name"), utf8Base64(u("a\tb"))}}, RefusedName},
         {{{u("name"), damaged}}, Invalid + u("\r\n[name]")},
         // One damaged block refuses the whole text, whatever comes before it.
         {{{u("name"), good}, {u("urllist"), good}, {u("rlpage"), damaged}}, Invalid + u("\r\n[rlpage]")},
@@ -559,7 +609,7 @@ TEST_F(RuleTextTest, ManyUnclosedBlocksCostOnePass)
         text += u("[name]") + filler;
     const RuleTextImportResult result = import(text, "cj");
     EXPECT_EQ(result.outcome, RuleTextImportResult::Invalid);
-    EXPECT_EQ(result.reason, Invalid);
+    EXPECT_EQ(result.reason, EmptyName);
 }
 
 TEST_F(RuleTextTest, ALockedDatabaseIsReportedAndLeftAsItWas)

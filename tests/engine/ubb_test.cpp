@@ -103,6 +103,82 @@ TEST(HtmlToUbb, BrokenAndShortInputEndsWithoutHarm)
     EXPECT_EQ(HtmlToUbb(noTagEnd), QStringLiteral("x<b"));
 }
 
+TEST(HtmlToUbb, NoTagIsLeftThatRemovingOthersPutTogether)
+{
+    expectConversions({
+        {"script assembled from pieces", "<<b>script>alert(1)</<b>script>", "alert(1)"},
+        {"script tag split by a tag inside its name", "x<s<i>cript src=//e.test/x.js>y", "xy"},
+        {"pieces nested three deep", "a<<<i>b>c>d", "ad"},
+        {"a lone > keeps what stands before it", "a > b <c>d", "a > b d"},
+        {"comparison signs that enclose no tag", "1 < 2 and 3 > 2", "1  2"},
+    });
+}
+
+TEST(HtmlToUbb, QuoteAndCodeBoxes)
+{
+    expectConversions({
+        {"code box", "<div class='blockcode'><blockquote>int x = 1;</blockquote></div>",
+         "[code]int x = 1;[/code]"},
+        {"code box with blanks around its quote element",
+         "<div class=blockcode>\r\n <blockquote id=code_1>a<br>b</blockquote> </div >",
+         "[code]a\r\nb[/code]"},
+        {"code box whose attributes also mention quote",
+         "<div class='blockcode' id='quote_1'><blockquote>c</blockquote></div>", "[code]c[/code]"},
+        {"quote box in capitals", "<DIV CLASS='Quote'><BLOCKQUOTE>q</BLOCKQUOTE></DIV>", "[quote]q[/quote]"},
+        {"a box of two quote elements is no box",
+         "<div class='quote'><blockquote>a</blockquote><blockquote>b</blockquote></div>",
+         "[indent]a[/indent][indent]b[/indent]\r\n"},
+        {"a box of nested quote elements is no box",
+         "<div class='quote'><blockquote>a<blockquote>b</blockquote></blockquote></div>",
+         "[indent]a[indent]b[/indent][/indent]\r\n"},
+        {"a box with text after its quote element is no box",
+         "<div class='blockcode'><blockquote>a</blockquote>b</div>", "[indent]a[/indent]b\r\n"},
+        {"a div that mentions neither", "<div class='note'><blockquote>n</blockquote></div>",
+         "[indent]n[/indent]\r\n"},
+    });
+}
+
+// Shapes of tags that never end, each repeated to a megabyte: every step must pass over them once, so they
+// convert as fast as an article does (the benchmark times them), and give what a short text of the same
+// shape gives.
+TEST(HtmlToUbb, AMegabyteOfUnendedTagsConverts)
+{
+    struct Shape
+    {
+        const char *what;
+        QString unit;
+        QString converted; // what each unit becomes
+    } shapes[] = {
+        {"every kind of start tag without >", "<b <img src=y <table width=1 <td align=left <h1 x 文字 ",
+         "<b <img src=y <table width=1 <td align=left <h1 x 文字 "},
+        {"aligned cells without their closing tag", "<td align=left>x ", "[td]x "},
+        {"aligned header cells inside aligned cells' tags", "<td align=left <th align=right>x ", "[td]x "},
+        {"headings without their closing tag", "<h2>x ", "x "},
+        {"headings of ever new levels", "<h1 <h22 <h333>x ", "<h1 <h22 x "},
+        {"quote boxes without an end", "<div class=quote><blockquote>x ", "x "},
+        {"lists and items without an end", "<ul><li>x ", "x "},
+        {"named anchors without an end", "<a name=n>x ", "x "},
+        {"rows with a colour and no >", "<tr bgcolor=red ", "<tr bgcolor=red "},
+        {"closing cell tags without >", "</td  ", "</td  "},
+        {"styles, scripts, selections, objects and comments without an end",
+         "<style>s <script>c <noscript>n <select>e <object>o <!-- m>x ", "s c n e o x "},
+        {"images whose source has no end", "<img src=\"a src='b ", "<img src=\"a src='b "},
+    };
+    constexpr qsizetype megabyte = 1024 * 1024;
+    for (const Shape &shape : shapes) {
+        const qsizetype units = megabyte / shape.unit.size();
+        const QString html = shape.unit.repeated(units);
+        EXPECT_EQ(HtmlToUbb(html), shape.converted.repeated(units).trimmed()) << shape.what;
+    }
+
+    // One start tag of a megabyte: an image whose every "src=" is followed by an unclosed quote.
+    const QString image = QStringLiteral("<img") + QStringLiteral(" src=\"a").repeated(megabyte / 7) + u'>';
+    EXPECT_EQ(HtmlToUbb(u'x' + image + u'y'), QStringLiteral("xy"));
+    // Nested pieces of tags a megabyte deep.
+    const QString pieces = QString(megabyte / 2, u'<') + u'x' + QString(megabyte / 2, u'>');
+    EXPECT_EQ(HtmlToUbb(u'a' + pieces + u'b'), QStringLiteral("ab"));
+}
+
 TEST(HtmlToUbb, DeepNestingKeepsItsTextWithoutDeepCalls)
 {
     constexpr int depth = 100000;

@@ -155,7 +155,8 @@ TEST_F(TitleCheckTest, TheTitleTravelsEncodedInTheSitesCodePage)
 
 TEST_F(TitleCheckTest, HijackedAnswersAreAskedAgainAtMostSixTimes)
 {
-    answer({"isp-hijack-page", "<p>isp-hijack-page</p>", "0"});
+    // The signature is found in any case, as in list and article pages.
+    answer({"isp-hijack-page", "<p>ISP-Hijack-Page</p>", "0"});
     EXPECT_TRUE(CheckArticleTitle(job, QStringLiteral("标题")));
     EXPECT_EQ(requestCount(), 3);
 

@@ -1,10 +1,7 @@
 #include "support/rows.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
-
-#include <gtest/gtest.h>
 
 int insertTestRow(const QSqlDatabase &db, const QString &table, const QVariantMap &values)
 {
@@ -24,19 +21,4 @@ int insertTestRow(const QSqlDatabase &db, const QString &table, const QVariantMa
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         query.bindValue(placeholders.at(i++), it.value());
     return query.exec() ? query.lastInsertId().toInt() : 0;
-}
-
-QList<QVariantMap> readTestRows(const QSqlDatabase &db, const QString &sql)
-{
-    QList<QVariantMap> found;
-    QSqlQuery query(db);
-    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-    while (query.next()) {
-        QVariantMap row;
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            row.insert(record.fieldName(i), record.value(i));
-        found.append(row);
-    }
-    return found;
 }

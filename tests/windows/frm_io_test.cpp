@@ -417,7 +417,7 @@ TEST_F(RuleTextWindowTest, TextsThatAreNoRuleLeaveTheWindowOpen)
         QString text;
         QString message;
     } cases[] = {{QStringLiteral("# OV发布规则文本\r\n[name]\r\nYQ==\r\n[/name]"), QString()},
-                 {emptyName, QStringLiteral("无效的规则文本")},
+                 {emptyName, QStringLiteral("无效的规则文本\r\n规则名称不能为空")},
                  {huge, QString()}};
     ModalAnswer answer([&](QWidget *window) {
         for (const auto &each : cases) {
