@@ -3,10 +3,16 @@
 #include <QEvent>
 #include <QWidget>
 
-QPoint BottomLeftFramePosition(const QSize &client, const QMargins &frame, const QRect &area)
+QRect BottomLeftClientGeometry(const QSize &client, const QMargins &frame, const QRect &area)
 {
-    const int frameHeight = frame.top() + client.height() + frame.bottom();
-    return QPoint(area.left(), area.top() + area.height() - frameHeight);
+    QRect outer(QPoint(), client.grownBy(frame));
+    outer.moveBottomLeft(area.bottomLeft());
+    return outer.marginsRemoved(frame);
+}
+
+void SetFrameGeometry(QWidget *window, const QRect &outer, const QMargins &frame)
+{
+    window->setGeometry(outer.marginsRemoved(frame));
 }
 
 QMargins FrameMarginsOf(const QWidget *window)

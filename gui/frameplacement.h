@@ -11,13 +11,18 @@
 
 class QWidget;
 
-// Where windows go on the screen, counted with the window manager's frame around them: a window is moved by
-// its frame's top-left corner and must lie inside the screen's available area frame and all. Until the
-// window manager has framed a new window its frame is unknown, so the margins are a parameter.
+// Where windows go on the screen, counted with the window manager's frame around them: a window must lie
+// inside the screen's available area frame and all. Until the window manager has framed a new window its
+// frame is unknown, so the margins are a parameter. A window is placed by its client geometry: Qt moves a
+// window by its frame only once it knows the frame, and a window just shown has none yet, so a frame
+// position would be taken for the client's and leave the frame hanging over the area's edge.
 
-// The frame's top-left corner that puts a window whose client area has that size at the bottom left of the
-// area.
-QPoint BottomLeftFramePosition(const QSize &client, const QMargins &frame, const QRect &area);
+// The client geometry that puts a window whose client area has that size, with its frame, at the bottom
+// left of the area.
+QRect BottomLeftClientGeometry(const QSize &client, const QMargins &frame, const QRect &area);
+
+// Gives a window the client geometry inside that frame rectangle.
+void SetFrameGeometry(QWidget *window, const QRect &outer, const QMargins &frame);
 
 // The margins of the frame around a shown window (null while it has none).
 QMargins FrameMarginsOf(const QWidget *window);

@@ -52,7 +52,7 @@ void placeBeside(TFrm_help *help, QWidget *form)
             const QRect area = workAreaAt(QPoint());
             QRect outer(QPoint(), help->size().grownBy(frame));
             outer.moveCenter(area.center());
-            help->move(outer.topLeft());
+            SetFrameGeometry(help, outer, frame);
             return;
         }
         const QRect formFrame = asking->frameGeometry();
@@ -60,9 +60,9 @@ void placeBeside(TFrm_help *help, QWidget *form)
                                                       workAreaAt(formFrame.topRight() + QPoint(1, 0)));
         if (placement.form.topLeft() != formFrame.topLeft())
             asking->move(placement.form.topLeft());
-        const QSize client = placement.help.marginsRemoved(frame).size();
-        help->move(placement.help.topLeft());
-        help->resize(client.width(), std::max(HeaderHeight, client.height()));
+        QRect outer = placement.help;
+        outer.setHeight(std::max(outer.height(), frame.top() + HeaderHeight + frame.bottom()));
+        SetFrameGeometry(help, outer, frame);
     });
 }
 

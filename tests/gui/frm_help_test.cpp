@@ -83,12 +83,23 @@ TEST(FramePlacement, WindowsStandInsideTheAreaFrameAndAll)
     const QMargins frame(4, 26, 4, 4);
     const QSize client(640, 360);
 
-    // The rule tester's log window, at the bottom left.
-    const QPoint corner = BottomLeftFramePosition(client, frame, area);
-    const QRect outer(corner, client.grownBy(frame));
-    EXPECT_EQ(outer.left(), area.left());
-    EXPECT_EQ(outer.bottom(), area.bottom());
-    EXPECT_EQ(BottomLeftFramePosition(client, QMargins(), QRect(10, 20, 800, 600)), QPoint(10, 260));
+    // The rule tester's log window, at the bottom left: placed by its client area, inside the frame.
+    const QRect inner = BottomLeftClientGeometry(client, frame, area);
+    EXPECT_EQ(inner.size(), client);
+    EXPECT_EQ(inner.marginsAdded(frame).left(), area.left());
+    EXPECT_EQ(inner.marginsAdded(frame).bottom(), area.bottom());
+    EXPECT_EQ(BottomLeftClientGeometry(client, QMargins(), QRect(10, 20, 800, 600)),
+              QRect(QPoint(10, 260), client));
+    // A resizable window under a window manager with a one-pixel border, a 20-pixel title bar and a 5-pixel
+    // handle. Given the frame's corner as its own corner, the window stood with its frame one pixel left of
+    // the area and short of the area's bottom; the client area starts inside the border, ends above the
+    // handle.
+    const QRect available(0, 0, 1280, 1023);
+    const QMargins handled(1, 20, 1, 5);
+    const QRect logWindow = BottomLeftClientGeometry(client, handled, available);
+    EXPECT_EQ(logWindow.topLeft(), QPoint(1, 1023 - 5 - 360));
+    EXPECT_EQ(logWindow.marginsAdded(handled).left(), 0);
+    EXPECT_EQ(logWindow.marginsAdded(handled).bottom(), 1022);
 
     // The help window beside a form near the right edge: its frame, 384 wide inside, ends at the edge.
     const QRect form(700, 100, 834 + 8, 563 + 30);

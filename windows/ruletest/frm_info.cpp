@@ -70,7 +70,7 @@ TFrm_info::TFrm_info(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowSta
     // the editor's frame taken for its own, and again once the window manager has framed it.
     const QMargins assumed = owner ? FrameMarginsOf(owner->window()) : QMargins();
     new FramePlacer(this, assumed, [this](const QMargins &frame) {
-        move(BottomLeftFramePosition(size(), frame, screen()->availableGeometry()));
+        setGeometry(BottomLeftClientGeometry(size(), frame, screen()->availableGeometry()));
     });
 }
 
