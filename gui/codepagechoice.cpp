@@ -2,6 +2,8 @@
 
 #include "engine/text/codepage.h"
 
+#include <QAbstractItemView>
+
 #include <limits>
 
 namespace {
@@ -178,6 +180,10 @@ int CodePageBox::currentCodePage() const
 
 void CodePageBox::hidePopup()
 {
+    // QComboBox also calls this whenever the box itself is hidden (its page switched away, the window
+    // closed): only a list that was open has closed up.
+    const bool open = view()->isVisible();
     QComboBox::hidePopup();
-    emit popupClosed();
+    if (open)
+        emit popupClosed();
 }

@@ -58,7 +58,7 @@ protected:
     void openCleaning()
     {
         open();
-        showPage("pagecontrol", QStringLiteral("数据整理"));
+        ASSERT_TRUE(clickTab(field<QTabWidget>("pagecontrol"), QStringLiteral("数据整理")));
     }
     QListWidget *groups() { return field<QListWidget>("Lzlnames"); }
     QTableView *grid() { return field<QTableView>("zlitems"); }
@@ -73,8 +73,7 @@ protected:
 TEST_F(CjCleaningTest, AGroupShowsItsRules)
 {
     openCleaning();
-    if (window->applyButton()->isEnabled())
-        click(window->applyButton()); // from here on only this page counts
+    EXPECT_FALSE(window->applyButton()->isEnabled()) << "the page switch is no edit";
     EXPECT_EQ(texts(groups()).join(u' '), QStringLiteral("abc Other a.b(c)"));
     EXPECT_EQ(name()->text(), QString());
     for (const char *disabled : {"TB13", "btn_zlitemadd", "btn_zlitemdel"})

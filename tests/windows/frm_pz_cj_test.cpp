@@ -70,6 +70,15 @@ protected:
             R"({"内容页":{"url":"","rule":"","urlrule":"","isspparent":false,"items":{"标题":null}}})";
         return JsonText::write(configs);
     }
+    // The first text field shown on a page, where a user's click only puts the cursor.
+    static QWidget *firstTextField(QWidget *page)
+    {
+        for (QWidget *child : page->findChildren<QWidget *>())
+            if ((qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child)) &&
+                child->isVisible() && child->isEnabled() && child->focusPolicy() & Qt::ClickFocus)
+                return child;
+        return nullptr;
+    }
     QString articles() const
     {
         return folder
@@ -170,6 +179,33 @@ TEST_F(CollectionRuleEditorTest, TheWindowItsPagesAndColours)
         } else {
             window->grab().save(prefix + u'-' + caption + QStringLiteral(".png"));
         }
+    }
+}
+
+// Looking is no edit: walking every page with the tab clicks, visiting a text field on each and leaving
+// it by switching the page away (which hides its fields, boxes and lists with it) leaves "应用" waiting for
+// an edit.
+TEST_F(CollectionRuleEditorTest, WalkingThePagesIsNoEdit)
+{
+    open();
+    const struct
+    {
+        const char *tabs;
+        const char *caption;
+    } walk[] = {
+        {"pagecontrol", "列表设置"}, {"pclist", "多层列表"},      {"pclist", "主列表页"},
+        {"pagecontrol", "采集页"},   {"pagecontrol", "数据项"},   {"pagecontrol", "数据分页"},
+        {"pcsubpage", "采集方式"},   {"pcsubpage", "逻辑方式"},   {"pagecontrol", "文件下载"},
+        {"pagecontrol", "数据整理"}, {"pagecontrol", "访问设置"}, {"pagecontrol", "基本设置"},
+    };
+    for (const auto &step : walk) {
+        ASSERT_TRUE(clickTab(field<QTabWidget>(step.tabs), QString::fromUtf8(step.caption))) << step.caption;
+        EXPECT_FALSE(window->applyButton()->isEnabled()) << "switched to " << step.caption;
+        if (QWidget *text = firstTextField(field<QTabWidget>(step.tabs)->currentWidget()))
+            click(text);
+        QTest::qWait(20); // a field's queued exit answer would run here
+        EXPECT_FALSE(window->applyButton()->isEnabled()) << "visited a field of " << step.caption;
+        EXPECT_TRUE(prompts.boxes.isEmpty()) << step.caption;
     }
 }
 

@@ -62,6 +62,23 @@ TEST_F(PublishingRuleEditorTest, TheWindowItsPagesAndHelp)
     screenshots(QStringLiteral("frm_pz_post"));
 }
 
+// Looking is no edit: every page shown with a click on its tab and left again (which hides its fields,
+// boxes and lists with it) leaves "应用" waiting for an edit.
+TEST_F(PublishingRuleEditorTest, WalkingThePagesIsNoEdit)
+{
+    open();
+    QTabWidget *pages = window->pageControl();
+    QStringList walk;
+    for (int i = 1; i < pages->count(); ++i)
+        walk << pages->tabText(i);
+    walk << pages->tabText(0);
+    for (const QString &caption : std::as_const(walk)) {
+        ASSERT_TRUE(clickTab(pages, caption)) << caption.toStdString();
+        EXPECT_FALSE(window->applyButton()->isEnabled()) << caption.toStdString();
+    }
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+}
+
 TEST_F(PublishingRuleEditorTest, ListsAndHelpIcons)
 {
     open();

@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +83,18 @@ protected:
         for (int i = 0; i < pages->count(); ++i)
             if (pages->tabText(i) == caption)
                 pages->setCurrentIndex(i);
+    }
+    // Shows a page as the user does, with a click on its tab; false when the tab is not there.
+    static bool clickTab(QTabWidget *tabs, const QString &caption)
+    {
+        QTabBar *bar = tabs->tabBar();
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            if (bar->tabText(tab) == caption) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+                return bar->currentIndex() == tab;
+            }
+        }
+        return false;
     }
     static void retype(QWidget *edit, const QString &text)
     {
