@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
@@ -29,23 +30,30 @@ QMargins FrameMarginsOf(const QWidget *window);
 
 // Places a top-level window by a rule over its frame margins: when the window is shown, with the margins a
 // framed window of the program has (the window that asked for it), and once more when the window manager
-// has framed it with other margins. Without a window manager the first placement stays. A window the user
-// moves afterwards is left where the user puts it.
-class FramePlacer : public QObject
+// has framed it with other margins. A window manager frames a shown window without moving or resizing its
+// client area: it only announces the frame in a property of the window, so the placer watches the
+// window's property changes as well as its moves and resizes. Without a window manager the first placement
+// stays. Once framed, the window is left where the user puts it.
+class FramePlacer : public QObject, public QAbstractNativeEventFilter
 {
 public:
     using Rule = std::function<void(const QMargins &frame)>;
 
     FramePlacer(QWidget *window, const QMargins &assumed, Rule rule);
+    ~FramePlacer() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     void place(const QMargins &frame);
+    void settle();
+    void stopWatching();
 
     QPointer<QWidget> m_window;
     QMargins m_applied;
     Rule m_rule;
     bool m_shown = false;
+    bool m_watching = true;
 };

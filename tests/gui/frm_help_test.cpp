@@ -1,6 +1,7 @@
 #include "gui/frm_help.h"
 
 #include "gui/frameplacement.h"
+#include "support/qtprinters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,23 @@ void processDeletions()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// Docked: the help window's frame right of the form's, as tall, wholly inside the available area. That is
+// where it stands once a window manager (if any) has framed it.
+bool dockedBeside(const QWidget *help, const QWidget *form)
+{
+    const QRect outer = help->frameGeometry();
+    const QRect formOuter = form->frameGeometry();
+    return outer.left() == formOuter.right() + 1 && outer.top() == formOuter.top() &&
+           outer.height() == formOuter.height() && help->screen()->availableGeometry().contains(outer);
+}
+
+std::string geometries(const QWidget *help, const QWidget *form)
+{
+    return "help " + ::testing::PrintToString(help->frameGeometry()) + ", form " +
+           ::testing::PrintToString(form->frameGeometry()) + ", area " +
+           ::testing::PrintToString(help->screen()->availableGeometry());
 }
 
 class HelpWindowTest : public ::testing::Test
@@ -129,9 +147,7 @@ TEST_F(HelpWindowTest, ASecondRequestOnlyReplacesTheTexts)
     EXPECT_EQ(help->findChild<QLabel *>(u("headp"))->text(), u("帮助：发布配置-检查网址"));
     EXPECT_EQ(help->findChild<QPlainTextEdit *>(u("info"))->toPlainText(), u("检查网址用于……\n第二行"));
     // Beside the form, as tall as it.
-    EXPECT_EQ(help->frameGeometry().left(), form.frameGeometry().right() + 1);
-    EXPECT_EQ(help->frameGeometry().top(), form.frameGeometry().top());
-    EXPECT_EQ(help->frameGeometry().height(), form.frameGeometry().height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dockedBeside(help, &form); })) << geometries(help, &form);
     EXPECT_EQ(help->width(), 384);
 
     // The user moves the help window; the next request keeps it there.
@@ -166,7 +182,9 @@ TEST_F(HelpWindowTest, ClosingFreesItAndTheNextRequestPlacesANewOne)
     QPointer<TFrm_help> first = TFrm_help::current();
     ASSERT_TRUE(first);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.contains(first->frameGeometry().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return area.contains(first->frameGeometry()) && first->frameGeometry().center() == area.center();
+    })) << ::testing::PrintToString(first->frameGeometry());
 
     first->close();
     EXPECT_EQ(TFrm_help::current(), nullptr);
@@ -174,12 +192,12 @@ TEST_F(HelpWindowTest, ClosingFreesItAndTheNextRequestPlacesANewOne)
     EXPECT_TRUE(first.isNull());
 
     QWidget form;
-    form.setGeometry(10, 10, 200, 240);
+    form.setGeometry(10, 40, 200, 240);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ShowHelp(u("帮助2"), u("文本2"), &form);
     TFrm_help *second = TFrm_help::current();
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->frameGeometry().left(), form.frameGeometry().right() + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dockedBeside(second, &form); })) << geometries(second, &form);
     EXPECT_EQ(second->title(), u("帮助2"));
 }

@@ -148,9 +148,12 @@ TEST_F(CjRuleTestTest, TheShownRuleIsTestedAndNothingIsSaved)
     auto *header = child<QLabel>(info, "headp");
     EXPECT_EQ(header->text(), QStringLiteral("下栏显示步进式采集规则测试结果"));
     EXPECT_EQ(header->palette().color(QPalette::WindowText), QColor(0, 77, 153));
+    // Its frame at the bottom left of the available area, once a window manager (if any) has framed it.
     const QRect area = info->screen()->availableGeometry();
-    EXPECT_EQ(info->frameGeometry().left(), area.left());
-    EXPECT_EQ(info->frameGeometry().bottom(), area.bottom());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return info->frameGeometry().bottomLeft() == area.bottomLeft(); }))
+        << "frame " << ::testing::PrintToString(info->frameGeometry()) << " in "
+        << ::testing::PrintToString(area);
+    EXPECT_TRUE(area.contains(info->frameGeometry()));
     // The next test starts with a log of its own.
     click(field<QToolButton>("TB2_1"));
     EXPECT_FALSE(logText().contains(QStringLiteral(">>文章网址合成：")));
