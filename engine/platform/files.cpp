@@ -7,41 +7,6 @@
 
 #include <sys/stat.h>
 
-QString FolderWithSlash(const QString &folder)
-{
-    if (folder.endsWith(u'/') || folder.endsWith(u'\\'))
-        return folder;
-    return folder + u'/';
-}
-
-bool IsSameFile(const QString &a, const QString &b)
-{
-    struct stat first
-    {
-    };
-    struct stat second
-    {
-    };
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-bool KeepPrivate(int fd, unsigned privateMode, bool *repaired)
-{
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0)
-        return false;
-    if ((info.st_mode & 077) == 0)
-        return true;
-    if (::fchmod(fd, mode_t(privateMode)) != 0)
-        return false;
-    *repaired = true;
-    return true;
-}
-
 namespace {
 bool statOf(const QString &path, struct stat *info)
 {
@@ -63,6 +28,39 @@ void splitPath(const QString &path, QString *folder, QString *name)
     *name = full.mid(slash + 1);
 }
 } // namespace
+
+QString FolderWithSlash(const QString &folder)
+{
+    if (folder.endsWith(u'/') || folder.endsWith(u'\\'))
+        return folder;
+    return folder + u'/';
+}
+
+bool IsSameFile(const QString &a, const QString &b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return statOf(a, &first) && statOf(b, &second) && sameNode(first, second);
+}
+
+bool KeepPrivate(int fd, unsigned privateMode, bool *repaired)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return false;
+    if ((info.st_mode & 077) == 0)
+        return true;
+    if (::fchmod(fd, mode_t(privateMode)) != 0)
+        return false;
+    *repaired = true;
+    return true;
+}
 
 bool IsFileOfFolder(const QString &path, const QString &folder, const QString &name)
 {
