@@ -9,6 +9,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 
@@ -138,6 +139,86 @@ void BM_HtmlToUbbUnendedTags(benchmark::State &state)
     state.counters["ratio_goal"] = 2.0;
 }
 BENCHMARK(BM_HtmlToUbbUnendedTags)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One tag of each kind the steps look for, holding many start tags of its own name and then closed (">x"),
+// with and without a closing tag of its name after it: each shape at 256 KB and at 1 MB (UTF-8 size) in one
+// run. A step that searched the rest of the tag again from every start tag inside it took four times as long
+// a megabyte at the larger size (goal: the larger at most 2x the smaller's time per MB).
+void BM_HtmlToUbbTagFullOfStartTags(benchmark::State &state)
+{
+    static const std::pair<const char *, const char *> shapes[] = {
+        {"<table width=1 bgcolor=red ", "</table>"},
+        {"<tr bgcolor=red ", "</tr>"},
+        {"<td align=left ", "</td>"},
+        {"<th right ", "</th>"},
+        {"<th right ", "</td>"},
+        {"<h1 ", "</h1>"},
+        {"<hr ", "</hr>"},
+        {"<img src=a width=1 height=1 ", "</img>"},
+        {"<a name=n ", "</a>"},
+        {"<a href=u ", "</a>"},
+        {"<div class=quote ", "</div>"},
+        {"<ul ", "</ul>"},
+        {"<li ", "</li>"},
+        {"<b ", "</b>"},
+        {"<font color=red face=f size=1 ", "</font>"},
+        {"<blockquote ", "</blockquote>"},
+        {"<p align=center ", "</p>"},
+        {"<span style=color:red ", "</span>"},
+        {"<br ", "</br>"},
+        {"<style ", "</style>"},
+        {"<!-- ", "-->"},
+    };
+    constexpr qsizetype sizes[] = {256 * 1000, 1000 * 1000};
+    // For each shape, unclosed and closed: the text at each size.
+    static const QList<std::array<QString, 2>> texts = [&] {
+        QList<std::array<QString, 2>> made;
+        for (const auto &[start, closing] : shapes) {
+            const QString unit = QLatin1StringView(start);
+            for (const bool closed : {false, true}) {
+                std::array<QString, 2> bySize;
+                for (int size = 0; size < 2; ++size) {
+                    bySize[size] = unit.repeated(sizes[size] / unit.size()) + QStringLiteral(">x");
+                    if (closed)
+                        bySize[size] += QLatin1StringView(closing);
+                }
+                made.append(bySize);
+            }
+        }
+        return made;
+    }();
+    QList<std::array<Clock::duration, 2>> times(texts.size());
+    for (auto _ : state) {
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            for (int size = 0; size < 2; ++size) {
+                const auto start = Clock::now();
+                benchmark::DoNotOptimize(HtmlToUbb(texts[k][size]));
+                times[k][size] += Clock::now() - start;
+            }
+        }
+    }
+    const double iterations = double(state.iterations());
+    const auto msPerMB = [&](qsizetype k, int size) {
+        return std::chrono::duration<double, std::milli>(times[k][size]).count() /
+               (iterations * utf8Megabytes(texts[k][size]));
+    };
+    double worst = 0, slowest = 0;
+    std::array<double, 2> totalMs{}, totalMB{};
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        worst = std::max(worst, msPerMB(k, 1) / msPerMB(k, 0));
+        slowest = std::max(slowest, msPerMB(k, 1));
+        for (int size = 0; size < 2; ++size) {
+            totalMs[size] += std::chrono::duration<double, std::milli>(times[k][size]).count() / iterations;
+            totalMB[size] += utf8Megabytes(texts[k][size]);
+        }
+    }
+    state.counters["all_ms_per_MB_256KB"] = totalMs[0] / totalMB[0];
+    state.counters["all_ms_per_MB_1MB"] = totalMs[1] / totalMB[1];
+    state.counters["worst_ratio"] = worst;
+    state.counters["ratio_goal"] = 2.0;
+    state.counters["slowest_ms_per_MB_1MB"] = slowest;
+}
+BENCHMARK(BM_HtmlToUbbTagFullOfStartTags)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -84,7 +84,8 @@ QString resolvedName(const QString &name, const QStringList &paths)
 }
 
 // Copies the entry's data to the writer, counting it against the budget; false when the data is damaged,
-// cannot be written or goes over the budget.
+// is not written whole or goes over the budget. A warning of either side counts as a failure: the writer
+// warns, for one, when it was given a file it did not create and drops the data.
 bool copyData(archive *reader, archive *writer, qint64 &budget)
 {
     const void *block = nullptr;
@@ -94,14 +95,21 @@ bool copyData(archive *reader, archive *writer, qint64 &budget)
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return true;
-        if (status < ARCHIVE_WARN)
+        if (status != ARCHIVE_OK)
             return false;
         budget -= qint64(size);
         if (budget < 0)
             return false;
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK)
             return false;
     }
+}
+
+// Whether anything, a link included, stands at the path.
+bool pathTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 // Flags of the writer: paths with "..", paths through a symbolic link on disk and absolute paths refused
@@ -158,7 +166,7 @@ bool ExtractRar(const RarExtraction &request)
     archive_write_disk_set_options(writer.get(), SecureFlags);
 
     bool whole = true;
-    QStringList found;
+    QStringList written;
     qint64 budget = request.maxTotalBytes;
     archive_entry *entry = nullptr;
     for (;;) {
@@ -179,28 +187,40 @@ bool ExtractRar(const RarExtraction &request)
         }
         if (!wanted.isEmpty() && !wanted.contains(path))
             continue;
-        if (!plain) {
+        // A warning on the header (a name that did not convert, for one) leaves the entry in doubt.
+        if (!plain || status != ARCHIVE_OK) {
             whole = false;
             continue;
         }
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > budget)
             return false;
-        found.append(path);
-        archive_entry_set_pathname_utf8(entry, (folder + u'/' + path).toUtf8().constData());
+        // The writer never replaces what is there: it reports the entry written and drops it. A file
+        // whose path an earlier entry took (a folder made for "d/f" before the file "d", or the same path
+        // twice) is therefore not written, and a folder only counts when a folder stands there.
+        const QString target = folder + u'/' + path;
+        if (type == AE_IFREG && pathTaken(target)) {
+            whole = false;
+            continue;
+        }
+        archive_entry_set_pathname_utf8(entry, target.toUtf8().constData());
         archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : 0644);
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
             whole = false;
             continue;
         }
         if (type == AE_IFREG && !copyData(reader.get(), writer.get(), budget))
             return false;
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK ||
+            (type == AE_IFDIR && !QFileInfo(target).isDir())) {
             whole = false;
+            continue;
+        }
+        written.append(path); // only now: whole, and where it belongs
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         whole = false;
     for (const QString &entry : std::as_const(wanted))
-        whole = whole && found.contains(entry);
+        whole = whole && written.contains(entry);
     return whole;
 }
 

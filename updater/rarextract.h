@@ -22,8 +22,9 @@ struct RarExtraction
 // Extracts the archive's entries into the folder; true when every wanted entry was written whole. An entry
 // whose path is absolute or leads upwards, a link of either kind, or anything else that is not a plain file
 // or folder is refused (and the extraction goes on with the next entry, but the result is false). A named
-// entry that the archive lacks, a damaged or truncated archive, or a file that cannot be written is a
-// failure as well. Nothing outside the folder is ever written.
+// entry that the archive lacks, a damaged or truncated archive, a file that cannot be written, or one whose
+// path an earlier entry already took (nothing is replaced) is a failure as well; so is any warning while an
+// entry is read or written. Nothing outside the folder is ever written.
 bool ExtractRar(const RarExtraction &request);
 
 // An entry path inside the archive, checked: its segments joined by "/", without "." segments; empty when it

@@ -420,21 +420,28 @@ QString RuleKindWord(const QString &kind)
     return {};
 }
 
-QString ExportRuleText(const QSqlRecord &rule, const QString &kind)
+QString ExportRuleText(const QSqlRecord &rule, const QString &kind, QString *refusal)
 {
+    // The name as the editors store names. One stored by an older import or a restored database may carry a
+    // line break at either end, which would give the name's header line a line of its own.
+    const QString name = columnText(rule.value(QStringLiteral("name"))).trimmed();
+    if (!IsValidConfigName(name, NameKind::RuleOrGroup)) {
+        if (refusal)
+            *refusal = nameProblem(name);
+        return {};
+    }
     const QString k = kind.toLower();
     const QString word = RuleKindWord(k);
     QStringList lines = {
         QStringLiteral("# OV") + word + QStringLiteral("规则文本"),
-        QStringLiteral("# ") + word + QStringLiteral("规则名称：") +
-            columnText(rule.value(QStringLiteral("name"))),
+        QStringLiteral("# ") + word + QStringLiteral("规则名称：") + name,
         VersionMark + QStringLiteral("3.3.5"),
         QStringLiteral("# 生成时间：") + writingTime(),
         QStringLiteral("#"),
     };
     for (int i = 1; i < rule.count(); ++i) {
         const QString column = rule.fieldName(i).toLower();
-        QString value = columnText(rule.value(i));
+        QString value = column == u"name" ? name : columnText(rule.value(i));
         if (isPasswordColumn(k, column))
             value = SecretStore::unprotect(value);
         lines.append(u'[' + column + u']');

@@ -22,8 +22,12 @@ QString RuleKindWord(const QString &kind);
 // The text therefore is a secret: never write it to a log view, the plan log or standard error, and create
 // any file that holds it readable by the user only (UserTextFile::ownerOnly).
 //
+// The name is written trimmed, as the editors store names, in the header and in its block. A name that the
+// naming rule refuses even trimmed gives no text; `refusal`, when given, then receives the naming rule's
+// message.
+//
 // The result ends with CR LF; the editors trim it before they show it.
-QString ExportRuleText(const QSqlRecord &rule, const QString &kind);
+QString ExportRuleText(const QSqlRecord &rule, const QString &kind, QString *refusal = nullptr);
 
 struct RuleTextImport
 {

@@ -90,6 +90,70 @@ QString convertRows(const QString &text)
     });
 }
 
+// What an element becomes: its start tag and its closing tag replaced by these, its content kept.
+struct ElementWrap
+{
+    QString open;
+    QString close;
+    bool trimContent = false; // blanks dropped at both ends of the content
+};
+
+// Elements of the names, each from its start tag to the first closing tag of its name after it: the shortest
+// span, whose content is not searched again for nested ones. wrap gives what the element becomes, or nothing
+// to keep its start tag and go on after it (a start tag inside another's attributes has only a part of those
+// attributes, so whatever the outer one lacked, it lacks too).
+// Once no closing tag of a name follows a start tag, none follows a later one either: that name is done
+// with, and the start tags of that name inside the same tag are passed over, so every start tag's text is
+// read at most once for each name.
+template <typename Wrap>
+QString rewriteShortestElements(const QString &text, std::initializer_list<QLatin1StringView> names,
+                                Wrap wrap)
+{
+    const QStringView view(text);
+    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
+    using Finder = std::function<Span(qsizetype)>;
+    QList<NextOccurrence<Finder>> ends;
+    for (const QLatin1StringView name : names)
+        ends.append(NextOccurrence<Finder>(
+            [view, name](qsizetype from) { return nextClosingTag(view, from, name); }));
+    QList<bool> unended(ends.size(), false);
+    Rewrite out(text);
+    qsizetype at = 0;
+    for (TagStart start = nextStartTag(view, 0, names); start.found();
+         start = nextStartTag(view, at, names)) {
+        at = start.nameEnd;
+        if (unended.at(start.which))
+            continue;
+        const Span startEnd = tagEnd.at(start.nameEnd);
+        if (!startEnd.found())
+            break;
+        const StartTag tag{start.begin, startEnd.end,
+                           view.sliced(start.begin + 1, start.nameEnd - start.begin - 1),
+                           view.sliced(start.nameEnd, startEnd.begin - start.nameEnd),
+                           view.sliced(start.begin, startEnd.end - start.begin)};
+        const std::optional<ElementWrap> element = wrap(tag);
+        if (!element) {
+            at = startEnd.end;
+            continue;
+        }
+        const Span close = ends[start.which].at(startEnd.end);
+        if (!close.found()) {
+            unended[start.which] = true; // one of another name inside this tag still may end
+            continue;
+        }
+        qsizetype contentBegin = startEnd.end;
+        qsizetype contentEnd = close.begin;
+        if (element->trimContent) {
+            contentBegin = skipSpaces(view, contentBegin);
+            contentEnd = trimSpacesBack(view, contentBegin, contentEnd);
+        }
+        out.replace(start.begin, close.end,
+                    element->open + view.sliced(contentBegin, contentEnd - contentBegin) + element->close);
+        at = close.end;
+    }
+    return out.finish();
+}
+
 // The first of left, center and right in a cell's attributes, lower-cased; empty when none is there.
 QString cellAlignment(QStringView attributes)
 {
@@ -110,40 +174,14 @@ QString cellAlignment(QStringView attributes)
 // in one another); its start tag stays for the cell steps.
 QString alignCells(const QString &text)
 {
-    const QStringView view(text);
-    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
-    NextOccurrence cellEnd([view](qsizetype from) { return nextClosingTag(view, from, "td"_L1); });
-    NextOccurrence headerCellEnd([view](qsizetype from) { return nextClosingTag(view, from, "th"_L1); });
-    Rewrite out(text);
-    qsizetype at = 0;
-    for (TagStart start = nextStartTag(view, 0, {"td"_L1, "th"_L1}); start.found();
-         start = nextStartTag(view, at, {"td"_L1, "th"_L1})) {
-        at = start.begin;
-        const bool header = start.which == 1;
-        const qsizetype nameEnd = start.nameEnd;
-        const Span startEnd = tagEnd.at(nameEnd);
-        if (!startEnd.found())
-            break;
-        const QString word = cellAlignment(view.sliced(nameEnd, startEnd.begin - nameEnd));
-        if (word.isEmpty()) {
-            at = startEnd.end;
-            continue;
-        }
-        const qsizetype contentBegin = skipSpaces(view, startEnd.end);
-        const Span close = header ? headerCellEnd.at(contentBegin) : cellEnd.at(contentBegin);
-        if (!close.found()) {
-            // No cell of this name ends any more; one of the other name inside this tag still may.
-            ++at;
-            continue;
-        }
-        const qsizetype contentEnd = trimSpacesBack(view, contentBegin, close.begin);
-        out.replace(at, close.end,
-                    view.sliced(at, startEnd.end - at) + QStringLiteral("[align=") + word + u']' +
-                        view.sliced(contentBegin, contentEnd - contentBegin) + QStringLiteral("[/align]</") +
-                        view.sliced(at + 1, 2) + u'>');
-        at = close.end;
-    }
-    return out.finish();
+    return rewriteShortestElements(
+        text, {"td"_L1, "th"_L1}, [](const StartTag &tag) -> std::optional<ElementWrap> {
+            const QString word = cellAlignment(tag.attributes);
+            if (word.isEmpty())
+                return std::nullopt;
+            return ElementWrap{tag.whole + QStringLiteral("[align=") + word + u']',
+                               QStringLiteral("[/align]</") + tag.name + u'>', true};
+        });
 }
 
 QString convertCells(const QString &text)
@@ -323,38 +361,6 @@ QString convertQuoteBoxes(const QString &text)
     return out.finish();
 }
 
-// Elements of the names from each start tag to the first closing tag of the same name after it, the shortest
-// span (the content is not searched again for nested ones): make gives what replaces the element.
-template <typename Make>
-QString rewriteShortestElements(const QString &text, std::initializer_list<QLatin1StringView> names,
-                                Make make)
-{
-    const QStringView view(text);
-    NextOccurrence tagEnd([view](qsizetype from) { return nextTagEnd(view, from); });
-    using Finder = std::function<Span(qsizetype)>;
-    QList<NextOccurrence<Finder>> ends;
-    for (const QLatin1StringView name : names)
-        ends.append(NextOccurrence<Finder>(
-            [view, name](qsizetype from) { return nextClosingTag(view, from, name); }));
-    Rewrite out(text);
-    qsizetype at = 0;
-    for (TagStart start = nextStartTag(view, 0, names); start.found();
-         start = nextStartTag(view, at, names)) {
-        at = start.begin;
-        const Span startEnd = tagEnd.at(start.nameEnd);
-        if (!startEnd.found())
-            break;
-        const Span close = ends[start.which].at(startEnd.end);
-        if (!close.found()) {
-            ++at; // no element of this name ends any more; one of another name inside this tag still may
-            continue;
-        }
-        out.replace(at, close.end, make(view.sliced(startEnd.end, close.begin - startEnd.end)));
-        at = close.end;
-    }
-    return out.finish();
-}
-
 QString convertBlocks(QString text)
 {
     text = convertHeadings(text);
@@ -363,11 +369,13 @@ QString convertBlocks(QString text)
     text = convertImages(text);
     text = unwrapNamedAnchors(text);
     text = convertQuoteBoxes(text);
-    text = rewriteShortestElements(text, {"ol"_L1, "ul"_L1}, [](QStringView content) -> QString {
-        return QStringLiteral("[list]") + content + QStringLiteral("[/list]");
+    text =
+        rewriteShortestElements(text, {"ol"_L1, "ul"_L1}, [](const StartTag &) -> std::optional<ElementWrap> {
+            return ElementWrap{QStringLiteral("[list]"), QStringLiteral("[/list]")};
+        });
+    return rewriteShortestElements(text, {"li"_L1}, [](const StartTag &) -> std::optional<ElementWrap> {
+        return ElementWrap{QStringLiteral("[*]"), QString()};
     });
-    return rewriteShortestElements(
-        text, {"li"_L1}, [](QStringView content) -> QString { return QStringLiteral("[*]") + content; });
 }
 
 QString convertTagPairs(QString text)

@@ -274,6 +274,83 @@ TEST_F(RuleTextTest, ANameHoldingTheVersionMarkAndEmptyBlocksComeBackAsThemselve
     }
 }
 
+// A name stored by an older import or a restored database, unchecked, may carry line breaks at its ends. It
+// travels as the editors store names, trimmed: none of its lines stands in the header as a line of its own
+// (such a line holding the version mark of the previous generation made every value decode as GBK and
+// convert as legacy), and every other column comes back as it was. A name the naming rule refuses even
+// trimmed is refused going out and coming in.
+TEST_F(RuleTextTest, ANameWithLineBreaksAtItsEndsTravelsTrimmed)
+{
+    const QString names[] = {u("\r\n# 版本号：2.0#发布规则"), u("规则# 版本号：2.0#\r\n"),
+                             u("\n\t规则 甲\r")};
+    const QStringList passwords = {u("FTPpsw"), u("ftpproxypwd"), u("userlist")};
+    for (const char *kind : {"cj", "key", "post"}) {
+        const QString table = groupKindTable(u(kind));
+        for (const QString &name : names) {
+            SCOPED_TRACE(std::string(kind) + ": " + name.toStdString());
+            QVariantMap values = filledRow(db, table);
+            values[u("name")] = name;
+            if (table == u"rule_post") {
+                for (const QString &column : passwords)
+                    values[column] = SecretStore::protect(u("密码 ") + column);
+            }
+            const int id = insertTestRow(db, table, values);
+            ASSERT_GT(id, 0);
+            const QSqlRecord original = row(table, QString::number(id));
+            const QString text = ExportRuleText(original, u(kind)).trimmed();
+            const QStringList lines = text.split(CrLf);
+            ASSERT_GT(lines.size(), 5);
+            EXPECT_EQ(lines[1], u("# ") + RuleKindWord(u(kind)) + u("规则名称：") + name.trimmed());
+            EXPECT_EQ(lines[2], u("# 版本号：3.3.5"));
+            run(u("delete from ") + table);
+
+            const QSqlRecord copy = imported(text, kind);
+            ASSERT_FALSE(copy.isEmpty());
+            EXPECT_EQ(copy.value(u("name")).toString(), name.trimmed());
+            for (int i = 1; i < original.count(); ++i) {
+                const QString column = original.fieldName(i);
+                if (column == u"name" || column == u"g_id" || column == u"ymupdir")
+                    continue;
+                if (passwords.contains(column)) {
+                    EXPECT_EQ(SecretStore::unprotect(copy.value(i).toString()), u("密码 ") + column);
+                    continue;
+                }
+                EXPECT_EQ(copy.value(i).toString(), original.value(i).toString()) << column.toStdString();
+            }
+            run(u("delete from ") + table);
+        }
+    }
+
+    const struct
+    {
+        QString name;
+        QString reason; // the naming rule's message
+    } refused[] = {{u("\r\n规则\r\n甲\r\n"), u("规则名称不能含有“< > [ ] = / @ %”等符号或换行符")},
+                   {u("\r\n<规则>"), u("规则名称不能含有“< > [ ] = / @ %”等符号或换行符")},
+                   {u("\r\n \r\n"), u("规则名称不能为空")}};
+    for (const char *kind : {"cj", "key", "post"}) {
+        const QString table = groupKindTable(u(kind));
+        for (const auto &r : refused) {
+            SCOPED_TRACE(std::string(kind) + ": " + r.name.toStdString());
+            QVariantMap values = filledRow(db, table);
+            values[u("name")] = r.name;
+            const int id = insertTestRow(db, table, values);
+            ASSERT_GT(id, 0);
+            QString refusal;
+            EXPECT_EQ(ExportRuleText(row(table, QString::number(id)), u(kind), &refusal), QString());
+            EXPECT_EQ(refusal, r.reason);
+            run(u("delete from ") + table);
+
+            const RuleTextImportResult result = import(
+                handText(RuleKindWord(u(kind)), u("3.3.5"), {{u("name"), utf8Base64(r.name)}}, CrLf), kind);
+            EXPECT_EQ(result.outcome, RuleTextImportResult::Invalid);
+            EXPECT_EQ(result.reason, Invalid + CrLf + r.reason);
+            EXPECT_EQ(rowCount(table), 0);
+        }
+    }
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+}
+
 TEST_F(RuleTextTest, SameNameOverwritesOrTakesTheNextFreeName)
 {
     const int old = insertTestRow(db, u("rule_c"),

@@ -179,6 +179,58 @@ TEST(HtmlToUbb, AMegabyteOfUnendedTagsConverts)
     EXPECT_EQ(HtmlToUbb(u'a' + pieces + u'b'), QStringLiteral("ab"));
 }
 
+// One tag of each kind the steps look for, holding many start tags of its own name before its ">", then
+// "x", with and without a closing tag of its name after it. Every step reads such a tag's text once (the
+// benchmark times them; a step that searched the rest of the tag again from every start tag inside it took
+// seconds here). In the expectations "…" stands for all the start tags but the last, as the earlier steps
+// leave them: the final tag removal takes only the innermost "<" … ">" span.
+TEST(HtmlToUbb, ATagFullOfStartTagsOfItsOwnName)
+{
+    const struct
+    {
+        const char *start;
+        const char *closing;
+        QString unclosed;
+        QString closed;
+        const char *leftAs = nullptr; // each start tag but the last, when not as written
+    } shapes[] = {
+        {"<table width=1 bgcolor=red ", "</table>", "[table=1,red]x", "[table=1,red]x[/table]"},
+        {"<tr bgcolor=red ", "</tr>", "[tr=red]x", "[tr=red]x[/tr]"},
+        {"<td align=left ", "</td>", "[td]x", "[td][align=left]x[/align][/td]"},
+        {"<th right ", "</th>", "[td]x", "[td][align=right]x[/align][/td]"},
+        {"<th right ", "</td>", "[td]x", "[td]x[/td]"},
+        {"<td align=left <th right ", "</th>", "[td]x", "[td][align=right]x[/align][/td]"},
+        {"<h1 ", "</h1>", "…x", "[size=1]x[/size]\r\n"},
+        {"<hr ", "</hr>", "[hr]x", "[hr]x"},
+        {"<img src=a width=1 height=1 ", "</img>", "[img=1,1]a[/img]x", "[img=1,1]a[/img]x"},
+        {"<a name=n ", "</a>", "…x", "x"},
+        {"<a href=u ", "</a>", "…x", "[url=u]x[/url]"},
+        {"<div class=quote ", "</div>", "…x", "x\r\n"},
+        {"<ul ", "</ul>", "…x", "[list]x[/list]"},
+        {"<li ", "</li>", "…x", "[*]x"},
+        {"<b ", "</b>", "…x", "[b]x[/b]"},
+        {"<strike ", "</strike>", "…x", "[s]x[/s]"},
+        {"<font color=red face=f size=1 ", "</font>", "…x",
+         "[font=f][size=1][color=red]x[/color][/size][/font]"},
+        {"<blockquote ", "</blockquote>", "…x", "[indent]x[/indent]"},
+        {"<p align=center ", "</p>", "…\r\nx", "\r\n[align=center]x[/align]", "\r\n<p align=center "},
+        {"<span style=color:red ", "</span>", "…x", "[color=red]x[/color]"},
+        {"<br ", "</br>", "\r\nx", "\r\nx"},
+        {"<style ", "</style>", "…x", ""},
+        {"<!-- ", "-->", "…x", ""},
+    };
+    constexpr qsizetype starts = 10000;
+    for (const auto &shape : shapes) {
+        const QString unit = QString::fromUtf8(shape.start);
+        const QString html = unit.repeated(starts) + QStringLiteral(">x");
+        const QString others = (shape.leftAs ? QString::fromUtf8(shape.leftAs) : unit).repeated(starts - 1);
+        EXPECT_EQ(HtmlToUbb(html), QString(shape.unclosed).replace(u'…', others)) << shape.start;
+        EXPECT_EQ(HtmlToUbb(html + QString::fromUtf8(shape.closing)),
+                  QString(shape.closed).replace(u'…', others))
+            << shape.start << shape.closing;
+    }
+}
+
 TEST(HtmlToUbb, DeepNestingKeepsItsTextWithoutDeepCalls)
 {
     constexpr int depth = 100000;

@@ -224,6 +224,10 @@ TEST_F(InstallTest, ArchivesUnpackInsideTheProgramFolderOnly)
          "解压文件missing.exe失败，请确认OV文件夹中所有文件都已关闭"},
         {"a truncated archive", file("cut.rar", tools.left(tools.size() - 20), {.compress = "2"}),
          "解压文件cut.rar失败，请确认OV文件夹中所有文件和子文件夹都已关闭"},
+        {"a file where an earlier entry made a folder",
+         file("d.rar", MakeStoredRar({{.name = "d/f", .data = "f"}, {.name = "d", .data = "dd"}}),
+              {.compress = "2"}),
+         "解压文件d.rar失败，请确认OV文件夹中所有文件和子文件夹都已关闭"},
     };
     for (const Case &c : failing) {
         bed.publish({{.ver = "3041", .files = {c.archive, file("later.txt", "later")}}});
@@ -233,6 +237,7 @@ TEST_F(InstallTest, ArchivesUnpackInsideTheProgramFolderOnly)
         EXPECT_EQ(view.message.text, c.message) << c.name;
         EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("later.txt")))) << c.name;
         EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("ok")))) << c.name;
+        EXPECT_FALSE(QFile::exists(programFile(QStringLiteral("d")))) << c.name;
         EXPECT_FALSE(QFile::exists(
             QFileInfo(bed.folder().path() + QStringLiteral("../ovrs-escaped.txt")).absoluteFilePath()))
             << c.name;

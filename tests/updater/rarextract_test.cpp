@@ -118,3 +118,33 @@ TEST(UpdaterRar, DamagedArchivesAndBombsFail)
     EXPECT_FALSE(bomb.extract({}, 400000));
     EXPECT_FALSE(QFile::exists(bomb.folder + QStringLiteral("/big2.bin")));
 }
+
+// A wanted entry counts once it is written whole. The writer replaces nothing: given a file whose path an
+// earlier entry took, it drops the data with a warning, or says nothing at all when there is none.
+TEST(UpdaterRar, AnEntryWhosePathAnEarlierOneTookIsNoSuccess)
+{
+    const RarEntry madeFolder = {.name = "d/f", .data = "f"};
+    const struct
+    {
+        const char *what;
+        QList<RarEntry> entries;
+        QStringList names;
+    } cases[] = {
+        {"a file where a folder was made", {madeFolder, {.name = "d", .data = "dd"}}, {}},
+        {"the same, both named", {madeFolder, {.name = "d", .data = "dd"}}, {"d/f", "d"}},
+        {"an empty file where a folder was made", {madeFolder, {.name = "d", .data = ""}}, {}},
+        {"the same path twice", {{.name = "a", .data = "1"}, {.name = "a", .data = "2"}}, {}},
+        {"a folder where a file was written",
+         {{.name = "d", .data = "dd"}, {.name = "d", .kind = RarEntry::Folder}},
+         {}},
+    };
+    for (const auto &c : cases) {
+        Archive archive(MakeStoredRar(c.entries));
+        EXPECT_FALSE(archive.extract(c.names)) << c.what;
+    }
+
+    // A folder entry after the files inside it only finds its folder there.
+    Archive after(MakeStoredRar({madeFolder, {.name = "d", .kind = RarEntry::Folder}}));
+    EXPECT_TRUE(after.extract());
+    EXPECT_EQ(filesBelow(after.folder), QStringList{"d/f"});
+}

@@ -159,6 +159,17 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
     static QPlainTextEdit *memo(QWidget *window) { return child<QPlainTextEdit>(window, "Mcontent"); }
+    // The text "导出..." shows for the selected rule; the window closed again.
+    QString exportSelectedRule()
+    {
+        QString exported;
+        ModalAnswer answer([&](QWidget *window) {
+            exported = memo(window)->toPlainText();
+            clickChild(window, "btn_IOdo");
+        });
+        treeMenu("ruleo");
+        return exported;
+    }
     static void paste(QWidget *window, const QString &text)
     {
         QApplication::clipboard()->setText(text);
@@ -274,14 +285,7 @@ TEST_F(RuleTextWindowTest, EveryKindGoesOutAndComesBackThroughTheEditorsTree)
         SCOPED_TRACE(kind.kind);
         open(QString::fromLatin1(kind.kind));
         select(FindTreeNodeById(QStringLiteral("5"), tree()));
-        QString exported;
-        {
-            ModalAnswer answer([&](QWidget *window) {
-                exported = memo(window)->toPlainText();
-                clickChild(window, "btn_IOdo");
-            });
-            treeMenu("ruleo");
-        }
+        const QString exported = exportSelectedRule();
         ASSERT_TRUE(exported.startsWith(QStringLiteral("# OV")));
         EXPECT_TRUE(exported.endsWith(u']')); // trimmed
         if (QLatin1String(kind.kind) == QLatin1String("post")) {
@@ -332,6 +336,30 @@ TEST_F(RuleTextWindowTest, EveryKindGoesOutAndComesBackThroughTheEditorsTree)
         QTest::keyClick(caption, Qt::Key_Escape);
         editor.reset();
     }
+}
+
+// A stored name with line breaks at its ends goes out trimmed; one the naming rule refuses even trimmed is
+// not exported: "导出..." shows the rule's message and no text.
+TEST_F(RuleTextWindowTest, AStoredNameGoesOutTrimmedOrNotAtAll)
+{
+    ASSERT_TRUE(folder.exec(
+        folder.baseDb(),
+        QStringLiteral("update rule_key set name=char(13,10)||'关键词'||char(13,10) where id=5")));
+    open(QStringLiteral("key"));
+    select(FindTreeNodeById(QStringLiteral("5"), tree()));
+    const QStringList lines = exportSelectedRule().remove(u'\r').split(u'\n');
+    EXPECT_EQ(lines.value(1), QStringLiteral("# 中间规则名称：关键词"));
+    EXPECT_EQ(lines.value(2), QStringLiteral("# 版本号：3.3.5"));
+    editor.reset();
+
+    ASSERT_TRUE(folder.exec(folder.baseDb(),
+                            QStringLiteral("update rule_key set name='关键'||char(13,10)||'词' where id=5")));
+    open(QStringLiteral("key"));
+    select(FindTreeNodeById(QStringLiteral("5"), tree()));
+    treeMenu("ruleo");
+    ASSERT_EQ(prompts.boxes.size(), 1);
+    EXPECT_EQ(prompts.boxes[0].text, QStringLiteral("规则名称不能含有“< > [ ] = / @ %”等符号或换行符"));
+    EXPECT_EQ(globalWindow<Tfrm_IO>(), nullptr);
 }
 
 TEST_F(RuleTextWindowTest, ImportWithoutSelectionAsksForOne)

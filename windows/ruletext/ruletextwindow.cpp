@@ -105,7 +105,13 @@ void ShowRuleExport(RuleEditorFrame &editor)
     const QByteArray table = groupKindTable(editor.spec().kind).toLatin1();
     if (ReadRowById(settingsDatabase(), table.constData(), nodeData(selected).id, &row) != RowLookup::Found)
         return;
-    ShowExportText(&editor, mode, ExportRuleText(row, editor.spec().kind).trimmed());
+    QString refusal;
+    const QString text = ExportRuleText(row, editor.spec().kind, &refusal);
+    if (text.isEmpty()) {
+        prompts().information(refusal);
+        return;
+    }
+    ShowExportText(&editor, mode, text.trimmed());
 }
 
 void WireRuleTextActions(RuleEditorFrame &editor, const QString &noSelection)
