@@ -215,8 +215,12 @@ void ShowHelp(const QString &title, const QString &text, QWidget *parentform)
     }
     Frm_help->setHelp(title, text);
     // To the front, also from the taskbar, but the asking window keeps the keyboard: the user goes on
-    // typing there.
+    // typing there. A window manager gives the keyboard to a window it maps; it is asked for it back.
+    QWidget *asking = parentform ? parentform->window() : nullptr;
+    const bool mapped = !Frm_help->isVisible() || Frm_help->isMinimized();
     ShowUnminimised(Frm_help);
+    if (mapped && asking && asking->isActiveWindow())
+        asking->activateWindow();
 }
 
 void CloseHelp()

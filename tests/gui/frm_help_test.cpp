@@ -244,10 +244,13 @@ TEST_F(HelpWindowTest, TakesInputBesideAModalEditor)
     const QString text = u("help words here\nand a second line");
 
     for (int round = 0; round < 2; ++round) {
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
         ShowHelp(u("帮助：采集配置-列表网址"), text, editor);
         QPointer<TFrm_help> help = TFrm_help::current();
         ASSERT_TRUE(help);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        EXPECT_TRUE(editor->isActiveWindow()) << "the editor keeps the keyboard";
         EXPECT_TRUE(QTest::qWaitFor([&] { return dockedBeside(help, editor); })) << geometries(help, editor);
         expectTakesInput(help);
         help->close();
