@@ -5,9 +5,8 @@ class QWidget;
 
 // Windows that stay usable while a modal window (an editor, a dialog) is open. Qt blocks the input of every
 // window that is not the modal window or one of its (transient) children; a window kept usable here becomes
-// the transient of whichever modal window blocks it, so its close box, its text and its buttons keep
-// working, and the window manager keeps it with that window. It stays a window of its own: it does not go
-// when that window closes.
+// Qt's transient of whichever modal window blocks it, so its close box, its text and its buttons keep
+// working. It stays a window of its own: it does not go when that window closes.
 void KeepUsableBesideModals(QWidget *window);
 
 // The same for the tray icon's own window, which Qt makes where the desktop has an embedding tray: without
