@@ -2,6 +2,7 @@
 #include "console/frm_work.h"
 
 #include "engine/platform/runstate.h"
+#include "gui/besidemodal.h"
 
 #include <QPushButton>
 
@@ -25,6 +26,12 @@ void TFrm_work::buildTray()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PM_ball"));
     menu->addActions({show, m_ballRun, exit});
+    // Beside an open editor the menu only brings the windows back: the run and the program wait for it.
+    connect(menu, &QMenu::aboutToShow, this, [this, exit] {
+        const bool editorOpen = QApplication::activeModalWidget() != nullptr;
+        m_ballRun->setEnabled(!editorOpen);
+        exit->setEnabled(!editorOpen);
+    });
     m_tray = new QSystemTrayIcon(QApplication::windowIcon().isNull()
                                      ? style()->standardIcon(QStyle::SP_ComputerIcon)
                                      : QApplication::windowIcon(),
@@ -35,6 +42,7 @@ void TFrm_work::buildTray()
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             restoreApplication();
     });
+    KeepTrayIconUsableBesideModals(this);
 }
 
 void TFrm_work::showTrayIcon()
@@ -61,10 +69,17 @@ void TFrm_work::hideApplication()
 void TFrm_work::restoreApplication()
 {
     // Back in the state it was hidden in: a maximised window comes back maximised.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    ShowUnminimised(this);
+    // An open editor (and a dialog over it) comes back on top: it is the window that takes input.
+    QList<QWidget *> modals;
+    for (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this;
+         modal = modal->parentWidget() ? modal->parentWidget()->window() : nullptr) {
+        if (modal->isModal())
+            modals.prepend(modal);
+    }
+    for (QWidget *modal : std::as_const(modals))
+        ShowUnminimised(modal);
+    (modals.isEmpty() ? static_cast<QWidget *>(this) : modals.constLast())->activateWindow();
 }
 
 void TFrm_work::setTitles(const QString &applicationTitle, const QString &windowCaption)

@@ -1,6 +1,8 @@
 #include "gui/buttoncelldelegate.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -28,7 +30,21 @@ ButtonCellEditor::ButtonCellEditor(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_line, 1);
     layout->addWidget(m_button);
     setFocusProxy(m_line);
+    m_line->installEventFilter(this);
     connect(m_button, &QToolButton::clicked, this, &ButtonCellEditor::buttonClicked);
+}
+
+bool ButtonCellEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid watches this editor, not its line: Tab would otherwise move the focus out of the line
+    // before the grid saw it, the cell's editor would close, and the focus would land outside the grid.
+    // Handed on, the grid commits the cell and opens the next one, as in a grid with plain line editors.
+    if (watched == m_line && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return QCoreApplication::sendEvent(this, event);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ButtonCellEditor::text() const

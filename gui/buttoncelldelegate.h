@@ -26,6 +26,9 @@ public:
 signals:
     void buttonClicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLineEdit *m_line = nullptr;
     QToolButton *m_button = nullptr;

@@ -1,5 +1,6 @@
 #include "gui/frm_help.h"
 
+#include "gui/besidemodal.h"
 #include "gui/frameplacement.h"
 
 #include <QApplication>
@@ -98,6 +99,8 @@ TFrm_help::TFrm_help()
     setObjectName(QStringLiteral("TFrm_help"));
     setWindowTitle(QStringLiteral("Help"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Asked for from a modal editor, it is read, scrolled and closed while that editor stays open.
+    KeepUsableBesideModals(this);
     resize(ClientSize);
 
     auto *panel = new QFrame(this);
@@ -210,11 +213,14 @@ void ShowHelp(const QString &title, const QString &text, QWidget *parentform)
         if (!Frm_help)
             return;
     }
-    if (!Frm_help->isVisible())
-        Frm_help->show();
     Frm_help->setHelp(title, text);
-    // To the front, but the asking window keeps the keyboard: the user goes on typing there.
-    Frm_help->raise();
+    // To the front, also from the taskbar, but the asking window keeps the keyboard: the user goes on
+    // typing there. A window manager gives the keyboard to a window it maps; it is asked for it back.
+    QWidget *asking = parentform ? parentform->window() : nullptr;
+    const bool mapped = !Frm_help->isVisible() || Frm_help->isMinimized();
+    ShowUnminimised(Frm_help);
+    if (mapped && asking && asking->isActiveWindow())
+        asking->activateWindow();
 }
 
 void CloseHelp()

@@ -26,8 +26,8 @@ HelpPlacement DockHelpFrame(const QRect &formFrame, int helpClientWidth, const Q
                             const QRect &workArea);
 
 // The floating help window: a title and a help text beside the window that asked for them. It is modeless
-// and stays on top, so the user keeps working in the asking window while reading; one window serves every
-// request while it is open and is freed when the user closes it.
+// and stays on top, so the user keeps working in the asking window while reading, and it takes input beside
+// a modal editor; one window serves every request while it is open and is freed when the user closes it.
 class TFrm_help : public QWidget
 {
     Q_OBJECT
@@ -56,7 +56,8 @@ private:
 };
 
 // Shows the text under its title in the help window, creating the window beside parentform when none is
-// open; an open window keeps its place and only changes its texts. Then the window comes to the front.
+// open; an open window keeps its place and only changes its texts. Then the window comes to the front, a
+// minimised one back from the taskbar.
 void ShowHelp(const QString &title, const QString &text, QWidget *parentform);
 // Closes the help window when one is open (the editors do so when they close).
 void CloseHelp();

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,29 @@ std::string geometries(const QWidget *help, const QWidget *form)
     return "help " + ::testing::PrintToString(help->frameGeometry()) + ", form " +
            ::testing::PrintToString(form->frameGeometry()) + ", area " +
            ::testing::PrintToString(help->screen()->availableGeometry());
+}
+
+// Input as the window system delivers it: refused to a window that a modal window blocks.
+void doubleClickThroughWindowSystem(QWidget *widget, const QPoint &pos)
+{
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                       widget->mapTo(widget->window(), pos));
+}
+
+void keyThroughWindowSystem(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// The help text takes the mouse and the keys: a double click selects a word, Ctrl+A the whole text.
+void expectTakesInput(TFrm_help *help)
+{
+    auto *info = help->findChild<QPlainTextEdit *>(QStringLiteral("info"));
+    info->setTextCursor(QTextCursor(info->document()));
+    doubleClickThroughWindowSystem(info->viewport(), QPoint(12, 8));
+    EXPECT_FALSE(info->textCursor().selectedText().isEmpty()) << "a double click selects a word";
+    keyThroughWindowSystem(help, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(info->textCursor().selection().toPlainText(), info->toPlainText()) << "Ctrl+A selects the text";
 }
 
 class HelpWindowTest : public ::testing::Test
@@ -200,4 +225,62 @@ TEST_F(HelpWindowTest, ClosingFreesItAndTheNextRequestPlacesANewOne)
     ASSERT_TRUE(second);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dockedBeside(second, &form); })) << geometries(second, &form);
     EXPECT_EQ(second->title(), u("帮助2"));
+}
+
+// Asked for from a modal editor, the help window takes the mouse and the keys while the editor stays open;
+// closed, it is opened again from the editor and takes them again. It outlives an editor that goes, and a
+// later editor does not block it either.
+TEST_F(HelpWindowTest, TakesInputBesideAModalEditor)
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 30, 500, 400);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    auto *editor = new QDialog(&mainWindow);
+    editor->setWindowModality(Qt::ApplicationModal);
+    editor->setGeometry(40, 60, 300, 300);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    const QString text = u("help words here\nand a second line");
+
+    for (int round = 0; round < 2; ++round) {
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+        ShowHelp(u("帮助：采集配置-列表网址"), text, editor);
+        QPointer<TFrm_help> help = TFrm_help::current();
+        ASSERT_TRUE(help);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        EXPECT_TRUE(editor->isActiveWindow()) << "the editor keeps the keyboard";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dockedBeside(help, editor); })) << geometries(help, editor);
+        expectTakesInput(help);
+        help->close();
+        processDeletions();
+        EXPECT_TRUE(help.isNull()) << "round " << round;
+    }
+
+    // A help window minimised to the taskbar comes back with the next request.
+    ShowHelp(u("帮助"), text, editor);
+    QPointer<TFrm_help> help = TFrm_help::current();
+    ASSERT_TRUE(help);
+    help->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help->isMinimized(); }));
+    ShowHelp(u("帮助：发布配置-检查网址"), text, editor);
+    EXPECT_EQ(TFrm_help::current(), help.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !help->isMinimized() && help->isVisible(); }));
+
+    // The editor goes; the help window stays and takes input, also beside the next modal window.
+    delete editor;
+    ASSERT_TRUE(help);
+    expectTakesInput(help);
+    QDialog next(&mainWindow);
+    next.setWindowModality(Qt::ApplicationModal);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    expectTakesInput(help);
+    next.close();
+
+    // Asked for from the main window, with no modal window open.
+    ShowHelp(u("帮助：中文分词"), text, &mainWindow);
+    EXPECT_EQ(TFrm_help::current(), help.data());
+    expectTakesInput(help);
 }

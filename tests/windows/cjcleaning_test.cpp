@@ -380,3 +380,40 @@ TEST_F(CjCleaningTest, BrokenBlocksAndTwoThousandRules)
     window->grab().save(QStringLiteral(OV_SCREENSHOT_DIR "/cjcleaning-") + QGuiApplication::platformName() +
                         QStringLiteral("-数据整理.png"));
 }
+
+// A key typed into the cell Tab went to starts editing it with that key, as in every grid: from a cell
+// only selected, and from a cell whose editor Tab left.
+TEST_F(CjCleaningTest, TypingIntoACellReachedByTabEditsIt)
+{
+    // Each key goes where the keyboard is at the time, as a user's keys do.
+    const auto typed = [](const QString &keys) {
+        for (const QChar key : keys)
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+    };
+    const auto enter = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(0); // the delegate commits in a queued call
+        QCoreApplication::processEvents();
+    };
+    openCleaning();
+    clickItem(groups(), 0);
+    clickCell(grid(), index(1, 0));
+    QTest::keyClick(grid(), Qt::Key_Tab);
+    ASSERT_EQ(grid()->currentIndex(), index(1, 1));
+    typed(QStringLiteral("new"));
+    enter();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("new"));
+    EXPECT_TRUE(stored("zhengliitem").contains(QStringLiteral("<%~%>y<%=%>new<%~%>")));
+
+    // Typed into the find cell, Tab to its replacement, typed on (in Chinese through the input method).
+    clickCell(grid(), index(1, 0));
+    typed(QStringLiteral("f"));
+    ASSERT_NE(QApplication::focusWidget(), grid()) << "the key opened the cell";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(grid()->currentIndex(), index(1, 1));
+    ASSERT_TRUE(grid()->isAncestorOf(QApplication::focusWidget())) << "the keyboard stays in the grid";
+    typeText(QApplication::focusWidget(), QStringLiteral("替换"));
+    enter();
+    EXPECT_EQ(cell(1, 0), QStringLiteral("f"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("替换"));
+}

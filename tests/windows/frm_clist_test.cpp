@@ -142,3 +142,42 @@ TEST_F(FrmClistTest, MarksForPublishingAgainDeletesClearsAndCompacts)
 }
 
 } // namespace
+
+// "全选" shows whether every row of the page is selected, whichever way the selection was made.
+TEST_F(FrmClistTest, SelectAllShowsWhetherEveryRowIsSelected)
+{
+    fillPublishedRows();
+    const auto window = open<TFrm_clist>();
+    auto *selectAll = child<QCheckBox>(window.get(), "chk_all");
+    QTableView *view = grid(window.get());
+    const int rows = view->model()->rowCount();
+    ASSERT_EQ(rows, 100);
+
+    click(selectAll);
+    EXPECT_TRUE(selectAll->isChecked());
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), rows);
+    // One row clicked: only it is selected, and the box says so.
+    clickRow(*window, 3);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    EXPECT_FALSE(selectAll->isChecked());
+    // Every row selected by keys ticks it; one row taken out again unticks it.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(selectAll->isChecked());
+    clickRow(*window, 5, Qt::ControlModifier);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), rows - 1);
+    EXPECT_FALSE(selectAll->isChecked());
+
+    // A new page comes without a selection.
+    click(selectAll);
+    ASSERT_TRUE(selectAll->isChecked());
+    clickChild(window.get(), "btn_next");
+    EXPECT_EQ(shownIds(*window), idsDown(20, 1));
+    EXPECT_FALSE(selectAll->isChecked());
+    // Ticked on an empty page, it selects nothing and stays unticked.
+    prompts.answers = {Prompts::Ok};
+    clickChild(window.get(), "btn_delall");
+    ASSERT_EQ(view->model()->rowCount(), 0);
+    click(selectAll);
+    EXPECT_FALSE(selectAll->isChecked());
+}

@@ -98,6 +98,9 @@ ArticleListWindow::ArticleListWindow(const Layout &layout, QWidget *parent)
     m_selectAll->setObjectName(QString::fromLatin1(layout.selectAllName));
     m_selectAll->setToolTip(QStringLiteral("选择当前页全部信息记录"));
     connect(m_selectAll, &QCheckBox::clicked, this, &ArticleListWindow::selectAllClick);
+    // The box shows whether every row of the page is selected, however the selection came about.
+    connect(D_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ArticleListWindow::showWhetherAllSelected);
 
     btn_first = makeButton("btn_first", QStringLiteral("第一页"));
     btn_prev = makeButton("btn_prev", QStringLiteral("上一页"));
@@ -163,6 +166,8 @@ void ArticleListWindow::rowsRead()
     if (m_rows.model()->rowCount() > 0 && first >= 0)
         D_list->selectionModel()->setCurrentIndex(m_rows.model()->index(0, first),
                                                   QItemSelectionModel::NoUpdate);
+    // A page read anew has no selection.
+    showWhetherAllSelected();
 }
 
 void ArticleListWindow::applyColumns()
@@ -331,6 +336,13 @@ void ArticleListWindow::selectAllClick(bool checked)
         D_list->selectAll();
     else
         D_list->clearSelection();
+    showWhetherAllSelected();
+}
+
+void ArticleListWindow::showWhetherAllSelected()
+{
+    const int rows = m_rows.model()->rowCount();
+    m_selectAll->setChecked(rows > 0 && D_list->selectionModel()->selectedRows().size() == rows);
 }
 
 bool ArticleListWindow::eventFilter(QObject *watched, QEvent *event)

@@ -64,6 +64,7 @@ protected:
     void clearAll(const QString &question);
     // The select-all box's click: selects or unselects every row of the page.
     void selectAllClick(bool checked);
+    void showWhetherAllSelected();
     // Starting work is refused while every row is being cleared.
     virtual void setWorking(bool working);
     void uncheckSelectAll();
