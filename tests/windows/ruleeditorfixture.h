@@ -109,23 +109,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
         QTest::qWait(20);
     }
-    // Opens the drop-down list with a click, walks to the entry with the arrow keys and takes it with Enter
-    // (a click would have to wait out the list's guard against the opening click's release).
-    static void choose(QComboBox *combo, int index)
-    {
-        click(combo);
-        QAbstractItemView *list = combo->view();
-        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
-        QTest::keyClick(list, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }));
-        ASSERT_EQ(combo->currentIndex(), index);
-        // Without a window manager nothing gives the window its activation back after the popup.
-        combo->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(combo->window()));
-    }
+    static void choose(QComboBox *combo, int index) { ASSERT_TRUE(chooseEntry(combo, index)); }
     QStringList messages() const
     {
         QStringList texts;
