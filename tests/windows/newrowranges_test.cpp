@@ -138,16 +138,20 @@ TEST_F(NewRowRangesTest, EveryNumberOfANewRowLiesInItsFieldsRange)
     {
         const char *kind;
         std::function<RuleEditorFrame *()> make;
+        std::function<QTabWidget *(RuleEditorFrame *)> pages;
         // What the user opens besides the rule itself: a data item, a list level.
         std::function<void(RuleEditorFrame *)> show;
         QStringList fields; // at least these are checked
     } editors[] = {
         {"cj",
          [] { return new TFrm_pz_cj; },
+         [](RuleEditorFrame *editor) { return static_cast<TFrm_pz_cj *>(editor)->pageControl(); },
          [](RuleEditorFrame *editor) {
              auto *items = child<QListWidget>(editor, "Litems");
              clickCell(items, items->model()->index(0, 0));
              click(child<QPushButton>(editor, "btn_addlistpage"));
+             // The pictures show "最大分页数".
+             child<QTabWidget>(editor, "pcsubpage")->setCurrentIndex(1);
              // Every entry of a list is taken, and so the count beside it waits, greyed.
              EXPECT_TRUE(child<QCheckBox>(editor, "getall")->isChecked());
              EXPECT_FALSE(child<WideNumberEdit>(editor, "getnum")->isEnabled());
@@ -156,11 +160,17 @@ TEST_F(NewRowRangesTest, EveryNumberOfANewRowLiesInItsFieldsRange)
           "itemws_snum", "itemws_enum", "itemws_slen", "itemws_elen"}},
         {"post",
          [] { return new TFrm_pz_post; },
+         [](RuleEditorFrame *editor) { return static_cast<TFrm_pz_post *>(editor)->pageControl(); },
          {},
          {"Lents", "Lentl", "Lencs", "Lencl", "ftpdelay", "FTPport", "proxyport"}},
-        {"key", [] { return new TFrm_pz_mg; }, {}, {"usenum", "psortlevel", "Alphabar", "logow", "logoh"}},
+        {"key",
+         [] { return new TFrm_pz_mg; },
+         [](RuleEditorFrame *editor) { return static_cast<TFrm_pz_mg *>(editor)->pageControl(); },
+         {},
+         {"usenum", "psortlevel", "Alphabar", "logow", "logoh"}},
         {"plan",
          [] { return new TFrm_plan; },
+         [](RuleEditorFrame *editor) { return static_cast<TFrm_plan *>(editor)->pageControl(); },
          {},
          {"plandelaymin", "plandelaymax", "dayaction", "postnum", "nextplandelay", "log_maxsize"}},
     };
@@ -173,6 +183,7 @@ TEST_F(NewRowRangesTest, EveryNumberOfANewRowLiesInItsFieldsRange)
         const QStringList checked = checkNumberFields(editor.get());
         for (const QString &name : e.fields)
             EXPECT_TRUE(checked.contains(name)) << name.toStdString();
+        screenshots(editor.get(), e.pages(editor.get()), QStringLiteral("newrow-") + QLatin1String(e.kind));
         editor->close();
     }
 }

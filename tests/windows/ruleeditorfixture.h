@@ -119,16 +119,16 @@ protected:
     }
 
     // A picture of every page (offscreen, and under Xvfb with the CJK font).
-    void screenshots(const QString &name)
+    void screenshots(const QString &name) { screenshots(window, window->pageControl(), name); }
+    static void screenshots(QWidget *editor, QTabWidget *pages, const QString &name)
     {
         QDir().mkpath(QStringLiteral(OV_SCREENSHOT_DIR));
         const QString prefix =
             QStringLiteral(OV_SCREENSHOT_DIR "/") + name + u'-' + QGuiApplication::platformName();
-        QTabWidget *pages = window->pageControl();
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QTest::qWait(10);
-            EXPECT_TRUE(window->grab().save(prefix + u'-' + pages->tabText(i) + QStringLiteral(".png")));
+            EXPECT_TRUE(editor->grab().save(prefix + u'-' + pages->tabText(i) + QStringLiteral(".png")));
         }
     }
 
