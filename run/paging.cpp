@@ -205,6 +205,15 @@ void CollectPaging(TRDataFile &job, Json &document, const QString &html)
     const int mode = job.datacj.subpageflag;
     if (mode != 1 && mode != 2)
         return;
+    // Paging by links counts the paging page itself: below 2 pages no paging page is ever fetched, which
+    // the record tells rather than leave the article silently at its first page.
+    if (mode == 1 && job.datacj.subpagemax < 2) {
+        info(QStringLiteral(
+                 "提示：数据分页-采集方式中最大分页数小于2，不采集分页，请检查采集规则-数据分页-采集方式"
+                 "中的最大分页数"),
+             LogColour::Green);
+        return;
+    }
     // A first page that is already the last has no paging pages.
     if (mode == 2 && isLastPage(job.datacj, html))
         return;

@@ -257,7 +257,15 @@ QList<NewRowValue> newRowValues(const QString &kind)
     if (k == QStringLiteral("cj"))
         return {{QStringLiteral("len_t"), 0},
                 {QStringLiteral("lentl"), NewRowTitleLimit},
-                {QStringLiteral("urlattr"), QStringLiteral("href\r\nsrc")}};
+                {QStringLiteral("urlattr"), QStringLiteral("href\r\nsrc")},
+                {QStringLiteral("getall"), 1},
+                {QStringLiteral("getnum"), NewRowListCount},
+                {QStringLiteral("subpagemax"), NewRowPagingPages}};
+    if (k == QStringLiteral("key"))
+        return {{QStringLiteral("imgwz"), 5},
+                {QStringLiteral("imgalpha"), 255},
+                {QStringLiteral("logow"), 1.0},
+                {QStringLiteral("logoh"), 1.0}};
     if (k == QStringLiteral("post")) {
         // Every switch of the account and the upload starts off.
         QList<NewRowValue> values;

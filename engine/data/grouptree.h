@@ -75,9 +75,12 @@ struct NewTreeItem
 };
 
 // The values a new row of the kind starts with besides its name, group and configs: ones that let a new
-// rule work as it is made. A list or publishing title may be 0 to 200 characters long, a published body
-// (HTML) up to 1,000,000; a collection rule makes the links of "href" and "src" absolute; a publishing rule
-// posts in UTF-8 with every switch off.
+// rule work as it is made, each inside the range its editor's field allows. A list or publishing title may
+// be 0 to 200 characters long, a published body (HTML) up to 1,000,000; a collection rule makes the links of
+// "href" and "src" absolute, takes every entry of a list ("全部", with 10 ready in "指定数量" should the box
+// be cleared) and follows up to 100 paging pages of an article; a publishing rule posts in UTF-8 with every
+// switch off; an intermediate rule's watermark, once switched on, is opaque, centred, and put only on
+// pictures at least as large as the mark.
 struct NewRowValue
 {
     QString column;
@@ -85,6 +88,8 @@ struct NewRowValue
 };
 inline constexpr int NewRowTitleLimit = 200;
 inline constexpr int NewRowBodyLimit = 1000000;
+inline constexpr int NewRowListCount = 10;
+inline constexpr int NewRowPagingPages = 100;
 QList<NewRowValue> newRowValues(const QString &kind);
 
 // A new row named "新建项" (or the next free "新建项(n)") in the group, with the kind's default configs and

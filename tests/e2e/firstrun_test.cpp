@@ -1,8 +1,9 @@
 // A new user's first try, in the program as it is wired: on a fresh settings database every group, rule and
 // the plan are made in the editors (the rules from the plan editor's buttons, as nested editors), with
 // nothing typed but the list page's address, the list and item rules, the publishing address and the two
-// parameter names. Then one list round and one article by hand from the console, against the loopback
-// fixture site (a GBK list of 20 articles), and the article reaches the loopback publishing endpoint.
+// parameter names. Then one list round and articles by hand from the console, against the loopback fixture
+// site (a GBK list of 20 articles of two pages each), and the articles reach the loopback publishing
+// endpoint.
 #include "console/frm_work.h"
 #include "engine/data/settings.h"
 #include "engine/data/tdm.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -33,6 +35,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -111,7 +115,10 @@ public:
         EXPECT_FALSE(editor->applyButton()->isEnabled()) << "nothing edited yet";
         addGroupAndItem(editor);
         showTab(editor, QStringLiteral("列表设置"));
-        typeInto(editor, "Urllist", site.pipelineListUrl(true, 1));
+        // One list page a round, in turn; the first round takes the first.
+        typeInto(editor, "Urllist",
+                 withPaging ? site.pipelineListUrl(true, 1) + u'\n' + site.pipelineListUrl(true, 2)
+                            : site.pipelineListUrl(true, 1));
         typeInto(editor, "RLlist", QStringLiteral("<ul class=\"list\"><%content%></ul>"));
         typeInto(editor, "RLlisttitle", QStringLiteral("<li><a href=\"<%fileid%>\"><%title%></a></li>"));
         showTab(editor, QStringLiteral("数据项"));
@@ -128,7 +135,19 @@ public:
             ASSERT_EQ(found.size(), 1) << r.item;
             clickCell(items, items->indexFromItem(found.first()));
             typeInto(editor, "itemrule", r.rule);
+            // The body goes on over the paging page.
+            if (withPaging && QString::fromUtf8(r.item) == QStringLiteral("正文"))
+                clickChild(editor, "itemsp");
             clickChild(editor, "btn_saveitem");
+        }
+        if (withPaging) {
+            // Paging by the links of the article's paging area; "最大分页数" is left as a new rule has it.
+            showTab(editor, QStringLiteral("数据分页"));
+            showTab(editor, QStringLiteral("采集方式"));
+            clickChild(editor, "subpageflag1");
+            ASSERT_TRUE(chooseEntry(child<QComboBox>(editor, "spfrompage1"), 0));
+            typeInto(editor, "RLpage", QStringLiteral("<div class=\"pages\"><%content%></div>"));
+            typeInto(editor, "RLpageurl", QStringLiteral("<a href=\"<%fileid%>\">"));
         }
         clickChild(editor, "Btn_ok");
     }
@@ -145,6 +164,8 @@ public:
         showTab(editor, QStringLiteral("发布项"));
         typeInto(editor, "ptitle", QStringLiteral("title"));
         typeInto(editor, "pcontent", QStringLiteral("content"));
+        if (withPaging)
+            typeInto(editor, "psurl", QStringLiteral("source"));
         clickChild(editor, "Btn_ok");
     }
     // A rule made in the editor that the plan editor's button beside the picker opens.
@@ -164,6 +185,68 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The plan editor from the console's menu, with a group and a plan; its three rules each made in the
+    // editor its button opens.
+    void makePlanInEditors(WorkWindow &window)
+    {
+        {
+            ModalAnswer planEditor([&](QWidget *dialog) {
+                auto *plan = qobject_cast<RuleEditorFrame *>(dialog);
+                ASSERT_NE(plan, nullptr);
+                addGroupAndItem(plan);
+                makeRuleFromPlan(dialog, "btn_cj", &FirstRunTest::makeCollectionRule);
+                makeRuleFromPlan(dialog, "btn_mg", &FirstRunTest::makeIntermediateRule);
+                makeRuleFromPlan(dialog, "btn_post", &FirstRunTest::makePublishingRule);
+                clickChild(dialog, "Btn_ok");
+            });
+            window->findChild<QAction *>(QStringLiteral("N4"))->trigger();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList boxes;
+        for (const RecordingPrompts::Box &box : prompts.boxes)
+            boxes << box.text;
+        EXPECT_EQ(boxes,
+                  QStringList({QStringLiteral("使用新选择的采集规则"), QStringLiteral("使用新选择的中间规则"),
+                               QStringLiteral("使用新选择的发布规则")}))
+            << "no check refused anything";
+        ASSERT_EQ(folder
+                      .value(folder.baseDb(), QStringLiteral("select count(*) from plan where rulecj>0 and "
+                                                             "rulemg>0 and rulepost>0"))
+                      .toInt(),
+                  1);
+    }
+    // The plan checked in the console's tree and one list round by hand, which stores every article of
+    // the list.
+    void collectTheList(WorkWindow &window)
+    {
+        auto *plans = window->findChild<QTreeWidget *>(QStringLiteral("CT_work"));
+        const QString planId =
+            folder.value(folder.baseDb(), QStringLiteral("select id from plan")).toString();
+        QTreeWidgetItem *node = FindTreeNodeById(planId, plans);
+        ASSERT_NE(node, nullptr);
+        clickCheckBox(plans, plans->indexFromItem(node));
+        ASSERT_EQ(window->recplansel(), QStringLiteral(",") + planId);
+
+        click(window->findChild<QPushButton *>(QStringLiteral("Btn_dol")));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return rows(QStringLiteral("1")) == Articles && idle(); }, 30000))
+            << "every one of the list's articles is stored, not refused by a title limit";
+    }
+    // One article by hand from the console; its post.
+    std::optional<PublishingEndpoint::Request> publishOne(WorkWindow &window)
+    {
+        const int before = rows(QStringLiteral("postflag=1"));
+        click(window->findChild<QPushButton *>(QStringLiteral("btn_dof")));
+        if (!QTest::qWaitFor([&] { return rows(QStringLiteral("postflag=1")) == before + 1 && idle(); },
+                             30000))
+            return std::nullopt;
+        const QList<PublishingEndpoint::Request> posts = endpoint.requests(QStringLiteral("/post"));
+        if (posts.size() != before + 1)
+            return std::nullopt;
+        return posts.last();
+    }
+
+    bool withPaging = false;
     RunStateGuard state;
     ServicesGuard saved;
     TestProgramFolder folder{TestProgramFolder::WithDataModule};
@@ -182,59 +265,58 @@ TEST_F(FirstRunTest, RulesAndAPlanMadeInTheEditorsCollectAndPublishOnTheFirstTry
     WorkWindow window;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    makePlanInEditors(window);
+    collectTheList(window);
 
-    {
-        ModalAnswer planEditor([&](QWidget *dialog) {
-            auto *plan = qobject_cast<RuleEditorFrame *>(dialog);
-            ASSERT_NE(plan, nullptr);
-            addGroupAndItem(plan);
-            makeRuleFromPlan(dialog, "btn_cj", &FirstRunTest::makeCollectionRule);
-            makeRuleFromPlan(dialog, "btn_mg", &FirstRunTest::makeIntermediateRule);
-            makeRuleFromPlan(dialog, "btn_post", &FirstRunTest::makePublishingRule);
-            clickChild(dialog, "Btn_ok");
-        });
-        window->findChild<QAction *>(QStringLiteral("N4"))->trigger();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList boxes;
-    for (const RecordingPrompts::Box &box : prompts.boxes)
-        boxes << box.text;
-    EXPECT_EQ(boxes,
-              QStringList({QStringLiteral("使用新选择的采集规则"), QStringLiteral("使用新选择的中间规则"),
-                           QStringLiteral("使用新选择的发布规则")}))
-        << "no check refused anything";
-    ASSERT_EQ(folder
-                  .value(folder.baseDb(), QStringLiteral("select count(*) from plan where rulecj>0 and "
-                                                         "rulemg>0 and rulepost>0"))
-                  .toInt(),
-              1);
-
-    // The plan checked in the console's tree, one list round and one article by hand.
-    auto *plans = window->findChild<QTreeWidget *>(QStringLiteral("CT_work"));
-    const QString planId = folder.value(folder.baseDb(), QStringLiteral("select id from plan")).toString();
-    QTreeWidgetItem *node = FindTreeNodeById(planId, plans);
-    ASSERT_NE(node, nullptr);
-    clickCheckBox(plans, plans->indexFromItem(node));
-    ASSERT_EQ(window->recplansel(), QStringLiteral(",") + planId);
-
-    click(window->findChild<QPushButton *>(QStringLiteral("Btn_dol")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows(QStringLiteral("1")) == Articles && idle(); }, 30000))
-        << "every one of the list's articles is stored, not refused by a title limit";
-
-    click(window->findChild<QPushButton *>(QStringLiteral("btn_dof")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows(QStringLiteral("postflag=1")) == 1 && idle(); }, 30000));
-    const QList<PublishingEndpoint::Request> posts = endpoint.requests(QStringLiteral("/post"));
-    ASSERT_EQ(posts.size(), 1);
-    const QString title = posts.first().value(QStringLiteral("title"));
+    const std::optional<PublishingEndpoint::Request> post = publishOne(window);
+    ASSERT_TRUE(post);
+    const QString title = post->value(QStringLiteral("title"));
     bool known = false;
     for (int i = 1; i <= Articles && !known; ++i) {
         if (title != FixtureSite::pipelineTitle(true, 1, i))
             continue;
         known = true;
-        EXPECT_TRUE(
-            posts.first().value(QStringLiteral("content")).contains(FixtureSite::pipelineBody(true, 1, i)))
-            << qPrintable(posts.first().value(QStringLiteral("content")));
+        EXPECT_TRUE(post->value(QStringLiteral("content")).contains(FixtureSite::pipelineBody(true, 1, i)))
+            << qPrintable(post->value(QStringLiteral("content")));
     }
     EXPECT_TRUE(known) << qPrintable(title);
+    EXPECT_EQ(rows(QStringLiteral("errflag<>0")), 0);
+}
+
+// The same first try with paging: two list addresses, the body marked "有分页", the paging area and link
+// rules typed, the owning page picked, "最大分页数" as a new rule has it; the publishing rule names a third
+// parameter. Every article of the GBK list reaches the site with both pages of its body.
+TEST_F(FirstRunTest, ANewRuleWithPagingPublishesEveryPageOfEveryArticle)
+{
+    withPaging = true;
+    WorkWindow window;
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    makePlanInEditors(window);
+    EXPECT_EQ(folder.value(folder.baseDb(), QStringLiteral("select subpageflag||','||subpagemax from rule_c"))
+                  .toString(),
+              QStringLiteral("1,100"));
+    collectTheList(window);
+
+    QStringList published;
+    for (int n = 1; n <= Articles; ++n) {
+        SCOPED_TRACE(n);
+        const std::optional<PublishingEndpoint::Request> post = publishOne(window);
+        ASSERT_TRUE(post);
+        const QString title = post->value(QStringLiteral("title"));
+        const QString content = post->value(QStringLiteral("content"));
+        int article = 0;
+        for (int i = 1; i <= Articles && !article; ++i)
+            if (title == FixtureSite::pipelineTitle(true, 1, i))
+                article = i;
+        ASSERT_NE(article, 0) << qPrintable(title);
+        EXPECT_TRUE(content.contains(FixtureSite::pipelineBody(true, 1, article))) << qPrintable(content);
+        EXPECT_TRUE(content.contains(FixtureSite::pipelinePagingPart(true, 1, article)))
+            << qPrintable(content);
+        EXPECT_EQ(post->value(QStringLiteral("source")), site.pipelineArticleUrl(true, 1, article));
+        published.append(title);
+    }
+    published.removeDuplicates();
+    EXPECT_EQ(published.size(), Articles);
     EXPECT_EQ(rows(QStringLiteral("errflag<>0")), 0);
 }

@@ -218,7 +218,8 @@ TEST(Upgrade, MissingBaseRowOrTableUpgrades)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from base")).toInt(), 0);
 }
 
-// The limits and the code page that new rows get changed; an upgrade copies what the rows had stored.
+// The limits, counts, code page and watermark values that new rows get changed; an upgrade copies what the
+// rows had stored.
 TEST(Upgrade, StoredLimitsAndCodePagesStayAsTheyWere)
 {
     TestProgramFolder folder(TestProgramFolder::OldVersion | TestProgramFolder::WithDataModule);
@@ -227,13 +228,26 @@ TEST(Upgrade, StoredLimitsAndCodePagesStayAsTheyWere)
                             QStringLiteral("alter table rule_c add column len_t INTEGER DEFAULT 0;"
                                            "alter table rule_c add column lentl INTEGER DEFAULT 0;"
                                            "alter table rule_c add column urlattr TEXT DEFAULT '';"
+                                           "alter table rule_c add column getall BOOLEAN DEFAULT 0;"
+                                           "alter table rule_c add column getnum INTEGER DEFAULT 0;"
+                                           "alter table rule_c add column subpagemax INTEGER DEFAULT 0;"
+                                           "alter table rule_key add column imgwz INTEGER DEFAULT 0;"
+                                           "alter table rule_key add column imgalpha INTEGER DEFAULT 0;"
+                                           "alter table rule_key add column logow REAL DEFAULT 0;"
+                                           "alter table rule_key add column logoh REAL DEFAULT 0;"
                                            "alter table rule_post add column Len_t_l INTEGER DEFAULT 0;"
                                            "alter table rule_post add column len_c_l INTEGER DEFAULT 0;"
                                            "alter table rule_post add column codepage INTEGER DEFAULT 0;")));
     ASSERT_TRUE(CheckDbVersion());
-    EXPECT_EQ(scalar(QStringLiteral("select len_t||','||lentl||','||quote(urlattr) from rule_c where id=5"))
-                  .toString(),
-              QStringLiteral("0,0,''"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select len_t||','||lentl||','||quote(urlattr)||','||getall||','||getnum||"
+                              "','||subpagemax from rule_c where id=5"))
+            .toString(),
+        QStringLiteral("0,0,'',0,0,0"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select imgwz||','||imgalpha||','||logow||','||logoh from rule_key where id=2"))
+            .toString(),
+        QStringLiteral("0,0,0.0,0.0"));
     EXPECT_EQ(scalar(QStringLiteral("select Len_t_l||','||len_c_l||','||codepage from rule_post where id=9"))
                   .toString(),
               QStringLiteral("0,0,0"));

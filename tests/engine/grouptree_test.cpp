@@ -213,18 +213,27 @@ TEST_F(GroupTreeTest, NewRulesGetValuesThatWorkInFreshAndOlderDatabases)
         const char *columns;
         const char *expected;
     } cases[] = {
-        {"cj", "rule_c", "len_t||','||lentl||','||hex(urlattr)", "0,200,687265660D0A737263"},
+        // Every entry of a list ("全部", 10 ready beside it), up to 100 paging pages.
+        {"cj", "rule_c", "len_t||','||lentl||','||hex(urlattr)||','||getall||','||getnum||','||subpagemax",
+         "0,200,687265660D0A737263,1,10,100"},
         {"post", "rule_post", "Len_t_s||','||Len_t_l||','||Len_c_s||','||len_c_l||','||codepage",
          "0,200,0,1000000,65001"},
+        // A watermark, once switched on, centred, opaque, on pictures at least as large as the mark.
+        {"key", "rule_key", "imgwz||','||imgalpha||','||printf('%.1f,%.1f',logow,logoh)", "5,255,1.0,1.0"},
     };
-    run("insert into glist(g_name,g_type) values('组','cj'),('组','post')");
+    run("insert into glist(g_name,g_type) values('组','cj'),('组','post'),('组','key')");
     QSqlDatabase older = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
     older.setDatabaseName(QStringLiteral(":memory:"));
     ASSERT_TRUE(older.open());
     QSqlQuery oldSchema(older);
     ASSERT_TRUE(oldSchema.exec(QStringLiteral(
         "create table rule_c(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, g_id INTEGER, configs TEXT, "
-        "len_t INTEGER DEFAULT 0, lentl INTEGER DEFAULT 0, urlattr TEXT DEFAULT '')")));
+        "len_t INTEGER DEFAULT 0, lentl INTEGER DEFAULT 0, urlattr TEXT DEFAULT '', getall BOOLEAN DEFAULT "
+        "0, "
+        "getnum INTEGER DEFAULT 0, subpagemax INTEGER DEFAULT 0)")));
+    ASSERT_TRUE(oldSchema.exec(QStringLiteral(
+        "create table rule_key(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, g_id INTEGER, configs TEXT, "
+        "imgwz INTEGER DEFAULT 0, imgalpha INTEGER DEFAULT 0, logow REAL DEFAULT 0, logoh REAL DEFAULT 0)")));
     QString postColumns;
     for (const char *column : {"isreply", "iscut", "FTP", "isloginpost", "isubb", "iscrlf", "accountmod",
                                "Len_t_s", "Len_t_l", "Len_c_s", "len_c_l", "codepage"})

@@ -444,8 +444,11 @@ TEST_F(CollectPagesTest, PagingByLinksEnds)
         QStringList fetched;
         QString body;
         QString line;
+        bool neverRuns = false; // the green hint that a maximum below 2 fetches no paging page
     } cases[] = {
-        {"/art/pl/1.html", 1, QString(), {}, QStringLiteral("第1页"), QString()},
+        {"/art/pl/1.html", 1, QString(), {}, QStringLiteral("第1页"), QString(), true},
+        // As a rule made before new rules got a maximum stores it.
+        {"/art/pl/1.html", 0, QString(), {}, QStringLiteral("第1页"), QString(), true},
         {"/art/pl/chain/1.html",
          5,
          QString(),
@@ -489,6 +492,11 @@ TEST_F(CollectPagesTest, PagingByLinksEnds)
         if (!c.line.isEmpty()) {
             EXPECT_TRUE(lines(WorkView::Info, LogColour::Black).contains(c.line));
         }
+        EXPECT_EQ(
+            lines(WorkView::Info, LogColour::Green)
+                .count(QStringLiteral("提示：数据分页-采集方式中最大分页数小于2，不采集分页，请检查采集规则-"
+                                      "数据分页-采集方式中的最大分页数")),
+            c.neverRuns ? 1 : 0);
     }
 }
 

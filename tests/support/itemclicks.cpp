@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -99,4 +100,20 @@ void dropOnto(QAbstractItemView *view, const QModelIndex &source, const QModelIn
     QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(view->viewport(), &drop);
     QCoreApplication::processEvents();
+}
+
+bool chooseEntry(QComboBox *combo, int index)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *list = combo->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }))
+        return false;
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    if (!QTest::qWaitFor([list] { return !list->isVisible(); }) || combo->currentIndex() != index)
+        return false;
+    combo->window()->activateWindow();
+    return QTest::qWaitForWindowActive(combo->window());
 }

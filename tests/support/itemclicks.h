@@ -4,6 +4,7 @@
 #include <QPoint>
 
 class QAbstractItemView;
+class QComboBox;
 class QHeaderView;
 class QString;
 class QWidget;
@@ -27,3 +28,9 @@ void dropOnto(QAbstractItemView *view, const QModelIndex &source, const QModelIn
 
 // Text typed through the input method, as Chinese text reaches a field: committed into the focused place.
 void typeText(QWidget *widget, const QString &text);
+
+// Takes an entry of a drop-down list as a user does: a click opens the list, the arrow keys walk to the
+// entry, Enter takes it (a click would have to wait out the list's guard against the opening click's
+// release); the window is then made active again, which without a window manager nothing else does. False
+// when the list did not open or close, or the entry was not taken.
+bool chooseEntry(QComboBox *combo, int index);

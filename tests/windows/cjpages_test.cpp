@@ -282,6 +282,55 @@ TEST_F(CjPagesTest, DataItemsAreShownCheckedAndSaved)
     EXPECT_EQ(name->text(), QStringLiteral("正文"));
 }
 
+// A new page, like a new item, waits for "应用" or "确定": "取消" leaves the stored rule as it was, whether
+// the page was added after an item still being edited (whose edits a page switch would otherwise write with
+// the row) or before one. "应用" then stores both, the item's edits included.
+TEST_F(CjPagesTest, CancelAfterAddingAPageLeavesTheStoredRuleInEitherOrder)
+{
+    const QString itemRule = QStringLiteral("<b><%content%></b>");
+    const auto addItem = [&] {
+        showPage("pagecontrol", QStringLiteral("数据项"));
+        click(button("btn_additem"));
+        retype(memo("itemrule"), itemRule);
+    };
+    const auto addPage = [&] {
+        showPage("pagecontrol", QStringLiteral("采集页"));
+        click(button("btn_addpage"));
+    };
+    const struct
+    {
+        const char *order;
+        bool itemFirst;
+        const char *itemPage; // where "数据项1" lands: the page chosen when it was added
+    } orders[] = {{"item, then page", true, "内容页"}, {"page, then item", false, "新页面1"}};
+    const QString before = stored("configs");
+    for (const auto &o : orders) {
+        SCOPED_TRACE(o.order);
+        for (const bool apply : {false, true}) {
+            ASSERT_TRUE(sql(QStringLiteral("update rule_c set configs=%1 where id=5").arg(quoted(before))));
+            open();
+            if (o.itemFirst) {
+                addItem();
+                addPage();
+            } else {
+                addPage();
+                addItem();
+            }
+            EXPECT_EQ(newBoxes(), QStringList());
+            EXPECT_EQ(stored("configs"), before) << "nothing is written before 应用";
+            EXPECT_TRUE(window->applyButton()->isEnabled());
+            click(apply ? window->applyButton() : window->cancelButton());
+            if (!apply) {
+                EXPECT_EQ(stored("configs"), before);
+                continue;
+            }
+            EXPECT_EQ(newBoxes(), QStringList());
+            EXPECT_EQ(storedPageNames().join(u' '), QStringLiteral("内容页 第二页 新页面1"));
+            EXPECT_EQ(storedPages()[o.itemPage]["items"]["数据项1"]["rule"], itemRule.toStdString());
+        }
+    }
+}
+
 TEST_F(CjPagesTest, ModesFileOptionsAndTypingFilters)
 {
     open();

@@ -109,23 +109,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
         QTest::qWait(20);
     }
-    // Opens the drop-down list with a click, walks to the entry with the arrow keys and takes it with Enter
-    // (a click would have to wait out the list's guard against the opening click's release).
-    static void choose(QComboBox *combo, int index)
-    {
-        click(combo);
-        QAbstractItemView *list = combo->view();
-        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
-        QTest::keyClick(list, Qt::Key_Home);
-        for (int i = 0; i < index; ++i)
-            QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }));
-        ASSERT_EQ(combo->currentIndex(), index);
-        // Without a window manager nothing gives the window its activation back after the popup.
-        combo->window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(combo->window()));
-    }
+    static void choose(QComboBox *combo, int index) { ASSERT_TRUE(chooseEntry(combo, index)); }
     QStringList messages() const
     {
         QStringList texts;
@@ -135,16 +119,16 @@ protected:
     }
 
     // A picture of every page (offscreen, and under Xvfb with the CJK font).
-    void screenshots(const QString &name)
+    void screenshots(const QString &name) { screenshots(window, window->pageControl(), name); }
+    static void screenshots(QWidget *editor, QTabWidget *pages, const QString &name)
     {
         QDir().mkpath(QStringLiteral(OV_SCREENSHOT_DIR));
         const QString prefix =
             QStringLiteral(OV_SCREENSHOT_DIR "/") + name + u'-' + QGuiApplication::platformName();
-        QTabWidget *pages = window->pageControl();
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QTest::qWait(10);
-            EXPECT_TRUE(window->grab().save(prefix + u'-' + pages->tabText(i) + QStringLiteral(".png")));
+            EXPECT_TRUE(editor->grab().save(prefix + u'-' + pages->tabText(i) + QStringLiteral(".png")));
         }
     }
 

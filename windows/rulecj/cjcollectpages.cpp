@@ -234,6 +234,11 @@ void CjCollectPages::saveClicked()
 
 void CjCollectPages::addPage()
 {
+    // A new page waits for "应用" or "确定", as a new item does. Showing it leaves the item being edited,
+    // whose edits a page switch would write with the row at once; they are kept in the working pages instead,
+    // so that adding a page writes nothing, whatever was added before it.
+    if (m_items && !m_items->keepPendingItem())
+        return;
     const QString name = pages().nextPageName();
     const int index = pages().addPage(name);
     pages_init();

@@ -373,3 +373,8 @@ bool CjDataItems::saveForEnd()
     afterItemsChanged();
     return true;
 }
+
+bool CjDataItems::keepPendingItem()
+{
+    return m_shown < 0 || !btn_saveitem->isEnabled() || saveForEnd();
+}

@@ -57,6 +57,10 @@ public:
     void showFault(const CjFault &fault);
     // Cj_End's step: paras_itemsave with its message; false when refused.
     bool saveForEnd();
+    // The unsaved edits of the item shown are kept in the working page configuration, as the rule's save
+    // keeps them, without writing the row: they wait for "应用" or "确定" with the rest. True when there were
+    // none or they were kept; false, after the message, when the item could not be saved.
+    bool keepPendingItem();
 
 private:
     void build();
