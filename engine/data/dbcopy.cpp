@@ -1,29 +1,25 @@
 #include "engine/data/dbcopy.h"
 
 #include "engine/data/dbschema.h"
+#include "engine/data/dbversion.h"
 #include "engine/data/sqlname.h"
 #include "engine/data/tdm.h"
+#include "engine/platform/transferfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QThread>
-
-#include <QRegularExpression>
-#include <QSqlRecord>
+#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr int BusyRetries = 50;
@@ -124,29 +120,6 @@ QStringList columnsOfTable(const QSqlDatabase &db, const QString &table)
     for (int i = 0; i < record.count(); ++i)
         names.append(record.fieldName(i));
     return names;
-}
-
-// A running backup holds its temporary file locked; a file no one holds, of the user's own, that is empty
-// or has an SQLite header is what a killed backup left.
-bool removeIfLeftover(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    char header[16] = {};
-    bool leftover = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
-                    ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (leftover && info.st_size > 0)
-        leftover = ::read(fd, header, sizeof header) == ssize_t(sizeof header) &&
-                   std::memcmp(header, "SQLite format 3", sizeof header) == 0;
-    if (leftover)
-        leftover = ::unlink(name.constData()) == 0;
-    ::close(fd);
-    return leftover;
 }
 
 QString journalMode(QSqlDatabase &db)
@@ -250,59 +223,44 @@ bool ReferenceSchema::isHeldBy(const QSqlDatabase &db) const
     return true;
 }
 
-bool ReferenceSchema::dropForeignCode(QSqlDatabase &db, QString *error) const
-{
-    // Triggers first: dropping a view takes its own triggers with it.
-    for (const char *type : {"trigger", "view"}) {
-        for (const Object &object : objectsOf(db)) {
-            if (object.type != QLatin1String(type))
-                continue;
-            const bool ownObject = std::any_of(m_objects.cbegin(), m_objects.cend(), [&](const Object &own) {
-                return own.type == object.type && own.name == object.name && own.sql == object.sql;
-            });
-            if (ownObject)
-                continue;
-            QSqlQuery drop(db);
-            if (!drop.exec(QStringLiteral("drop %1 if exists %2")
-                               .arg(QLatin1String(type), QuotedSqlIdentifier(object.name)))) {
-                setError(error, drop.lastError().text());
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-CleanedCopy::CleanedCopy(const QSqlDatabase &source, const ReferenceSchema &schema)
-    : m_name(AddSqliteConnection(QStringLiteral("ov-cleaned")))
+RebuiltSettings::RebuiltSettings(const QString &path, Rows rows)
+    : m_name(AddSqliteConnection(QStringLiteral("ov-rebuilt")))
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     db.setDatabaseName(QStringLiteral(":memory:"));
-    m_ready = schema.isValid() && db.open() &&
-              runBackup(sqliteHandle(db), sqliteHandle(source)) == SQLITE_OK && schema.dropForeignCode(db);
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return;
+    }
+    // Read only, whatever the file is: SQLite neither writes it nor rolls back a journal beside it.
+    const QString uri =
+        QStringLiteral("file:") +
+        QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
+        QStringLiteral("?mode=ro");
+    {
+        QSqlQuery attach(db);
+        attach.prepare(QStringLiteral("ATTACH DATABASE :file AS picked"));
+        attach.bindValue(QStringLiteral(":file"), uri);
+        if (!attach.exec()) {
+            m_error = attach.lastError().text();
+            return;
+        }
+    }
+    m_ready = MakeSettingsTables(db, {.schema = QStringLiteral("picked"), .upgrade = rows == Rows::Upgraded},
+                                 &m_error);
+    QSqlQuery detach(db);
+    detach.exec(QStringLiteral("DETACH DATABASE picked"));
 }
 
-CleanedCopy::~CleanedCopy()
+RebuiltSettings::~RebuiltSettings()
 {
     closeAndRemove(m_name);
 }
 
-QSqlDatabase CleanedCopy::database() const
+QSqlDatabase RebuiltSettings::database() const
 {
     return QSqlDatabase::database(m_name, false);
-}
-
-void RemoveLeftoverTemporaries(const QString &folder)
-{
-    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!temporaryName.match(name).hasMatch() || !removeIfLeftover(dir.filePath(name)))
-            continue;
-        for (const char *journal : {"-journal", "-wal", "-shm"})
-            QFile::remove(dir.filePath(name + QLatin1String(journal)));
-    }
 }
 
 bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString *error)
@@ -313,15 +271,17 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
         return false;
     }
     const QFileInfo targetInfo(target);
-    RemoveLeftoverTemporaries(targetInfo.absolutePath());
+    RemoveLeftoverTemporaries(targetInfo.absolutePath(), QStringLiteral(".*") + BackupTemporaryMark,
+                              Leftovers::HeldFiles);
     QTemporaryFile temporary(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                             QStringLiteral(".XXXXXX"));
+                             BackupTemporaryMark + QStringLiteral("XXXXXX"));
     if (!temporary.open()) {
         setError(error, temporary.errorString());
         return false;
     }
     // Held while the backup runs, so that another backup into this folder does not take the file for a
-    // leftover.
+    // leftover. Where the file system has no flock, no sweep can take the lock either, and so none removes
+    // the file.
     ::flock(temporary.handle(), LOCK_EX | LOCK_NB);
     // Reading the source's pages through a memory map spares a system call per page; the connection's
     // own setting is put back afterwards.
