@@ -303,8 +303,11 @@ TEST_F(SettingsDbTasksTest, ARestoreBringsTheBackupBackWhateverItsPageSize)
                                   "values ('留着');"));
     ASSERT_EQ(folder.value(foreign, QStringLiteral("pragma page_size")).toInt(), 1024);
     ASSERT_TRUE(changeLive(QStringLiteral("delete from glist")));
+    // Under a name with the characters a file address gives a meaning to.
+    const QString oddName = other(QStringLiteral("备 份?mode=rw#%41%2.sdb"));
+    ASSERT_TRUE(QFile::rename(foreign, oddName));
 
-    ASSERT_TRUE(tasks.restore(foreign));
+    ASSERT_TRUE(tasks.restore(oddName));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("恢复完成！")});
     EXPECT_EQ(console.calls, (QStringList{"CT_work_init", "init_work(true)"}));
     EXPECT_EQ(live(QStringLiteral("select g_name from glist")).toString(), QStringLiteral("备份时"));
