@@ -17,7 +17,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <sys/file.h>
 
@@ -178,42 +177,32 @@ ReferenceSchema::ReferenceSchema(const QString &schemaScript)
         db.setDatabaseName(QStringLiteral(":memory:"));
         m_valid = !schemaScript.trimmed().isEmpty() && db.open() && ExecSqlScript(db, schemaScript);
         if (m_valid)
-            m_objects = objectsOf(db);
-        for (Object &object : m_objects)
-            if (object.type == QLatin1String("table"))
-                object.columns = columnsOfTable(db, object.name);
+            for (const QString &table : tablesOf(db))
+                m_tables.append({table, columnsOfTable(db, table)});
     }
     closeAndRemove(name);
 }
 
-QList<ReferenceSchema::Object> ReferenceSchema::objectsOf(const QSqlDatabase &db)
+QStringList ReferenceSchema::tablesOf(const QSqlDatabase &db)
 {
-    QList<Object> objects;
+    QStringList tables;
     QSqlQuery query(db);
-    // SQLite's own tables aside; a trigger or view is taken whatever its name (a file can name them as SQLite
-    // itself would not let anyone).
-    if (!query.exec(
-            QStringLiteral("select type, name, sql from sqlite_master where type in ('trigger', 'view') "
-                           "or name not like 'sqlite\\_%' escape '\\'")))
-        return objects;
+    // SQLite's own tables aside.
+    if (!query.exec(QStringLiteral(
+            "select name from sqlite_master where type='table' and name not like 'sqlite\\_%' escape '\\'")))
+        return tables;
     while (query.next())
-        objects.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(), {}});
-    return objects;
+        tables.append(query.value(0).toString());
+    return tables;
 }
 
 bool ReferenceSchema::isHeldBy(const QSqlDatabase &db) const
 {
     if (!m_valid)
         return false;
-    const QList<Object> present = objectsOf(db);
-    for (const Object &table : m_objects) {
-        if (table.type != QLatin1String("table"))
-            continue;
-        const bool found = std::any_of(present.cbegin(), present.cend(), [&](const Object &object) {
-            return object.type == QLatin1String("table") &&
-                   object.name.compare(table.name, Qt::CaseInsensitive) == 0;
-        });
-        if (!found)
+    const QStringList present = tablesOf(db);
+    for (const Table &table : m_tables) {
+        if (!present.contains(table.name, Qt::CaseInsensitive))
             return false;
         const QSqlRecord columns = db.record(table.name);
         for (const QString &column : table.columns)

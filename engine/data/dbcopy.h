@@ -45,16 +45,14 @@ public:
     bool isHeldBy(const QSqlDatabase &db) const;
 
 private:
-    struct Object
+    struct Table
     {
-        QString type;
         QString name;
-        QString sql;
-        QStringList columns; // of a table of the script
+        QStringList columns;
     };
-    static QList<Object> objectsOf(const QSqlDatabase &db);
+    static QStringList tablesOf(const QSqlDatabase &db);
 
-    QList<Object> m_objects;
+    QList<Table> m_tables;
     bool m_valid = false;
 };
 
