@@ -280,15 +280,16 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
     const bool copied = backupIntoFile(from, temporary, &message);
     sqlite3_exec(from, QByteArray("pragma mmap_size=" + QByteArray::number(mmapSize)).constData(), nullptr,
                  nullptr, nullptr);
-    temporary.close();
     // The copy takes the source's header, WAL mode included; a backup file must open alone.
     if (!copied || !leaveWalMode(temporary.fileName(), &message)) {
         setError(error, message);
         return false;
     }
-    // A new copy is readable by its owner only: the settings hold login cookies and forms in the clear.
-    QFile::setPermissions(temporary.fileName(), targetInfo.exists() ? QFile::permissions(target)
-                                                                    : QFile::ReadOwner | QFile::WriteOwner);
+    // A new copy is readable by its owner only: the settings hold login cookies and forms in the clear. Set
+    // on the open file, whatever its name leads to meanwhile; the file stays open (and held) until it has
+    // its place.
+    temporary.setPermissions(targetInfo.exists() ? QFile::permissions(target)
+                                                 : QFile::ReadOwner | QFile::WriteOwner);
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         setError(error, QStringLiteral("cannot replace %1").arg(target));
