@@ -130,7 +130,7 @@ void UpdateSession::CheckForUpdates()
 {
     Busy busy(m_busy);
     // What an update killed halfway left behind (this run holds the folder's lock, so no other one uses it).
-    RemoveLeftoverTemporaries(ProgramFolder(), StagingPrefix);
+    RemoveLeftoverTemporaries(ProgramFolder(), StagingPrefix, Leftovers::Folders);
     m_view.ClearLog();
     const ProductInfo info = ReadProductInfo(iniFile(), m_context.ProductType);
     if (!info.ok) {

@@ -1,29 +1,24 @@
 #include "engine/data/dbcopy.h"
 
 #include "engine/data/dbschema.h"
+#include "engine/data/dbversion.h"
 #include "engine/data/sqlname.h"
 #include "engine/data/tdm.h"
+#include "engine/platform/transferfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QThread>
-
-#include <QRegularExpression>
-#include <QSqlRecord>
+#include <QUrl>
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr int BusyRetries = 50;
@@ -126,29 +121,6 @@ QStringList columnsOfTable(const QSqlDatabase &db, const QString &table)
     return names;
 }
 
-// A running backup holds its temporary file locked; a file no one holds, of the user's own, that is empty
-// or has an SQLite header is what a killed backup left.
-bool removeIfLeftover(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    char header[16] = {};
-    bool leftover = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
-                    ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (leftover && info.st_size > 0)
-        leftover = ::read(fd, header, sizeof header) == ssize_t(sizeof header) &&
-                   std::memcmp(header, "SQLite format 3", sizeof header) == 0;
-    if (leftover)
-        leftover = ::unlink(name.constData()) == 0;
-    ::close(fd);
-    return leftover;
-}
-
 QString journalMode(QSqlDatabase &db)
 {
     QSqlQuery query(db);
@@ -205,42 +177,32 @@ ReferenceSchema::ReferenceSchema(const QString &schemaScript)
         db.setDatabaseName(QStringLiteral(":memory:"));
         m_valid = !schemaScript.trimmed().isEmpty() && db.open() && ExecSqlScript(db, schemaScript);
         if (m_valid)
-            m_objects = objectsOf(db);
-        for (Object &object : m_objects)
-            if (object.type == QLatin1String("table"))
-                object.columns = columnsOfTable(db, object.name);
+            for (const QString &table : tablesOf(db))
+                m_tables.append({table, columnsOfTable(db, table)});
     }
     closeAndRemove(name);
 }
 
-QList<ReferenceSchema::Object> ReferenceSchema::objectsOf(const QSqlDatabase &db)
+QStringList ReferenceSchema::tablesOf(const QSqlDatabase &db)
 {
-    QList<Object> objects;
+    QStringList tables;
     QSqlQuery query(db);
-    // SQLite's own tables aside; a trigger or view is taken whatever its name (a file can name them as SQLite
-    // itself would not let anyone).
-    if (!query.exec(
-            QStringLiteral("select type, name, sql from sqlite_master where type in ('trigger', 'view') "
-                           "or name not like 'sqlite\\_%' escape '\\'")))
-        return objects;
+    // SQLite's own tables aside.
+    if (!query.exec(QStringLiteral(
+            "select name from sqlite_master where type='table' and name not like 'sqlite\\_%' escape '\\'")))
+        return tables;
     while (query.next())
-        objects.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(), {}});
-    return objects;
+        tables.append(query.value(0).toString());
+    return tables;
 }
 
 bool ReferenceSchema::isHeldBy(const QSqlDatabase &db) const
 {
     if (!m_valid)
         return false;
-    const QList<Object> present = objectsOf(db);
-    for (const Object &table : m_objects) {
-        if (table.type != QLatin1String("table"))
-            continue;
-        const bool found = std::any_of(present.cbegin(), present.cend(), [&](const Object &object) {
-            return object.type == QLatin1String("table") &&
-                   object.name.compare(table.name, Qt::CaseInsensitive) == 0;
-        });
-        if (!found)
+    const QStringList present = tablesOf(db);
+    for (const Table &table : m_tables) {
+        if (!present.contains(table.name, Qt::CaseInsensitive))
             return false;
         const QSqlRecord columns = db.record(table.name);
         for (const QString &column : table.columns)
@@ -250,59 +212,44 @@ bool ReferenceSchema::isHeldBy(const QSqlDatabase &db) const
     return true;
 }
 
-bool ReferenceSchema::dropForeignCode(QSqlDatabase &db, QString *error) const
-{
-    // Triggers first: dropping a view takes its own triggers with it.
-    for (const char *type : {"trigger", "view"}) {
-        for (const Object &object : objectsOf(db)) {
-            if (object.type != QLatin1String(type))
-                continue;
-            const bool ownObject = std::any_of(m_objects.cbegin(), m_objects.cend(), [&](const Object &own) {
-                return own.type == object.type && own.name == object.name && own.sql == object.sql;
-            });
-            if (ownObject)
-                continue;
-            QSqlQuery drop(db);
-            if (!drop.exec(QStringLiteral("drop %1 if exists %2")
-                               .arg(QLatin1String(type), QuotedSqlIdentifier(object.name)))) {
-                setError(error, drop.lastError().text());
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-CleanedCopy::CleanedCopy(const QSqlDatabase &source, const ReferenceSchema &schema)
-    : m_name(AddSqliteConnection(QStringLiteral("ov-cleaned")))
+RebuiltSettings::RebuiltSettings(const QString &path, Rows rows)
+    : m_name(AddSqliteConnection(QStringLiteral("ov-rebuilt")))
 {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     db.setDatabaseName(QStringLiteral(":memory:"));
-    m_ready = schema.isValid() && db.open() &&
-              runBackup(sqliteHandle(db), sqliteHandle(source)) == SQLITE_OK && schema.dropForeignCode(db);
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return;
+    }
+    // Read only, whatever the file is: SQLite neither writes it nor rolls back a journal beside it.
+    const QString uri =
+        QStringLiteral("file:") +
+        QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
+        QStringLiteral("?mode=ro");
+    {
+        QSqlQuery attach(db);
+        attach.prepare(QStringLiteral("ATTACH DATABASE :file AS picked"));
+        attach.bindValue(QStringLiteral(":file"), uri);
+        if (!attach.exec()) {
+            m_error = attach.lastError().text();
+            return;
+        }
+    }
+    m_ready = MakeSettingsTables(db, {.schema = QStringLiteral("picked"), .upgrade = rows == Rows::Upgraded},
+                                 &m_error);
+    QSqlQuery detach(db);
+    detach.exec(QStringLiteral("DETACH DATABASE picked"));
 }
 
-CleanedCopy::~CleanedCopy()
+RebuiltSettings::~RebuiltSettings()
 {
     closeAndRemove(m_name);
 }
 
-QSqlDatabase CleanedCopy::database() const
+QSqlDatabase RebuiltSettings::database() const
 {
     return QSqlDatabase::database(m_name, false);
-}
-
-void RemoveLeftoverTemporaries(const QString &folder)
-{
-    static const QRegularExpression temporaryName(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!temporaryName.match(name).hasMatch() || !removeIfLeftover(dir.filePath(name)))
-            continue;
-        for (const char *journal : {"-journal", "-wal", "-shm"})
-            QFile::remove(dir.filePath(name + QLatin1String(journal)));
-    }
 }
 
 bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString *error)
@@ -313,15 +260,17 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
         return false;
     }
     const QFileInfo targetInfo(target);
-    RemoveLeftoverTemporaries(targetInfo.absolutePath());
+    RemoveLeftoverTemporaries(targetInfo.absolutePath(), QStringLiteral(".*") + BackupTemporaryMark,
+                              Leftovers::HeldFiles);
     QTemporaryFile temporary(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                             QStringLiteral(".XXXXXX"));
+                             BackupTemporaryMark + QStringLiteral("XXXXXX"));
     if (!temporary.open()) {
         setError(error, temporary.errorString());
         return false;
     }
     // Held while the backup runs, so that another backup into this folder does not take the file for a
-    // leftover.
+    // leftover. Where the file system has no flock, no sweep can take the lock either, and so none removes
+    // the file.
     ::flock(temporary.handle(), LOCK_EX | LOCK_NB);
     // Reading the source's pages through a memory map spares a system call per page; the connection's
     // own setting is put back afterwards.
@@ -331,15 +280,16 @@ bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString
     const bool copied = backupIntoFile(from, temporary, &message);
     sqlite3_exec(from, QByteArray("pragma mmap_size=" + QByteArray::number(mmapSize)).constData(), nullptr,
                  nullptr, nullptr);
-    temporary.close();
     // The copy takes the source's header, WAL mode included; a backup file must open alone.
     if (!copied || !leaveWalMode(temporary.fileName(), &message)) {
         setError(error, message);
         return false;
     }
-    // A new copy is readable by its owner only: the settings hold login cookies and forms in the clear.
-    QFile::setPermissions(temporary.fileName(), targetInfo.exists() ? QFile::permissions(target)
-                                                                    : QFile::ReadOwner | QFile::WriteOwner);
+    // A new copy is readable by its owner only: the settings hold login cookies and forms in the clear. Set
+    // on the open file, whatever its name leads to meanwhile; the file stays open (and held) until it has
+    // its place.
+    temporary.setPermissions(targetInfo.exists() ? QFile::permissions(target)
+                                                 : QFile::ReadOwner | QFile::WriteOwner);
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         setError(error, QStringLiteral("cannot replace %1").arg(target));

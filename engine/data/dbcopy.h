@@ -31,8 +31,8 @@ private:
     bool m_open = false;
 };
 
-// What a settings database must hold and may bring along, as the schema script makes it: the script is run
-// on a scratch database in memory.
+// What a settings database must hold, as the schema script makes it: the script is run on a scratch database
+// in memory.
 class ReferenceSchema
 {
 public:
@@ -43,53 +43,59 @@ public:
     // The database has every table of the script with every column of it (names compared without regard to
     // case); further tables and columns may be there.
     bool isHeldBy(const QSqlDatabase &db) const;
-    // Drops every trigger and view of the database that the script does not make as it stands (same name,
-    // same statement). False, with SQLite's message, when one could not be dropped.
-    bool dropForeignCode(QSqlDatabase &db, QString *error = nullptr) const;
 
 private:
-    struct Object
+    struct Table
     {
-        QString type;
         QString name;
-        QString sql;
-        QStringList columns; // of a table of the script
+        QStringList columns;
     };
-    static QList<Object> objectsOf(const QSqlDatabase &db);
+    static QStringList tablesOf(const QSqlDatabase &db);
 
-    QList<Object> m_objects;
+    QList<Table> m_tables;
     bool m_valid = false;
 };
 
-// A copy in memory of a database the user picked, without any trigger or view the schema does not make:
-// what goes live from it runs none of the file's own code. The connection goes with the object.
-class CleanedCopy
+// A settings database made afresh in memory from ovmain.sql, holding only the rows of the settings tables of
+// a database file the user picked, for the columns ovmain.sql defines (see MakeSettingsTables): nothing of
+// the file's own schema (constraints, defaults, indexes, generated columns, table options, triggers, views,
+// further tables) comes along, and the file is read only. The connection goes with the object.
+class RebuiltSettings
 {
 public:
-    CleanedCopy(const QSqlDatabase &source, const ReferenceSchema &schema);
-    ~CleanedCopy();
-    CleanedCopy(const CleanedCopy &) = delete;
-    CleanedCopy &operator=(const CleanedCopy &) = delete;
+    enum class Rows
+    {
+        AsTheyAre, // a backup of this version
+        Upgraded,  // a settings database of an older version, upgraded on the way
+    };
+    RebuiltSettings(const QString &path, Rows rows);
+    ~RebuiltSettings();
+    RebuiltSettings(const RebuiltSettings &) = delete;
+    RebuiltSettings &operator=(const RebuiltSettings &) = delete;
 
+    // Every row came in.
     bool isReady() const { return m_ready; }
+    // Why not.
+    QString error() const { return m_error; }
     QSqlDatabase database() const;
 
 private:
     QString m_name;
+    QString m_error;
     bool m_ready = false;
 };
 
-// Writes a copy of the whole database of the connection to target: a new file beside it that replaces it
-// only once complete (so a failed backup leaves an existing target as it was). The copy is a single file
-// in rollback-journal mode that opens anywhere without its WAL. False, with SQLite's message, on failure.
-// Temporary files that an ended backup left in the target's folder go first (see
-// RemoveLeftoverTemporaries).
-bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString *error = nullptr);
+// Marks the temporary files of a backup as this program's: "." + the target's name + the mark + six letters
+// or digits, beside the target.
+inline const QString BackupTemporaryMark = QStringLiteral(".ovbackup-");
 
-// Removes from folder the temporary files of backups that did not end (the program was killed meanwhile):
-// names "." + target + "." + six letters or digits, the user's own regular files, empty or an SQLite file,
-// that no running backup holds; with the journal files SQLite may have left beside them.
-void RemoveLeftoverTemporaries(const QString &folder);
+// Writes a copy of the whole database of the connection to target: a temporary file beside it, held locked
+// while it is written, that replaces it only once complete (so a failed backup leaves an existing target as
+// it was). The copy is a single file in rollback-journal mode that opens anywhere without its WAL. False,
+// with SQLite's message, on failure. First the temporary files that backups killed meanwhile left in the
+// target's folder go: the user's own regular files at names with the mark that no running backup holds.
+// Nothing else in the folder is read, locked or removed.
+bool BackupDatabaseTo(const QSqlDatabase &source, const QString &target, QString *error = nullptr);
 
 // Replaces the whole database of the destination connection by a copy of source, in one transaction of
 // the destination: a failed copy leaves it as it was. A destination in WAL mode is switched to the

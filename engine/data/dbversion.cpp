@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace {
 QString oldTableName(const QString &table)
 {
@@ -56,13 +58,60 @@ bool execStatement(QSqlDatabase &db, const QString &sql, QString *error)
     return false;
 }
 
-// The id counter an AUTOINCREMENT table keeps in sqlite_sequence; -1 when it keeps none.
-qint64 idCounter(QSqlDatabase &db, const QString &table)
+QString qualifiedName(const QString &schema, const QString &table)
+{
+    return QuotedSqlIdentifier(schema) + u'.' + QuotedSqlIdentifier(table);
+}
+
+QString sourceTable(const SettingsRows &rows, const QString &table)
+{
+    return rows.table.arg(table);
+}
+
+struct Column
+{
+    QString name;
+    bool computed = false; // a generated column (or a hidden one of a virtual table)
+};
+
+QList<Column> columnsOf(const QSqlDatabase &db, const QString &schema, const QString &table)
+{
+    QList<Column> columns;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(:table, :schema)"));
+    query.bindValue(QStringLiteral(":table"), table);
+    query.bindValue(QStringLiteral(":schema"), schema);
+    if (query.exec())
+        while (query.next())
+            columns.append({query.value(0).toString(), query.value(1).toInt() != 0});
+    return columns;
+}
+
+// A table whose rows are stored as they are read: no view, no virtual table, no generated column (reading
+// one would run the expression the file gives it, for every row).
+bool isPlainTable(const QSqlDatabase &db, const QString &schema, const QString &table)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=:name"));
+    query.prepare(QStringLiteral("SELECT type FROM pragma_table_list(:table) WHERE schema=:schema"));
+    query.bindValue(QStringLiteral(":table"), table);
+    query.bindValue(QStringLiteral(":schema"), schema);
+    if (!query.exec() || !query.next() || query.value(0).toString() != QLatin1String("table"))
+        return false;
+    const QList<Column> columns = columnsOf(db, schema, table);
+    return !columns.isEmpty() && std::none_of(columns.cbegin(), columns.cend(),
+                                              [](const Column &column) { return column.computed; });
+}
+
+// The id counter an AUTOINCREMENT table of the schema keeps in sqlite_sequence; -1 when it keeps none.
+qint64 idCounter(const QSqlDatabase &db, const QString &schema, const QString &table)
+{
+    if (!isPlainTable(db, schema, QStringLiteral("sqlite_sequence")))
+        return -1;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT seq FROM %1 WHERE name=:name AND typeof(seq)='integer'")
+                      .arg(qualifiedName(schema, QStringLiteral("sqlite_sequence"))));
     query.bindValue(QStringLiteral(":name"), table);
-    if (!query.exec() || !query.next()) // no such table either: no AUTOINCREMENT table at all
+    if (!query.exec() || !query.next())
         return -1;
     return query.value(0).toLongLong();
 }
@@ -70,26 +119,44 @@ qint64 idCounter(QSqlDatabase &db, const QString &table)
 bool isAutoIncrement(QSqlDatabase &db, const QString &table)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=:name"));
+    query.prepare(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type='table' AND name=:name"));
     query.bindValue(QStringLiteral(":name"), table);
     return query.exec() && query.next() &&
            query.value(0).toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
 }
 
-// The new table starts its id counter where the old one stood, so the id of a row deleted before the
-// upgrade (a rule a plan may still name) is never handed out again.
-bool keepIdCounter(QSqlDatabase &db, const QString &table, QString *error)
+// Ids are counted up one per group, rule or plan made, and the program holds them in 32 bits. Copied rows
+// with higher ids, or a counter standing higher, would leave no room to make another item (a counter at the
+// largest 64-bit value makes every insert fail).
+constexpr qint64 LargestCopiedId = 1'000'000'000;
+
+// The new table's id counter continues after the highest id of its rows, or where the source's counter
+// stood when that is higher (so that the id of a row deleted before, which a plan may still name, is not
+// handed out again) and within what ids may reach.
+bool keepIdCounter(QSqlDatabase &db, const SettingsRows &rows, const QString &table, QString *error)
 {
-    const qint64 oldCounter = idCounter(db, oldTableName(table));
-    const qint64 newCounter = idCounter(db, table);
-    if (oldCounter <= newCounter || (newCounter < 0 && !isAutoIncrement(db, table)))
+    QSqlQuery highest(db);
+    if (!highest.exec(QStringLiteral("SELECT ifnull(max(rowid), 0) FROM %1")
+                          .arg(qualifiedName(QStringLiteral("main"), table))) ||
+        !highest.next()) {
+        *error = highest.lastError().text();
+        return false;
+    }
+    if (highest.value(0).toLongLong() > LargestCopiedId) {
+        *error = QStringLiteral("%1: ids beyond %2").arg(table).arg(LargestCopiedId);
+        return false;
+    }
+    const qint64 sourceCounter = idCounter(db, rows.schema, sourceTable(rows, table));
+    const qint64 newCounter = idCounter(db, QStringLiteral("main"), table);
+    if (sourceCounter <= newCounter || sourceCounter <= highest.value(0).toLongLong() ||
+        sourceCounter > LargestCopiedId || (newCounter < 0 && !isAutoIncrement(db, table)))
         return true;
     QSqlQuery query(db);
     query.prepare(newCounter < 0
-                      ? QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (:name, :seq)")
-                      : QStringLiteral("UPDATE sqlite_sequence SET seq=:seq WHERE name=:name"));
+                      ? QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (:name, :seq)")
+                      : QStringLiteral("UPDATE main.sqlite_sequence SET seq=:seq WHERE name=:name"));
     query.bindValue(QStringLiteral(":name"), table);
-    query.bindValue(QStringLiteral(":seq"), oldCounter);
+    query.bindValue(QStringLiteral(":seq"), sourceCounter);
     if (query.exec())
         return true;
     *error = query.lastError().text();
@@ -128,19 +195,8 @@ bool sealStoredPasswords(QSqlDatabase &db, const QString &table, const QStringLi
     return true;
 }
 
-bool runUpgradeSteps(QSqlDatabase &db, QString *error)
+bool sealAndMarkUpgraded(QSqlDatabase &db, QString *error)
 {
-    if (!ExecSqlScript(db, moveTablesAsideSql(), error))
-        return false;
-    QString schema;
-    if (!ReadSchemaScript(&schema, error) || !ExecSqlScript(db, schema, error))
-        return false;
-    for (const QString &table : SettingsTables())
-        if (!execStatement(db, BuildCopyBackSql(table, db), error) || !keepIdCounter(db, table, error))
-            return false;
-    // The old tables go in the same transaction: a program ended right after the commit leaves none behind.
-    if (!ExecSqlScript(db, dropOldTablesSql(), error))
-        return false;
     if (!sealStoredPasswords(db, QStringLiteral("base"), {QStringLiteral("proxypwd")}, error) ||
         !sealStoredPasswords(
             db, QStringLiteral("rule_post"),
@@ -154,6 +210,42 @@ bool runUpgradeSteps(QSqlDatabase &db, QString *error)
         return false;
     }
     return true;
+}
+
+// The upgrade in place takes the rows from the tables it moved aside.
+const SettingsRows MovedAsideRows{.table = QStringLiteral("_%1_old"), .upgrade = true};
+
+// The statement that copies the rows of the source table into the new one, for the columns both have;
+// empty when the source is no plain table or shares no column.
+QString copyRowsSql(const QString &table, const QSqlDatabase &db, const SettingsRows &rows)
+{
+    const QString source = sourceTable(rows, table);
+    if (!isPlainTable(db, rows.schema, source))
+        return QString();
+    const QList<Column> newColumns = columnsOf(db, QStringLiteral("main"), table);
+    QStringList columns;
+    for (const Column &column : columnsOf(db, rows.schema, source)) {
+        const QString name = column.name.toLower();
+        if (rows.upgrade && table == QLatin1String("base") && name == QLatin1String("configs"))
+            continue;
+        const bool defined = std::any_of(newColumns.cbegin(), newColumns.cend(), [&](const Column &own) {
+            return own.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (defined)
+            columns.append(columnName(name));
+    }
+    if (columns.isEmpty())
+        return QString();
+    const QString list = columns.join(u',');
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3;")
+        .arg(qualifiedName(QStringLiteral("main"), table), list, qualifiedName(rows.schema, source));
+}
+
+bool runUpgradeSteps(QSqlDatabase &db, QString *error)
+{
+    return ExecSqlScript(db, moveTablesAsideSql(), error) && MakeSettingsTables(db, MovedAsideRows, error) &&
+           // The old tables go in the same transaction: a program ended right after the commit leaves none.
+           ExecSqlScript(db, dropOldTablesSql(), error);
 }
 } // namespace
 
@@ -177,22 +269,30 @@ QStringList SettingsTables()
 
 QString BuildCopyBackSql(const QString &table, const QSqlDatabase &db)
 {
-    const QSqlRecord oldColumns = db.record(oldTableName(table));
-    const QSqlRecord newColumns = db.record(table);
-    QStringList columns;
-    for (int i = 0; i < oldColumns.count(); ++i) {
-        const QString name = oldColumns.fieldName(i).toLower();
-        if (i > 0) {
-            if (table == QLatin1String("base") && name == QLatin1String("configs"))
-                continue;
-            if (newColumns.indexOf(name) < 0) // indexOf ignores case
-                continue;
+    return copyRowsSql(table, db, MovedAsideRows);
+}
+
+bool MakeSettingsTables(QSqlDatabase &db, const SettingsRows &rows, QString *error)
+{
+    QString message;
+    QString schema;
+    bool ok = ReadSchemaScript(&schema, &message) && ExecSqlScript(db, schema, &message);
+    for (const QString &table : SettingsTables()) {
+        if (!ok)
+            break;
+        const QString copy = copyRowsSql(table, db, rows);
+        if (copy.isEmpty()) {
+            message = QStringLiteral("%1: no plain table with the columns of the schema").arg(table);
+            ok = false;
+        } else {
+            ok = execStatement(db, copy, &message) && keepIdCounter(db, rows, table, &message);
         }
-        columns.append(columnName(name));
     }
-    const QString list = columns.join(u',');
-    return QStringLiteral("INSERT INTO \"main\".\"%1\" (%2) SELECT %2 FROM \"%3\";")
-        .arg(table, list, oldTableName(table));
+    if (ok && rows.upgrade)
+        ok = sealAndMarkUpgraded(db, &message);
+    if (!ok && error)
+        *error = message;
+    return ok;
 }
 
 void DropLeftoverUpgradeTables(QSqlDatabase &db)

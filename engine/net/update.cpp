@@ -318,7 +318,7 @@ bool CheckForUpdate(int mode, const QString &extraArgument, const QString &progr
         return false;
     }
 
-    RemoveLeftoverTemporaries(ProgramFolder(), UpdateDownloads::LeftoverPrefix);
+    RemoveLeftoverTemporaries(ProgramFolder(), UpdateDownloads::LeftoverPrefix, Leftovers::Folders);
     UpdateDownloads downloads;
     const std::optional<UpdateDescriptor> descriptor = fetchDescriptor(downloads, address, key);
     if (!descriptor)

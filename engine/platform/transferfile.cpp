@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,56 @@ void removeTree(int dirFd, const char *name)
     }
     ::closedir(dir);
     ::unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+bool isSameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name leads, without a link, to a regular file of the user running the program.
+bool isUsersRegularFile(int dirFd, const char *name, struct stat *info)
+{
+    return ::fstatat(dirFd, name, info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info->st_mode) &&
+           info->st_uid == ::getuid();
+}
+
+// Removes the user's own regular file at name when no one holds it with flock: a running copy holds its file
+// for as long as it writes it. The lock is taken before the name goes, and only while the name still leads
+// to the locked file.
+void removeUnheldFile(int dirFd, const char *name)
+{
+    struct stat named
+    {
+    };
+    if (!isUsersRegularFile(dirFd, name, &named))
+        return;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat opened
+    {
+    };
+    struct stat still
+    {
+    };
+    if (::fstat(fd, &opened) == 0 && isSameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        isUsersRegularFile(dirFd, name, &still) && isSameFile(still, opened))
+        ::unlinkat(dirFd, name, 0);
+    ::close(fd);
+}
+
+// A journal file SQLite made beside a file of a template goes once that file is gone: while the file is there
+// a running copy may still use it.
+void removeOrphanedJournal(int dirFd, const QByteArray &name)
+{
+    const QByteArray madeFile = name.left(name.lastIndexOf('-'));
+    struct stat info
+    {
+    };
+    if (::fstatat(dirFd, madeFile.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        isUsersRegularFile(dirFd, name.constData(), &info))
+        ::unlinkat(dirFd, name.constData(), 0);
 }
 
 } // namespace
@@ -180,17 +232,37 @@ bool RenameWrittenFile(const QString &from, const QString &to, const FileIdentit
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-void RemoveLeftoverTemporaries(const QString &folder, const QString &prefix)
+void RemoveLeftoverTemporaries(const QString &folder, const QString &pattern, Leftovers kind)
 {
-    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("??????")},
-                                                     QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                         QDir::NoDotAndDotDot | QDir::CaseSensitive);
-    if (names.isEmpty())
+    const QStringList names =
+        QDir(folder).entryList({pattern + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                     QDir::NoDotAndDotDot | QDir::CaseSensitive);
+    QStringList parts = pattern.split(u'*');
+    for (QString &part : parts)
+        part = QRegularExpression::escape(part);
+    const QRegularExpression temporary(QRegularExpression::anchoredPattern(
+        parts.join(QStringLiteral(".*")) + QStringLiteral("[A-Za-z0-9]{6}(-journal|-wal|-shm)?")));
+    QList<QByteArray> made;
+    QList<QByteArray> journals; // SQLite's, beside a file made from the template
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = temporary.match(name);
+        if (match.hasMatch())
+            (match.capturedLength(1) == 0 ? made : journals).append(QFile::encodeName(name));
+    }
+    if (made.isEmpty() && journals.isEmpty())
         return;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return;
-    for (const QString &name : names)
-        removeTree(dirFd, QFile::encodeName(name).constData());
+    for (const QByteArray &name : std::as_const(made)) {
+        if (kind == Leftovers::Folders)
+            removeTree(dirFd, name.constData());
+        else
+            removeUnheldFile(dirFd, name.constData());
+    }
+    if (kind == Leftovers::HeldFiles) {
+        for (const QByteArray &name : std::as_const(journals))
+            removeOrphanedJournal(dirFd, name);
+    }
     ::close(dirFd);
 }

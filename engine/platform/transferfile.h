@@ -94,7 +94,21 @@ bool SetModeOfWrittenFile(const QString &path, mode_t mode, const FileIdentity &
 // replaced, never followed.
 bool RenameWrittenFile(const QString &from, const QString &to, const FileIdentity &written = {});
 
-// Removes what a killed run left in folder under prefix + six characters (the names of temporary folders
-// made from prefix + "XXXXXX"): folders with their content, anything else as it is. A link is removed
-// itself; nothing it leads to is touched.
-void RemoveLeftoverTemporaries(const QString &folder, const QString &prefix);
+// What a run that did not end (the program was killed meanwhile) leaves at the names of its temporaries, and
+// so what a later run clears there.
+enum class Leftovers
+{
+    // Folders made from a template (QTemporaryDir) in the program folder, where only this program makes such
+    // names: whatever stands at one goes, a folder with its content, anything else as it is. A link is
+    // removed itself; nothing it leads to is touched.
+    Folders,
+    // Files made from a template (QTemporaryFile) in a folder the user chose, held with flock while they are
+    // written: only the user's own regular files that no one holds go, with the journal files SQLite left
+    // beside one. Nothing else at such a name is opened, locked or removed, and no link is followed.
+    HeldFiles,
+};
+
+// Removes from folder the leftovers of the given kind at the names a template makes: pattern (where "*"
+// stands for any text, so that the name of a target can be part of it) followed by the six letters or digits
+// that fill "XXXXXX". No other entry of the folder is opened or removed, whatever its name or content.
+void RemoveLeftoverTemporaries(const QString &folder, const QString &pattern, Leftovers kind);

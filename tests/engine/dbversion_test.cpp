@@ -147,7 +147,7 @@ TEST(Upgrade, CopyBackStatementListsTheSharedColumns)
                                       "rulecj INTEGER, plandelay INTEGER, istime BOOLEAN, extra TEXT)"));
     EXPECT_EQ(BuildCopyBackSql(QStringLiteral("plan"), db),
               QStringLiteral("INSERT INTO \"main\".\"plan\" (id,name,g_id,rulecj,plandelay,istime) SELECT "
-                             "id,name,g_id,rulecj,plandelay,istime FROM \"_plan_old\";"));
+                             "id,name,g_id,rulecj,plandelay,istime FROM \"main\".\"_plan_old\";"));
 }
 
 TEST(Upgrade, FailureLeavesTheDatabaseExactlyAsItWas)

@@ -20,10 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -100,7 +103,7 @@ protected:
         const QString path = other(QStringLiteral("backup-%1.sdb").arg(++m_backups));
         EXPECT_TRUE(BackupDatabaseTo(DM->FConnbase(), path));
         if (!change.isEmpty()) {
-            EXPECT_TRUE(execOn(path, change));
+            EXPECT_TRUE(execOn(path, change)) << qPrintable(change);
         }
         return path;
     }
@@ -300,14 +303,16 @@ TEST_F(SettingsDbTasksTest, ARestoreBringsTheBackupBackWhateverItsPageSize)
                                   "values ('留着');"));
     ASSERT_EQ(folder.value(foreign, QStringLiteral("pragma page_size")).toInt(), 1024);
     ASSERT_TRUE(changeLive(QStringLiteral("delete from glist")));
+    // Under a name with the characters a file address gives a meaning to.
+    const QString oddName = other(QStringLiteral("备 份?mode=rw#%41%2.sdb"));
+    ASSERT_TRUE(QFile::rename(foreign, oddName));
 
-    ASSERT_TRUE(tasks.restore(foreign));
+    ASSERT_TRUE(tasks.restore(oddName));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("恢复完成！")});
     EXPECT_EQ(console.calls, (QStringList{"CT_work_init", "init_work(true)"}));
     EXPECT_EQ(live(QStringLiteral("select g_name from glist")).toString(), QStringLiteral("备份时"));
-    EXPECT_EQ(live(QStringLiteral("select a from notes")).toString(), QStringLiteral("留着"))
-        << "a table of its own stays as data";
-    EXPECT_EQ(live(QStringLiteral("pragma page_size")).toInt(), 1024);
+    EXPECT_FALSE(live(QStringLiteral("select a from notes")).isValid())
+        << "only the rows of the settings tables come in";
     QSqlQuery mode(DM->FConnbase());
     ASSERT_TRUE(mode.exec(QStringLiteral("pragma journal_mode")) && mode.next());
     EXPECT_EQ(mode.value(0).toString(), QStringLiteral("wal")) << "the program's database runs in WAL again";
@@ -350,6 +355,125 @@ TEST_F(SettingsDbTasksTest, ARestoredOrImportedFileRunsNoneOfItsOwnCode)
     ASSERT_TRUE(tasks.importov3(older));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入完成！")});
     behavesNormally("import");
+}
+
+namespace {
+// Statements that make a backup's glist again by the given definition, keeping its rows.
+QString remadeGlist(const QString &definition,
+                    const QString &columns = QStringLiteral("g_id, g_name, g_type"))
+{
+    return QStringLiteral(
+               "create table hostile %1; insert into hostile (%2) select %2 from glist; drop table "
+               "glist; alter table hostile rename to glist;")
+        .arg(definition, columns);
+}
+} // namespace
+
+TEST_F(SettingsDbTasksTest, ARestoredOrImportedFileBringsItsRowsButNoneOfItsSchema)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('备份时', 'cj')")));
+    struct Case
+    {
+        const char *name;
+        QString change;
+    };
+    const Case cases[] = {
+        {"a default that makes each new group 200 MB",
+         remadeGlist(QStringLiteral("(g_id integer primary key autoincrement, g_name text, g_type text, "
+                                    "pad blob default (randomblob(200000000)))"))},
+        {"a check against new groups",
+         remadeGlist(QStringLiteral("(g_id integer primary key autoincrement, g_name text check (g_name not "
+                                    "like '新建%'), g_type text)"))},
+        {"an extra column that must not be NULL",
+         QStringLiteral(
+             "create table hostile (g_id integer primary key autoincrement, g_name text, g_type "
+             "text, owner text not null); insert into hostile select g_id, g_name, g_type, 'x' from "
+             "glist; drop table glist; alter table hostile rename to glist;")},
+        {"without rowid", remadeGlist(QStringLiteral("(g_id integer primary key, g_name text, g_type text) "
+                                                     "without rowid"))},
+        {"a unique index on the kind", QStringLiteral("create unique index kinds on glist (g_type);")},
+        {"the id counter at its end",
+         QStringLiteral("update sqlite_sequence set seq=9223372036854775807 where name='glist';")},
+        {"a check that loads a library",
+         remadeGlist(QStringLiteral("(g_id integer primary key autoincrement, g_name text check "
+                                    "(g_name = '备份时' or load_extension('/nonexistent/library') is null), "
+                                    "g_type text)"))},
+        {"a check against a lock password",
+         QStringLiteral("alter table base add column guard text check (lockpwd is null or lockpwd = '');")},
+    };
+    const auto behavesNormally = [&](const QString &step) {
+        EXPECT_TRUE(AddRuleGroup(DM->FConnbase(), QStringLiteral("cj")).has_value()) << qPrintable(step);
+        EXPECT_TRUE(StoreLockPassword(QStringLiteral("locked-value"))) << qPrintable(step);
+        EXPECT_EQ(live(QStringLiteral("select group_concat(g_name) from glist")).toString(),
+                  QStringLiteral("备份时,新建分组"))
+            << qPrintable(step);
+        EXPECT_LT(live(QStringLiteral("select page_count * page_size from pragma_page_count, "
+                                      "pragma_page_size"))
+                      .toLongLong(),
+                  2 << 20)
+            << qPrintable(step);
+        EXPECT_EQ(live(QStringLiteral("select group_concat(name) from sqlite_master where type='index' and "
+                                      "name not like 'sqlite\\_autoindex%' escape '\\'"))
+                      .toString(),
+                  QString())
+            << qPrintable(step);
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(changeLive(QStringLiteral("update base set lockpwd=''")));
+        const QString backup = backupFile(c.change);
+        const QByteArray picked = readBytes(backup);
+        prompts.boxes.clear();
+        ASSERT_TRUE(tasks.restore(backup)) << c.name << ": " << qPrintable(boxes().join(u' '));
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("恢复完成！")}) << c.name;
+        behavesNormally(QStringLiteral("restore: ") + QLatin1String(c.name));
+        ASSERT_TRUE(changeLive(QStringLiteral("delete from glist where g_name='新建分组'")));
+
+        prompts.boxes.clear();
+        ASSERT_TRUE(tasks.importov3(backup)) << c.name << ": " << qPrintable(statuses.join(u' '));
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入完成！")}) << c.name;
+        behavesNormally(QStringLiteral("import: ") + QLatin1String(c.name));
+        ASSERT_TRUE(changeLive(QStringLiteral("delete from glist where g_name='新建分组'")));
+        EXPECT_EQ(readBytes(backup), picked) << c.name << ": a picked file is never written";
+    }
+}
+
+TEST_F(SettingsDbTasksTest, AFileWhoseRowsCannotComeInIsRefusedAndChangesNothing)
+{
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('现有', 'cj')")));
+    struct Case
+    {
+        const char *name;
+        QString change;
+    };
+    const Case cases[] = {
+        {"a group at the last id",
+         QStringLiteral("insert into glist (g_id, g_name, g_type) values (9223372036854775807, 'x', 'cj');")},
+        {"a name the file computes",
+         remadeGlist(QStringLiteral("(g_id integer primary key autoincrement, g_type text, g_name text as "
+                                    "(zeroblob(20000000)))"),
+                     QStringLiteral("g_id, g_type"))},
+        {"an id that is no number", remadeGlist(QStringLiteral("(g_id, g_name, g_type)")) +
+                                        QStringLiteral("insert into glist values ('first', 'x', 'cj');")},
+        {"two groups of one id",
+         remadeGlist(QStringLiteral("(g_id, g_name, g_type)")) +
+             QStringLiteral("insert into glist select g_id, g_name, g_type from glist;")},
+        {"groups in a virtual table",
+         QStringLiteral("drop table glist; create virtual table glist using fts4(g_id, g_name, g_type);")},
+    };
+    const QByteArray settingsBefore = readBytes(folder.baseDb());
+    for (const Case &c : cases) {
+        const QString backup = backupFile(c.change);
+        prompts.boxes.clear();
+        EXPECT_FALSE(tasks.restore(backup)) << c.name;
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("文件类型错误，请选择正确的备份文件！")}) << c.name;
+        prompts.boxes.clear();
+        EXPECT_FALSE(tasks.importov3(backup)) << c.name;
+        EXPECT_EQ(boxes(), QStringList{QStringLiteral("导入失败")}) << c.name;
+        EXPECT_EQ(live(QStringLiteral("select group_concat(g_name) from glist")).toString(),
+                  QStringLiteral("现有"))
+            << c.name;
+    }
+    EXPECT_TRUE(console.calls.isEmpty());
 }
 
 TEST_F(SettingsDbTasksTest, AnImportOfThisGenerationUpgradesTheFileOrPutsTheSafetyCopyBack)
@@ -622,13 +746,16 @@ TEST_F(SettingsDbTasksTest, ABackupRemovesWhatAKilledBackupLeftInItsFolder)
         bool removed;
     };
     const Case cases[] = {
-        {".ovbakup.sdb.Ab12Cd", started, true},
-        {".ovbakup.sdb.Ab12Cd-journal", "journal of the cut copy", true},
-        {".other.sdb.x9Y8z7", QByteArray(), true}, // killed before the first page was written
-        {".settings.sdb.Q1w2E3", started, true},
+        {".ovbakup.sdb.ovbackup-Ab12Cd", started, true},
+        {".ovbakup.sdb.ovbackup-Ab12Cd-journal", "journal of the cut copy", true},
+        {".ovbakup.sdb.ovbackup-Zz98yX-wal", "WAL of a copy no longer there", true},
+        {".other.sdb.ovbackup-x9Y8z7", QByteArray(), true}, // killed before the first page was written
+        {".settings.sdb.ovbackup-Q1w2E3", QByteArray(8192, '\0'), true}, // page 1 comes last
         {".notes.txt.Ab12Cd", "the user's own text", false},
-        {".ovbakup.sdb.toolong1", started, false},
-        {"ovbakup.sdb.Ab12Cd", started, false},
+        {".ovbakup.sdb.Ab12Cd", started, false}, // the name alone does not make it the program's
+        {".ovbakup.sdb.ovbackup-toolong1", started, false},
+        {".ovbakup.sdb.ovbackup-Ab_2Cd", started, false},
+        {"ovbakup.sdb.ovbackup-Ab12Cd", started, false},
     };
     for (const Case &c : cases)
         ASSERT_TRUE(writeTestFile(dir.filePath(QLatin1String(c.name)), c.bytes)) << c.name;
@@ -637,6 +764,113 @@ TEST_F(SettingsDbTasksTest, ABackupRemovesWhatAKilledBackupLeftInItsFolder)
     for (const Case &c : cases)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(QLatin1String(c.name))), !c.removed) << c.name;
     EXPECT_TRUE(folder.value(target, QStringLiteral("select count(*) from base")).toInt() == 1);
+}
+
+TEST_F(SettingsDbTasksTest, ABackupLeavesEveryOtherFileOfItsFolderAsItWas)
+{
+    const QString target = other(QStringLiteral("profile/ovbakup.sdb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QDir dir(QFileInfo(target).path());
+    // Another program's database in use, in WAL mode, with a committed row still in its -wal.
+    const QString history = dir.filePath(QStringLiteral(".history.sqlite"));
+    const QString otherProgram = uniqueConnectionName(QStringLiteral("other-program"));
+    QSqlDatabase historyDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherProgram);
+    historyDb.setDatabaseName(history);
+    ASSERT_TRUE(historyDb.open());
+    ASSERT_TRUE(
+        ExecSqlScript(historyDb, QStringLiteral("pragma journal_mode=wal; pragma wal_autocheckpoint=0;"
+                                                "create table visits (url);"
+                                                "insert into visits values ('https://example.org/');")));
+    ASSERT_GT(QFileInfo(history + QStringLiteral("-wal")).size(), 0);
+    ASSERT_TRUE(execOn(dir.filePath(QStringLiteral(".places.sqlite")),
+                       QStringLiteral("create table places (a); insert into places values (1);")));
+    ASSERT_TRUE(writeTestFile(dir.filePath(QStringLiteral(".config.backup")), QByteArray()));
+    // The shape of the temporary names of earlier versions, with what they held.
+    ASSERT_TRUE(writeTestFile(dir.filePath(QStringLiteral(".ovbakup.sdb.Ab12Cd")), QByteArray()));
+    ASSERT_TRUE(writeTestFile(dir.filePath(QStringLiteral(".places.sqlite.x9Y8z7")),
+                              readBytes(dir.filePath(QStringLiteral(".places.sqlite")))));
+    // At the program's own names, but no file a killed backup left: a running backup's (held), a link to a
+    // file outside, a FIFO, a folder.
+    const QString held = dir.filePath(QStringLiteral(".ovbakup.sdb.ovbackup-Held12"));
+    ASSERT_TRUE(writeTestFile(held, QByteArray(4096, '\0')));
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    const QString outside = other(QStringLiteral("outside.sdb"));
+    ASSERT_TRUE(writeTestFile(outside, "the target of a link"));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral(".ovbakup.sdb.ovbackup-Link12"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral(".ovbakup.sdb.ovbackup-Fifo12"))), 0600),
+              0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral(".ovbakup.sdb.ovbackup-Dir123"))));
+
+    // What stands at a name, without opening a FIFO or following a link.
+    const auto standing = [&dir](const QString &name) -> QByteArray {
+        const QFileInfo info(dir.filePath(name));
+        if (info.isSymLink())
+            return QByteArray("link to ") + QFile::encodeName(info.symLinkTarget());
+        if (info.isDir())
+            return QByteArray("folder");
+        if (!info.isFile())
+            return QByteArray("special file");
+        return readBytes(info.filePath());
+    };
+    QMap<QString, QByteArray> before;
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        before.insert(name, standing(name));
+    ASSERT_TRUE(before.contains(QStringLiteral(".history.sqlite-wal")));
+    ASSERT_TRUE(before.contains(QStringLiteral(".history.sqlite-shm")));
+
+    ASSERT_TRUE(tasks.backup(target));
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("备份完成！")});
+    EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (names + QStringList{QStringLiteral("ovbakup.sdb")}))
+        << "nothing else came or went";
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(standing(it.key()), it.value()) << qPrintable(it.key());
+    EXPECT_EQ(readBytes(outside), QByteArray("the target of a link"));
+    QSqlQuery visits(historyDb);
+    ASSERT_TRUE(visits.exec(QStringLiteral("select url from visits")) && visits.next());
+    EXPECT_EQ(visits.value(0).toString(), QStringLiteral("https://example.org/"));
+    visits.finish();
+
+    holder.close();
+    historyDb.close();
+    historyDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(otherProgram);
+}
+
+TEST_F(SettingsDbTasksTest, WhatABackupKilledInItsCopyLeftGoesWithTheNextBackupThere)
+{
+    // A settings database of several megabytes: the child stops once the first of them is copied.
+    const QString source = other(QStringLiteral("large.sdb"));
+    ASSERT_TRUE(
+        execOn(source, QStringLiteral("create table filler (a); with recursive n(i) as (select 1 union "
+                                      "all select i + 1 from n where i < 2000) insert into filler "
+                                      "select randomblob(4000) from n;")));
+    const QString target = other(QStringLiteral("备份/ovbakup.sdb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    const QDir dir(QFileInfo(target).path());
+
+    QProcess child;
+    child.start(QStringLiteral(OV_BACKUP_CHILD), {source, target});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("copying\n") && child.waitForReadyRead(120000))
+        said += child.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("copying\n")) << said.constData();
+    child.kill(); // SIGKILL
+    ASSERT_TRUE(child.waitForFinished());
+    const QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << qPrintable(left.join(u' '));
+    ASSERT_TRUE(left.first().startsWith(QLatin1String(".ovbakup.sdb.ovbackup-")));
+    const QByteArray copied = readBytes(dir.filePath(left.first()));
+    EXPECT_GE(copied.size(), 1 << 20);
+    EXPECT_FALSE(copied.startsWith("SQLite format 3")) << "the header comes last";
+
+    ASSERT_TRUE(tasks.backup(target));
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ovbakup.sdb")});
 }
 
 TEST_F(SettingsDbTasksTest, AnAccessFileThatCannotBeReadChangesNothing)

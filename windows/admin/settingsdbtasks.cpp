@@ -39,6 +39,13 @@ ReferenceSchema programSchema()
     return ReferenceSchema(ReadSchemaScript(&script) ? script : QString());
 }
 
+// Replaces the whole settings database by the given one, in one transaction.
+bool replaceSettingsBy(const QSqlDatabase &source)
+{
+    QSqlDatabase settings = settingsConnection();
+    return CopyDatabaseInto(settings, source);
+}
+
 QString safetyCopyPath()
 {
     return ProgramFolder() + SettingsDbTasks::SafetyCopyName;
@@ -98,8 +105,7 @@ bool SettingsDbTasks::writeSafetyCopy()
 bool SettingsDbTasks::restoreSafetyCopy()
 {
     const PickedDatabase copy(safetyCopyPath());
-    QSqlDatabase settings = settingsConnection();
-    return copy.isOpen() && CopyDatabaseInto(settings, copy.database());
+    return copy.isOpen() && replaceSettingsBy(copy.database());
 }
 
 bool SettingsDbTasks::backup(const QString &target)
@@ -142,16 +148,24 @@ bool SettingsDbTasks::restore(const QString &source)
         }
         // A restore replaces every table: a file that lacks one (or a column of one) would wipe it.
         const ReferenceSchema schema = programSchema();
-        if (schema.isValid() && !schema.isHeldBy(picked.database())) {
-            tell(QStringLiteral("文件类型错误，请选择正确的备份文件！"));
-            return false;
-        }
-        const CleanedCopy cleaned(picked.database(), schema);
-        QSqlDatabase settings = settingsConnection();
-        if (!cleaned.isReady() || !CopyDatabaseInto(settings, cleaned.database())) {
+        if (!schema.isValid()) {
             tell(QStringLiteral("恢复配置数据失败！"));
             return false;
         }
+        if (!schema.isHeldBy(picked.database())) {
+            tell(QStringLiteral("文件类型错误，请选择正确的备份文件！"));
+            return false;
+        }
+    }
+    // Only the rows come in, into tables made afresh: the file's own schema never goes live.
+    const RebuiltSettings rebuilt(source, RebuiltSettings::Rows::AsTheyAre);
+    if (!rebuilt.isReady()) {
+        tell(QStringLiteral("文件类型错误，请选择正确的备份文件！"));
+        return false;
+    }
+    if (!replaceSettingsBy(rebuilt.database())) {
+        tell(QStringLiteral("恢复配置数据失败！"));
+        return false;
     }
     finishSuccessfully(QStringLiteral("恢复完成！"));
     return true;
@@ -173,32 +187,30 @@ bool SettingsDbTasks::importov3(const QString &source)
     if (!writeSafetyCopy())
         return false;
 
-    QSqlDatabase settings = settingsConnection();
     {
         const PickedDatabase picked(source);
         if (!picked.isOpen() || !picked.passesQuickCheck()) {
             tell(QStringLiteral("所选文件类型错误！"));
             return false;
         }
-        const CleanedCopy cleaned(picked.database(), programSchema());
-        if (!cleaned.isReady() || !CopyDatabaseInto(settings, cleaned.database())) {
-            tell(QStringLiteral("文件复制失败！"));
-            return false;
-        }
     }
     setStatus(QStringLiteral("正在导入"));
-    QString failure;
-    if (UpgradeDatabase(settings, &failure)) {
-        setStatus(QStringLiteral("导入完成。"));
-        finishSuccessfully(QStringLiteral("导入完成！"));
-        return true;
+    // The file's rows come into tables made afresh and upgraded on the way; only then do they replace the
+    // settings, in one transaction.
+    const RebuiltSettings rebuilt(source, RebuiltSettings::Rows::Upgraded);
+    if (!rebuilt.isReady()) {
+        WaitPumping(PauseBeforeRestoreMs);
+        setStatus(rebuilt.error().isEmpty() ? QStringLiteral("导入失败，正在恢复数据库") : rebuilt.error());
+        tell(QStringLiteral("导入失败"));
+        return false;
     }
-    WaitPumping(PauseBeforeRestoreMs);
-    setStatus(failure.isEmpty() ? QStringLiteral("导入失败，正在恢复数据库") : failure);
-    tell(restoreSafetyCopy()
-             ? QStringLiteral("导入失败")
-             : QStringLiteral("数据库自动恢复失败，请关闭软件后复制ov.sdb.imbak文件为ov.sdb文件！"));
-    return false;
+    if (!replaceSettingsBy(rebuilt.database())) {
+        tell(QStringLiteral("文件复制失败！"));
+        return false;
+    }
+    setStatus(QStringLiteral("导入完成。"));
+    finishSuccessfully(QStringLiteral("导入完成！"));
+    return true;
 }
 
 bool SettingsDbTasks::importov2(const QString &source)
