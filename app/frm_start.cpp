@@ -116,6 +116,11 @@ bool TFrm_start::start(SingleInstanceLock &lock)
     case SingleInstanceLock::Result::HeldElsewhere:
         return fail(QStringLiteral("程序不能重复执行，Orvinta启动失败"),
                     QStringLiteral("程序不能重复执行，请复制程序文件夹到他处另行执行"));
+    case SingleInstanceLock::Result::NotOwnFile:
+        // Someone else's link or file at the lock's name: neither followed nor removed, the start refused.
+        return fail(QStringLiteral("锁文件异常，Orvinta启动失败"),
+                    QStringLiteral("程序文件夹中的\"OV3base.lock\"是链接或特殊文件，不是本程序的锁文件，"
+                                   "请删除后重新运行"));
     case SingleInstanceLock::Result::Unavailable:
         // A folder where no lock file can be made is one where the databases cannot be written either; the
         // connection check below refuses it with its own message.
@@ -131,7 +136,11 @@ bool TFrm_start::start(SingleInstanceLock &lock)
     }
 
     // Before the connections open: SQLite gives the journal files it makes the database's mode.
-    m_widenedDatabases = KeepDatabasesPrivate(folder);
+    m_widenedDatabases = KeepDatabasesPrivate(folder, &m_databaseFilesLeftAlone);
+    // The work record tells of them once it shows; a start that fails before (SQLite opens no database whose
+    // journal is a link) says it here.
+    for (const QString &path : std::as_const(m_databaseFilesLeftAlone))
+        std::fprintf(stderr, "OV3base: %s is a link or no regular file, left as it is\n", qPrintable(path));
     if (!DM->ConnectBaseDb())
         return fail(ConnectionFailed, QStringLiteral("数据库连接失败，无法启动"));
     DM->closeBase();

@@ -28,6 +28,8 @@ public:
     // The databases whose modes let others in and were made private by start(): the main window tells of
     // them once it shows the work record.
     QStringList widenedDatabases() const { return m_widenedDatabases; }
+    // The database files that start() left as they were, being links or no plain regular files.
+    QStringList databaseFilesLeftAlone() const { return m_databaseFilesLeftAlone; }
 
 private:
     void setPanel(const QString &text);
@@ -37,4 +39,5 @@ private:
     QLabel *Panel1;
     QElapsedTimer m_shownFor;
     QStringList m_widenedDatabases;
+    QStringList m_databaseFilesLeftAlone;
 };

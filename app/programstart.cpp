@@ -129,6 +129,7 @@ int ProgramStart(int argc, char *argv[], const ProgramParts &parts)
         return FailedStartExitCode;
     }
     ReportWidenedDatabaseModes(startWindow->widenedDatabases());
+    ReportDatabaseFilesLeftAlone(startWindow->databaseFilesLeftAlone());
     // The start window has stood for its half second; a termination signal meanwhile ends the start.
     startWindow->waitOutMinimumShowing();
     if (signalCloser.terminationRequested()) {

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -96,14 +98,13 @@ void writeRows(QDataStream &out, MdbTableDef *def)
 
 void writeTable(QDataStream &out, MdbCatalogEntry *entry)
 {
-    out << true << QString::fromUtf8(entry->object_name);
     MdbTableDef *def = readDefinition(entry);
     QStringList columns;
     if (def)
         for (unsigned int i = 0; i < def->num_cols; ++i)
             columns.append(
                 QString::fromUtf8(static_cast<const MdbColumn *>(g_ptr_array_index(def->columns, i))->name));
-    out << (def != nullptr) << quint32(columns.size());
+    out << LegacyReaderFormat::Own << (def != nullptr) << quint32(columns.size());
     for (const QString &column : columns)
         out << column;
     if (def) {
@@ -112,6 +113,35 @@ void writeTable(QDataStream &out, MdbCatalogEntry *entry)
     } else {
         out << false << false;
     }
+}
+
+// The catalog may list a table many times, under its own name or others: each name goes out once (the
+// first listing wins, as the import looks names up without regard to case), and the rows of a table once,
+// the other names pointing to them.
+void writeTables(QDataStream &out, MdbHandle *mdb)
+{
+    QSet<QString> names;
+    QHash<unsigned long, qint32> written; // definition page -> place among the tables written
+    qint32 place = 0;
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+            continue;
+        const QString name = QString::fromUtf8(entry->object_name);
+        if (names.contains(name.toCaseFolded()))
+            continue;
+        names.insert(name.toCaseFolded());
+        out << true << name;
+        const auto same = written.constFind(entry->table_pg);
+        if (same != written.cend()) {
+            out << *same;
+        } else {
+            written.insert(entry->table_pg, place);
+            writeTable(out, entry);
+        }
+        ++place;
+    }
+    out << false;
 }
 
 // A crash leaves no core file behind, and a runaway allocation ends the process early.
@@ -152,12 +182,7 @@ int main(int argc, char *argv[])
     QDataStream out(&output);
     out.setVersion(LegacyReaderFormat::StreamVersion);
     out << LegacyReaderFormat::Marker;
-    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry))
-            writeTable(out, entry);
-    }
-    out << false;
+    writeTables(out, mdb);
     mdb_close(mdb);
     output.close();
     return out.status() == QDataStream::Ok ? 0 : 1;

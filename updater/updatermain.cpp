@@ -63,9 +63,17 @@ int UpdaterMain(const QStringList &items, const UpdaterUi &ui, const UpdaterTimi
         return 0;
 
     SingleInstanceLock lock;
-    if (lock.acquire(ProgramFolder() + UpdaterLockFileName) == SingleInstanceLock::Result::HeldElsewhere) {
+    switch (lock.acquire(ProgramFolder() + UpdaterLockFileName)) {
+    case SingleInstanceLock::Result::HeldElsewhere:
         printError(QStringLiteral("更新程序已在运行"));
         return 1;
+    case SingleInstanceLock::Result::NotOwnFile:
+        printError(QStringLiteral("程序文件夹中的\"ovrs.lock\"是链接或特殊文件，不是更新程序的锁文件，"
+                                  "请删除后重新运行"));
+        return 1;
+    case SingleInstanceLock::Result::Acquired:
+    case SingleInstanceLock::Result::Unavailable:
+        break;
     }
     if (mode == ModeAutomatic)
         return runAutomaticMode(*context, timings.session);

@@ -15,7 +15,8 @@
 //   2 interactive: the window, the user starts the update.
 //   3 standalone:  as 2, started by hand, with the program word and name from Orvinta.ini.
 // Any other mode ends at once. Modes 1 to 3 hold the lock file "ovrs.lock" of the program folder: a second
-// updater there ends at once.
+// updater there ends at once, and so does one that finds a link or any file but a plain regular one at that
+// name (left as it is).
 namespace ovrs {
 
 struct UpdaterUi
@@ -34,8 +35,8 @@ struct UpdaterTimings
 
 inline const QString UpdaterLockFileName = QStringLiteral("ovrs.lock");
 
-// The exit code: 0 after a mode ran (whatever it found), 1 when another updater holds the folder, 2 for a
-// command line that cannot be read (its message on the standard error).
+// The exit code: 0 after a mode ran (whatever it found), 1 when another updater holds the folder or its lock
+// file is not its own, 2 for a command line that cannot be read (its message on the standard error).
 int UpdaterMain(const QStringList &items, const UpdaterUi &ui, const UpdaterTimings &timings = {});
 
 // Mode 0 alone.

@@ -1,6 +1,7 @@
 #include "engine/data/dbschema.h"
 
 #include "engine/platform/files.h"
+#include "engine/platform/transferfile.h"
 #include "engine/platform/worklog.h"
 
 #include <QAtomicInt>
@@ -208,23 +209,30 @@ void UseNormalSync(QSqlDatabase &db)
     sync.exec(QStringLiteral("pragma synchronous=NORMAL"));
 }
 
-QStringList KeepDatabasesPrivate(const QString &folder)
+QStringList KeepDatabasesPrivate(const QString &folder, QStringList *leftAlone)
 {
     QStringList widened;
     for (const QString &name : {QStringLiteral("ov.sdb"), QStringLiteral("data.sdb")}) {
         const QString database = FolderWithSlash(folder) + name;
         bool repaired = false;
         for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-            const int fd = ::open(QFile::encodeName(database + QLatin1String(suffix)).constData(),
-                                  O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            if (fd < 0)
-                continue;
+            const QString path = database + QLatin1String(suffix);
             struct stat info
             {
             };
-            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-                KeepPrivate(fd, PrivateDatabaseMode, &repaired);
-            ::close(fd);
+            if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+                continue;
+            // A link may lead anywhere, even to a file of the system: it is neither followed nor changed.
+            if (!IsPlainFile(info)) {
+                if (leftAlone)
+                    leftAlone->append(path);
+                continue;
+            }
+            // Opened without following a link, and only when it still is the file looked at: the mode is set
+            // on that open file.
+            WrittenFile file;
+            if (file.open(path, FileIdentity{.device = quint64(info.st_dev), .inode = quint64(info.st_ino)}))
+                file.keepPrivate(PrivateDatabaseMode, &repaired);
         }
         if (repaired)
             widened.append(database);
@@ -237,6 +245,14 @@ void ReportWidenedDatabaseModes(const QStringList &databases)
     for (const QString &database : databases)
         AddWorkLog(WorkView::Info,
                    QStringLiteral("警告：数据库文件的访问权限过宽，已改为仅本人可用：") + database,
+                   LogColour::Purple);
+}
+
+void ReportDatabaseFilesLeftAlone(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        AddWorkLog(WorkView::Info,
+                   QStringLiteral("警告：数据库文件是链接或特殊文件，未改动其访问权限：") + path,
                    LogColour::Purple);
 }
 

@@ -20,10 +20,13 @@ bool ExecSqlScript(QSqlDatabase &db, const QString &script, QString *error = nul
 inline constexpr unsigned PrivateDatabaseMode = 0600;
 
 // Takes every access of others away from the two databases of the folder (ov.sdb, data.sdb) and their
-// journal files, before they are opened; returns the databases whose modes had to change.
-QStringList KeepDatabasesPrivate(const QString &folder);
-// Says so in the work record, one purple line for each.
+// journal files, before they are opened; returns the databases whose modes had to change. Only plain regular
+// files are changed: a link (or a folder, a FIFO, a file with another name) at one of those names is left
+// as it is and named in *leftAlone.
+QStringList KeepDatabasesPrivate(const QString &folder, QStringList *leftAlone = nullptr);
+// Say so in the work record, one purple line for each.
 void ReportWidenedDatabaseModes(const QStringList &databases);
+void ReportDatabaseFilesLeftAlone(const QStringList &paths);
 
 // Makes a fresh settings database at path from the schema script (ovmain.sql) with its one `base` row at the
 // current schema version. An existing file at path is replaced.

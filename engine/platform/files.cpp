@@ -47,6 +47,11 @@ bool IsSameFile(const QString &a, const QString &b)
     return statOf(a, &first) && statOf(b, &second) && sameNode(first, second);
 }
 
+bool IsPlainFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
 bool KeepPrivate(int fd, unsigned privateMode, bool *repaired)
 {
     struct stat info

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct stat;
+
 // Whole-file chores of the engine: copying a file and deleting the files a mask names. None keeps state.
 
 // The folder with a "/" at its end (one ending in "\" keeps it), so that a file name can follow.
@@ -14,6 +16,10 @@ bool IsSameFile(const QString &a, const QString &b);
 // that folder (by device and inode) and whose last part is name. So a target that would create the file
 // counts as the file.
 bool IsFileOfFolder(const QString &path, const QString &folder, const QString &name);
+// Whether what stat or lstat found is a regular file with no other name (the other name of a hard link may
+// lie outside the folder): the only kind of file the program locks or changes the mode of by a name of its
+// folder.
+bool IsPlainFile(const struct stat &info);
 // Takes every access of others (group and the rest) away from an open file or folder: when its mode allows
 // them anything it becomes privateMode. False when that fails; *repaired says that a mode was changed.
 bool KeepPrivate(int fd, unsigned privateMode, bool *repaired);

@@ -1,10 +1,13 @@
 #include "engine/platform/singleinstance.h"
 
+#include "engine/platform/files.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 SingleInstanceLock::~SingleInstanceLock()
@@ -16,9 +19,19 @@ SingleInstanceLock::Result SingleInstanceLock::acquire(const QString &lockFile)
 {
     release();
     const QByteArray path = QFile::encodeName(lockFile);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Looked at first, so that nothing but a regular file (no device, no FIFO) is ever opened.
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) == 0 && !IsPlainFile(info))
+        return Result::NotOwnFile;
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
-        return Result::Unavailable;
+        return errno == ELOOP ? Result::NotOwnFile : Result::Unavailable; // ELOOP: a link put there since
+    if (::fstat(fd, &info) != 0 || !IsPlainFile(info)) {
+        ::close(fd);
+        return Result::NotOwnFile;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);

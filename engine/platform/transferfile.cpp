@@ -1,5 +1,7 @@
 #include "engine/platform/transferfile.h"
 
+#include "engine/platform/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -136,6 +138,11 @@ qint64 OpenedFile::readAt(char *data, qint64 size, qint64 offset) const
 bool OpenedFile::setMode(mode_t mode)
 {
     return m_fd >= 0 && ::fchmod(m_fd, mode) == 0;
+}
+
+bool OpenedFile::keepPrivate(unsigned privateMode, bool *repaired)
+{
+    return m_fd >= 0 && KeepPrivate(m_fd, privateMode, repaired);
 }
 
 bool OpenedFile::sync()

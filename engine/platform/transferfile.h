@@ -36,6 +36,8 @@ public:
     // read, -1 on an error.
     qint64 readAt(char *data, qint64 size, qint64 offset) const;
     bool setMode(mode_t mode);
+    // Takes every access of others away when its mode allows them any (KeepPrivate of files.h).
+    bool keepPrivate(unsigned privateMode, bool *repaired);
     bool sync();
     // False when the file was not written whole (a failed close).
     bool close();

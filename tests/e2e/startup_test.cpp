@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -221,4 +224,41 @@ TEST(Startup, TheDatabasesAreTheirOwnersOnly)
                 << qPrintable(folder->file(file));
         ASSERT_TRUE(program.terminate(SIGTERM));
     }
+}
+
+// Links in the program folder may lead anywhere: at the lock file's name the program refuses to start and
+// makes nothing where the link leads; at a journal's or the shared memory's name, the files they lead to keep
+// their content and their mode (the database layer refuses to open such a database, so that start may end
+// too).
+TEST(Startup, LinksInTheProgramFolderChangeNothingOutsideIt)
+{
+    QTemporaryDir outside;
+    TestProgramFolder lockLinked;
+    TestProgramFolder journalsLinked;
+    ASSERT_TRUE(lockLinked.copyProgram() && journalsLinked.copyProgram());
+    const QString nowhere = outside.filePath(QStringLiteral("nowhere.lock"));
+    ASSERT_TRUE(QFile::link(nowhere, lockLinked.file(QStringLiteral("OV3base.lock"))));
+    QMap<QString, FileState> before;
+    for (const char *name : {"data.sdb-journal", "ov.sdb-shm", "data.sdb-shm"}) {
+        const QString target = outside.filePath(QLatin1String(name));
+        ASSERT_TRUE(writeTestFile(target, QByteArray("someone else's ") + name));
+        ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                      QFile::ReadOther));
+        ASSERT_TRUE(QFile::link(target, journalsLinked.file(QLatin1String(name))));
+        before.insert(target, FileState::of(target));
+    }
+
+    Program refused(lockLinked.path());
+    Program journals(journalsLinked.path());
+    ASSERT_TRUE(refused.waitFinished());
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.stderrText().contains(QStringLiteral("\"OV3base.lock\"是链接或特殊文件")))
+        << qPrintable(refused.stderrText());
+    EXPECT_FALSE(FileState::of(nowhere).exists);
+    EXPECT_TRUE(QFileInfo(lockLinked.file(QStringLiteral("OV3base.lock"))).isSymLink());
+
+    if (journals.waitRunning())
+        ASSERT_TRUE(journals.terminate(SIGTERM));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(FileState::of(it.key()), it.value()) << qPrintable(it.key());
 }

@@ -9,7 +9,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -214,6 +216,32 @@ TEST_F(UpdaterEndToEnd, OtherModesAndBadCommandLinesEndAtOnce)
         ASSERT_TRUE(nothing.finished());
         EXPECT_EQ(nothing.exitCode(), 0);
         EXPECT_TRUE(nothing.errors().contains(QStringLiteral("获取更新信息失败")));
+    }
+    EXPECT_TRUE(processesOf(mainProgram()).isEmpty());
+}
+
+// Someone else's link at the updater's lock name, whether it leads to a file or nowhere yet, stops the
+// updater before it does anything: nothing is made, locked or changed where the link leads, and the link
+// stays.
+TEST_F(UpdaterEndToEnd, ALinkAtItsLockNameStopsItAndChangesNothingElsewhere)
+{
+    QTemporaryDir outside;
+    const QString lock = bed.folder().file(QStringLiteral("ovrs.lock"));
+    const QString existing = outside.filePath(QStringLiteral("someone-elses"));
+    ASSERT_TRUE(writeTestFile(existing, "not the updater's"));
+    ASSERT_TRUE(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString nowhere = outside.filePath(QStringLiteral("nowhere"));
+    for (const QString &target : {existing, nowhere}) {
+        ASSERT_TRUE(QFile::link(target, lock));
+        const FileState before = FileState::of(target);
+        Updater updater(bed.folder(), caFile(), arguments(1, 0, QString()));
+        ASSERT_TRUE(updater.finished());
+        EXPECT_EQ(updater.exitCode(), 1);
+        EXPECT_TRUE(updater.errors().contains(QStringLiteral("\"ovrs.lock\"是链接或特殊文件")))
+            << qPrintable(updater.errors());
+        EXPECT_EQ(FileState::of(target), before) << qPrintable(target);
+        EXPECT_EQ(QFileInfo(lock).symLinkTarget(), target);
+        ASSERT_TRUE(QFile::remove(lock));
     }
     EXPECT_TRUE(processesOf(mainProgram()).isEmpty());
 }

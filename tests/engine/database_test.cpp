@@ -8,13 +8,16 @@
 #include "support/recording.h"
 
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(Database, FreshFolderHasTheSchemaAndOneBaseRow)
 {
@@ -306,4 +309,72 @@ TEST(Database, TheDatabasesAreTheirOwnersOnly)
         EXPECT_EQ(log.lines[0].text, QStringLiteral("警告：数据库文件的访问权限过宽，已改为仅本人可用：") +
                                          dir.filePath(QLatin1String(c.repaired)));
     }
+}
+
+// A link at a database's name, or at one of its journal files', may lead anywhere, a file of the system
+// included: the mode repair changes neither it nor what it leads to, makes nothing where a dangling one
+// leads, and names it in the work record.
+TEST(Database, TheModeRepairLeavesLinksAndOtherFilesAlone)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    ASSERT_TRUE(
+        CreateSettingsDatabase(dir.filePath(QStringLiteral("ov.sdb")),
+                               QStringLiteral("create table base (id integer primary key, softver);")));
+    ASSERT_TRUE(CreateDataDatabase(dir.filePath(QStringLiteral("data.sdb"))));
+    const auto openToAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto outsideFile = [&](const char *name) {
+        const QString path = outside.filePath(QLatin1String(name));
+        EXPECT_TRUE(writeTestFile(path, QByteArray("not the program's: ") + name));
+        EXPECT_TRUE(QFile::setPermissions(path, openToAll));
+        return path;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &at)> make; // puts the thing at the name
+        QString outsidePath;                         // what it leads to, if anything
+    };
+    const QString journal = outsideFile("journal");
+    const QString shm = outsideFile("shm");
+    const QString shared = outsideFile("shared.sdb");
+    const QString hardLinked = outsideFile("hard");
+    const QString dangling = outside.filePath(QStringLiteral("dangling"));
+    const Case cases[] = {
+        {"data.sdb-journal", [&](const QString &at) { return QFile::link(journal, at); }, journal},
+        {"ov.sdb-shm", [&](const QString &at) { return QFile::link(shm, at); }, shm},
+        {"ov.sdb-wal", [&](const QString &at) { return QFile::link(dangling, at); }, dangling},
+        {"data.sdb", [&](const QString &at) { return QFile::remove(at) && QFile::link(shared, at); }, shared},
+        {"ov.sdb-journal",
+         [&](const QString &at) { return ::link(QFile::encodeName(hardLinked), QFile::encodeName(at)) == 0; },
+         hardLinked},
+        {"data.sdb-wal", [](const QString &at) { return ::mkfifo(QFile::encodeName(at), 0644) == 0; }, {}},
+    };
+    QStringList expected;
+    QMap<QString, FileState> before;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(c.make(dir.filePath(QLatin1String(c.name)))) << c.name;
+        expected.append(dir.filePath(QLatin1String(c.name)));
+        if (!c.outsidePath.isEmpty())
+            before.insert(c.outsidePath, FileState::of(c.outsidePath));
+    }
+    // The one plain file among them is still made private.
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath(QStringLiteral("ov.sdb")), openToAll));
+
+    QStringList leftAlone;
+    const QStringList widened = KeepDatabasesPrivate(dir.path(), &leftAlone);
+    EXPECT_EQ(widened, QStringList{dir.filePath(QStringLiteral("ov.sdb"))});
+    std::sort(leftAlone.begin(), leftAlone.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(leftAlone, expected);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(FileState::of(it.key()), it.value()) << qPrintable(it.key());
+    EXPECT_FALSE(FileState::of(dangling).exists);
+
+    RecordingLogSink log;
+    ReportDatabaseFilesLeftAlone(leftAlone);
+    ASSERT_EQ(log.lines.size(), leftAlone.size());
+    EXPECT_EQ(log.lines[0].colour, LogColour::Purple);
+    EXPECT_EQ(log.lines[0].text,
+              QStringLiteral("警告：数据库文件是链接或特殊文件，未改动其访问权限：") + leftAlone[0]);
 }

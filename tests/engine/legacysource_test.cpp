@@ -6,6 +6,7 @@
 #include "support/programfolder.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,4 +124,46 @@ TEST(LegacySource, AReaderThatFailsGivesNoFile)
         ASSERT_TRUE(writeTestFile(path, QByteArray(failure) + "\n"));
         EXPECT_EQ(OpenLegacySource(path), nullptr) << failure;
     }
+}
+
+// A catalog may list one table many times: the reader writes its rows once, whatever the number of listings
+// and names, and every name finds the table.
+TEST(LegacySource, ATableListedManyTimesIsWrittenOnceAndFoundUnderEachName)
+{
+    QTemporaryDir dir;
+    const auto make = [&](const char *name, const QStringList &listing) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QProcess generator;
+        generator.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral(OV_FIXTURES_DIR "/make-ov2-mdb.py"), "--amplified",
+                                    "integer", "--pages", "20"} +
+                            listing + QStringList{path});
+        EXPECT_TRUE(generator.waitForFinished(60000) && generator.exitCode() == 0) << name;
+        return path;
+    };
+    const auto outputSize = [](const QString &path) {
+        QProcess reader;
+        reader.start(LegacyReaderProgram(), {path});
+        EXPECT_TRUE(reader.waitForFinished(60000) && reader.exitCode() == 0) << qPrintable(path);
+        return reader.readAllStandardOutput().size();
+    };
+    const QString once = make("once.mdb", {"--listings", "1"});
+    const QString sameName = make("same-name.mdb", {"--listings", "68"});
+    const QString otherNames = make("other-names.mdb", {"--listings", "68", "--other-names"});
+    const qsizetype single = outputSize(once);
+    EXPECT_EQ(outputSize(sameName), single);
+    EXPECT_LT(outputSize(otherNames), single + 68 * 40) << "a name and a reference for each other listing";
+
+    const std::unique_ptr<LegacySource> source = OpenLegacySource(otherNames);
+    ASSERT_NE(source, nullptr);
+    for (const char *name : {"rule_c", "RULE_C_7", "rule_c_67"}) {
+        const std::optional<QStringList> columns = source->columns(QLatin1String(name));
+        ASSERT_TRUE(columns.has_value()) << name;
+        EXPECT_EQ(columns->size(), 120) << name;
+        EXPECT_EQ(columns->value(0), QStringLiteral("id")) << name;
+        const QList<QVariantList> rows = rowsOf(*source, QLatin1String(name));
+        EXPECT_EQ(rows.size(), 20 * 15) << name << ": fifteen rows a page";
+        EXPECT_TRUE(rows.value(0).value(119).isNull()) << name;
+    }
+    EXPECT_EQ(rowsOf(*source, QStringLiteral("glist")).size(), 3) << "the other tables as they are";
 }

@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+
 namespace {
 QString readText(const QString &path)
 {
@@ -47,6 +49,22 @@ bool writeTestFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+FileState FileState::of(const QString &path)
+{
+    FileState state;
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return state;
+    state.exists = true;
+    state.mode = unsigned(info.st_mode);
+    QFile file(path);
+    if (S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly))
+        state.bytes = file.readAll();
+    return state;
 }
 
 TestProgramFolder::TestProgramFolder(int options)

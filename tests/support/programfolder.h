@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+
+#include <ostream>
 
 // A temporary program folder for one test: ovmain.sql from resources/, a fresh ov.sdb with its base row, an
 // empty data.sdb and an Orvinta.ini, made the same way the build makes them. The program folder of the
@@ -48,3 +51,22 @@ private:
 
 // Writes bytes to a file, replacing it; false when it cannot be written.
 bool writeTestFile(const QString &path, const QByteArray &bytes);
+
+// A file that a link in a program folder leads to: whether it is there, its mode and what it holds, taken
+// without following a link, so that a test can tell that nothing reached it through the link.
+struct FileState
+{
+    bool exists = false;
+    unsigned mode = 0;
+    QByteArray bytes;
+
+    static FileState of(const QString &path);
+    friend bool operator==(const FileState &, const FileState &) = default;
+    friend void PrintTo(const FileState &state, std::ostream *out)
+    {
+        if (!state.exists)
+            *out << "nothing";
+        else
+            *out << "mode " << std::oct << state.mode << std::dec << ", " << state.bytes.size() << " bytes";
+    }
+};

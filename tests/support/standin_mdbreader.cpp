@@ -28,8 +28,8 @@ QByteArray goodStart()
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(LegacyReaderFormat::StreamVersion);
-    out << LegacyReaderFormat::Marker << true << QStringLiteral("base") << true << quint32(2)
-        << QStringLiteral("id");
+    out << LegacyReaderFormat::Marker << true << QStringLiteral("base") << LegacyReaderFormat::Own << true
+        << quint32(2) << QStringLiteral("id");
     return bytes;
 }
 } // namespace
@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
         for (;;)
             writeOut(block);
     } else if (word == "garbage") {
-        writeOut(QByteArray("\x4f\x56\x4d\x31 no table follows \xff\xff\xff\xff", 26));
+        writeOut(QByteArray("\x4f\x56\x4d\x32 no table follows \xff\xff\xff\xff", 26));
         return 0;
     } else if (word == "cut") {
         writeOut(goodStart());

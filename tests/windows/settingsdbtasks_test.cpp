@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -899,4 +901,86 @@ TEST_F(SettingsDbTasksTest, AnAccessFileThatCannotBeReadChangesNothing)
     EXPECT_EQ(live(QStringLiteral("select group_concat(g_name) from glist")).toString(),
               QStringLiteral("本代"));
     EXPECT_TRUE(console.calls.isEmpty());
+}
+
+// A small, well-formed Access file can make the reader write hundreds of megabytes: one table of 120 columns
+// over thousands of pages, listed 68 times in the catalog. The import runs in a child process limited to
+// 1.5 GiB of address space; it must end there on its own, the file imported or refused, and a refused file
+// changes nothing.
+TEST_F(SettingsDbTasksTest, AnAmplifiedAccessFileComesInOrIsRefusedInBoundedMemory)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList shape; // the generator's arguments
+    };
+    const Case cases[] = {
+        {"Integer columns holding NULL, listed 68 times", {"--amplified", "integer", "--pages", "2000"}},
+        {"Yes/No columns, listed 68 times", {"--amplified", "yesno", "--pages", "1200"}},
+        {"listed under 68 names", {"--amplified", "integer", "--pages", "2000", "--other-names"}},
+    };
+    enum Outcome
+    {
+        Imported = 0,
+        Refused = 1,
+        Other = 2,
+        Threw = 3,
+    };
+    ASSERT_TRUE(changeLive(QStringLiteral("insert into glist (g_name, g_type) values ('本代', 'cj')")));
+    const auto contents = [&] {
+        return live(QStringLiteral("select (select group_concat(g_name) from glist)||'|'||"
+                                   "(select count(*) from rule_c)||'|'||(select Trojancode from base)"))
+            .toString();
+    };
+    for (const Case &c : cases) {
+        const QString path = other(QStringLiteral("amplified.mdb"));
+        QProcess generator;
+        generator.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral(OV_FIXTURES_DIR "/make-ov2-mdb.py")} + c.shape +
+                            QStringList{path});
+        ASSERT_TRUE(generator.waitForFinished(60000) && generator.exitCode() == 0) << c.name;
+
+        const QString before = contents();
+        // The child opens connections of its own.
+        DM->closeBase();
+        DM->closeData();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Never back into the test: whatever happens, this process ends here.
+            int outcome = Other;
+            try {
+                const rlim_t limit = rlim_t(3) << 29; // 1.5 GiB
+                const rlimit space{limit, limit};
+                ::setrlimit(RLIMIT_AS, &space);
+                tasks.status = nullptr;
+                const bool imported = tasks.importov2(path);
+                const QStringList told = boxes();
+                if (imported && told == QStringList{QStringLiteral("导入完成！")})
+                    outcome = Imported;
+                else if (!imported && told == QStringList{QStringLiteral("无法打开数据库文件！")})
+                    outcome = Refused;
+            } catch (...) {
+                outcome = Threw;
+            }
+            ::_exit(outcome);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
+        const int outcome = WEXITSTATUS(status);
+        if (outcome != Imported && outcome != Refused) {
+            ADD_FAILURE() << c.name << ": outcome " << outcome;
+            continue;
+        }
+        if (outcome == Refused) {
+            EXPECT_EQ(contents(), before) << c.name;
+            continue;
+        }
+        // In: the stand-in's groups, and the wide table's rows as rules, each an empty one.
+        EXPECT_EQ(live(QStringLiteral("select group_concat(g_name) from glist")).toString(),
+                  QStringLiteral("旧采集组,旧方案组,旧发布组"))
+            << c.name;
+        EXPECT_GT(live(QStringLiteral("select count(*) from rule_c")).toInt(), 10000) << c.name;
+    }
 }

@@ -161,6 +161,7 @@ bool LegacyImport::importTable(const Table &table)
 
     int number = 0;
     bool ok = true;
+    QHash<QString, QSqlQuery> inserts;
     const bool read = m_source.readRows(table.name, [&](const QVariantList &oldRow) {
         show(table.rowPrefix + QString::number(++number) + QStringLiteral("条记录处理中"));
         runIdle();
@@ -230,15 +231,20 @@ bool LegacyImport::importTable(const Table &table)
             names.append(quoted(column));
             marks.append(QStringLiteral("?"));
         }
-        QSqlQuery insert(m_settings);
-        if (!insert.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(quoted(table.name), names.join(u','), marks.join(u',')))) {
-            ok = false;
-            return false;
+        // Rows mostly set the same columns: each statement is prepared once.
+        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(quoted(table.name), names.join(u','), marks.join(u','));
+        auto insert = inserts.find(sql);
+        if (insert == inserts.end()) {
+            insert = inserts.emplace(sql, m_settings);
+            if (!insert->prepare(sql)) {
+                ok = false;
+                return false;
+            }
         }
         for (const QString &column : std::as_const(order))
-            insert.addBindValue(row.value(column));
-        ok = insert.exec();
+            insert->addBindValue(row.value(column));
+        ok = insert->exec();
         return ok;
     });
     if (!read || !ok)
