@@ -2,10 +2,35 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The atom of the window manager's frame announcement, or none without an X server.
+xcb_atom_t frameExtentsAtom()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return XCB_ATOM_NONE;
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply)
+        atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
 
 QRect BottomLeftClientGeometry(const QSize &client, const QMargins &frame, const QRect &area)
 {
@@ -17,6 +42,13 @@ QRect BottomLeftClientGeometry(const QSize &client, const QMargins &frame, const
 void SetFrameGeometry(QWidget *window, const QRect &outer, const QMargins &frame)
 {
     window->setGeometry(outer.marginsRemoved(frame));
+}
+
+QRect FrameGeometryOf(const QWidget *window)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible())
+        return handle->frameGeometry();
+    return window->frameGeometry();
 }
 
 QMargins FrameMarginsOf(const QWidget *window)
@@ -32,7 +64,8 @@ QMargins FrameMarginsOf(const QWidget *window)
 }
 
 FramePlacer::FramePlacer(QWidget *window, const QMargins &assumed, Rule rule)
-    : QObject(window), m_window(window), m_applied(assumed), m_rule(std::move(rule))
+    : QObject(window), m_window(window), m_applied(assumed), m_rule(std::move(rule)),
+      m_frameExtents(frameExtentsAtom())
 {
     window->installEventFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -50,10 +83,13 @@ void FramePlacer::place(const QMargins &frame)
 }
 
 // Once the window manager has framed the window its margins are known: placed again if they differ from
-// the ones it was placed with, and from then on the user decides.
+// the ones it was placed with, and from then on the user decides. Only the window manager's announcement
+// counts: before it Qt reckons the margins from the window's parent, which just after reparenting is a
+// frame not yet sized (openbox: 1x1), and a window placed by such margins ends up at its frame's corner and
+// far too tall.
 void FramePlacer::settle()
 {
-    if (!m_watching || !m_window || !m_shown)
+    if (!m_watching || !m_window || !m_shown || !m_announced)
         return;
     const QMargins frame = FrameMarginsOf(m_window);
     if (frame.isNull())
@@ -104,7 +140,11 @@ bool FramePlacer::nativeEventFilter(const QByteArray &eventType, void *message, 
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
         return false;
-    if (static_cast<const xcb_property_notify_event_t *>(message)->window == m_window->internalWinId())
-        QMetaObject::invokeMethod(this, &FramePlacer::settle, Qt::QueuedConnection);
+    const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
+    if (change->window != m_window->internalWinId() || change->atom != m_frameExtents ||
+        change->state != XCB_PROPERTY_NEW_VALUE)
+        return false;
+    m_announced = true;
+    QMetaObject::invokeMethod(this, &FramePlacer::settle, Qt::QueuedConnection);
     return false;
 }

@@ -25,15 +25,19 @@ QRect BottomLeftClientGeometry(const QSize &client, const QMargins &frame, const
 // Gives a window the client geometry inside that frame rectangle.
 void SetFrameGeometry(QWidget *window, const QRect &outer, const QMargins &frame);
 
+// The frame rectangle of a window as the window system has it now. The widget's own copy is only brought
+// up to date by a move or resize, and a window framed where it was placed gets neither.
+QRect FrameGeometryOf(const QWidget *window);
+
 // The margins of the frame around a shown window (null while it has none).
 QMargins FrameMarginsOf(const QWidget *window);
 
 // Places a top-level window by a rule over its frame margins: when the window is shown, with the margins a
 // framed window of the program has (the window that asked for it), and once more when the window manager
 // has framed it with other margins. A window manager frames a shown window without moving or resizing its
-// client area: it only announces the frame in a property of the window, so the placer watches the
-// window's property changes as well as its moves and resizes. Without a window manager the first placement
-// stays. Once framed, the window is left where the user puts it.
+// client area: it only announces the frame in a property of the window (_NET_FRAME_EXTENTS), so the
+// placer waits for that announcement. Without a window manager the first placement stays. Once framed,
+// the window is left where the user puts it.
 class FramePlacer : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -54,6 +58,8 @@ private:
     QPointer<QWidget> m_window;
     QMargins m_applied;
     Rule m_rule;
+    quint32 m_frameExtents = 0; // the X atom of the announcement
+    bool m_announced = false;
     bool m_shown = false;
     bool m_watching = true;
 };

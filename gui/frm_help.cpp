@@ -56,7 +56,7 @@ void placeBeside(TFrm_help *help, QWidget *form)
             SetFrameGeometry(help, outer, frame);
             return;
         }
-        const QRect formFrame = asking->frameGeometry();
+        const QRect formFrame = FrameGeometryOf(asking);
         const HelpPlacement placement = DockHelpFrame(formFrame, ClientSize.width(), frame,
                                                       workAreaAt(formFrame.topRight() + QPoint(1, 0)));
         if (placement.form.topLeft() != formFrame.topLeft())

@@ -36,36 +36,23 @@ void processDeletions()
 // where it stands once a window manager (if any) has framed it.
 bool dockedBeside(const QWidget *help, const QWidget *form)
 {
-    const QRect outer = help->frameGeometry();
-    const QRect formOuter = form->frameGeometry();
+    const QRect outer = FrameGeometryOf(help);
+    const QRect formOuter = FrameGeometryOf(form);
     return outer.left() == formOuter.right() + 1 && outer.top() == formOuter.top() &&
            outer.height() == formOuter.height() && help->screen()->availableGeometry().contains(outer);
 }
 
 std::string geometries(const QWidget *help, const QWidget *form)
 {
-    return "help " + ::testing::PrintToString(help->frameGeometry()) + ", form " +
-           ::testing::PrintToString(form->frameGeometry()) + ", area " +
+    return "help " + ::testing::PrintToString(FrameGeometryOf(help)) + ", form " +
+           ::testing::PrintToString(FrameGeometryOf(form)) + ", area " +
            ::testing::PrintToString(help->screen()->availableGeometry());
-}
-
-// Set by tests/support/run-with-wm.sh when openbox manages the windows. There a help window just placed is
-// now and then moved once more by the window manager (its frame to the corner its client area was given,
-// and taller), beside a modal editor and beside a plain window alike; until that is mended the place is not
-// checked there, and the case ends as skipped with this reason once its other checks have passed.
-const char PlacementNotChecked[] = "placement not checked: openbox now and then moves a newly placed help "
-                                   "window to its client corner and makes it taller";
-
-bool placementChecked()
-{
-    return qEnvironmentVariable("OV_TEST_WINDOW_MANAGER").isEmpty();
 }
 
 // Waits until the help window stands where it belongs.
 void expectPlaced(const std::function<bool()> &placed, const std::function<std::string()> &describe)
 {
-    if (placementChecked())
-        EXPECT_TRUE(QTest::qWaitFor(placed)) << describe();
+    EXPECT_TRUE(QTest::qWaitFor(placed)) << describe();
 }
 
 // Input as the window system delivers it: refused to a window that a modal window blocks.
@@ -204,8 +191,6 @@ TEST_F(HelpWindowTest, ASecondRequestOnlyReplacesTheTexts)
     EXPECT_EQ(help->pos(), moved);
     EXPECT_EQ(help->title(), u("帮助：采集配置-列表网址"));
     EXPECT_EQ(help->text(), u("列表网址"));
-    if (!placementChecked())
-        GTEST_SKIP() << PlacementNotChecked;
 }
 
 TEST_F(HelpWindowTest, TheTextCanBeSelectedAndCopiedWithKeys)
@@ -232,9 +217,10 @@ TEST_F(HelpWindowTest, ClosingFreesItAndTheNextRequestPlacesANewOne)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     expectPlaced(
         [&] {
-            return area.contains(first->frameGeometry()) && first->frameGeometry().center() == area.center();
+            const QRect outer = FrameGeometryOf(first);
+            return area.contains(outer) && outer.center() == area.center();
         },
-        [&] { return ::testing::PrintToString(first->frameGeometry()); });
+        [&] { return ::testing::PrintToString(FrameGeometryOf(first)); });
 
     first->close();
     EXPECT_EQ(TFrm_help::current(), nullptr);
@@ -250,8 +236,6 @@ TEST_F(HelpWindowTest, ClosingFreesItAndTheNextRequestPlacesANewOne)
     ASSERT_TRUE(second);
     expectPlaced([&] { return dockedBeside(second, &form); }, [&] { return geometries(second, &form); });
     EXPECT_EQ(second->title(), u("帮助2"));
-    if (!placementChecked())
-        GTEST_SKIP() << PlacementNotChecked;
 }
 
 // Asked for from a modal editor, the help window takes the mouse and the keys while the editor stays open;
@@ -312,6 +296,4 @@ TEST_F(HelpWindowTest, TakesInputBesideAModalEditor)
     ShowHelp(u("帮助：中文分词"), text, &mainWindow);
     EXPECT_EQ(TFrm_help::current(), help.data());
     expectTakesInput(help);
-    if (!placementChecked())
-        GTEST_SKIP() << PlacementNotChecked;
 }
