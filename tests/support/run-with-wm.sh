@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a test on the current X display under the openbox window manager: starts openbox, waits until it
-# has taken the screen, runs the test (with OV_TEST_WINDOW_MANAGER=openbox), stops openbox and answers
+# has taken the screen, runs the test, stops openbox and answers
 # with the test's exit code.
 # Started by xvfb-run, so DISPLAY names a fresh X server of the test's own.
 #
@@ -42,7 +42,7 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
   sleep 0.1
 done
 
-OV_TEST_WINDOW_MANAGER=openbox "$@"
+"$@"
 rc=$?
 stop_wm
 exit "$rc"
